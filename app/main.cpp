@@ -1,0 +1,21 @@
+// The installer's entry point.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+
+#include "app/run_installer.h"
+#include "app/runtime_startup.h"
+#include "win/wide_text.h"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  quil::startRuntime();
+  std::vector<std::u16string> arguments;
+  int count = 0;
+  if (LPWSTR* argv = ::CommandLineToArgvW(::GetCommandLineW(), &count)) {
+    for (int i = 1; i < count; ++i) arguments.push_back(quil::win::fromWide(argv[i]));
+    ::LocalFree(argv);
+  }
+  ::ExitProcess(quil::runInstaller(arguments));
+}

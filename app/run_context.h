@@ -1,0 +1,17 @@
+// What the top-level error handling needs to know about the run so far.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace quil {
+
+struct RunContext {
+  bool silent = false;
+  // Set by the flow once the settings resource has been read: shows "ErrorDuringInstallation"
+  // in the user's language. Until then the English fallback box is used.
+  std::function<void(std::u16string_view exceptionText)> showLocalizedError;
+};
+
+}  // namespace quil

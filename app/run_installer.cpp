@@ -1,0 +1,85 @@
+#include "app/run_installer.h"
+
+#include <windows.h>
+
+#include <new>
+
+#include "app/exit_code.h"
+#include "app/installation_flow.h"
+#include "app/run_context.h"
+#include "log/crash_handler.h"
+#include "log/exception_text.h"
+#include "log/log_control.h"
+#include "support/log_target.h"
+#include "support/utf8_narrow.h"
+#include "win/environment.h"
+#include "win/wide_text.h"
+
+namespace quil {
+namespace {
+
+// A failure that is not one of the system's kinds still gets the system's text form.
+class ForeignError : public Error {
+ public:
+  explicit ForeignError(std::u16string message) : Error(std::move(message)) {}
+  int typeNumber() const override { return 1000; }
+};
+
+void reportTopLevelError(const Error& error, const RunContext& context) {
+  logError(error, std::nullopt, std::nullopt);
+  std::u16string text = exceptionText(error);
+  if (context.showLocalizedError) {
+    context.showLocalizedError(text);
+  } else if (!context.silent) {
+    std::u16string message = std::u16string(kFallbackErrorPrefix) + text;
+    std::u16string caption(kFallbackCaption);
+    ::MessageBoxW(nullptr, win::wide(message), win::wide(caption), MB_OK);
+  }
+}
+
+// Turns whatever escaped into an Error and reports it; must not throw itself.
+void reportCurrentException(const RunContext& context) noexcept {
+  try {
+    try {
+      throw;
+    } catch (const Error& error) {
+      reportTopLevelError(error, context);
+    } catch (const std::bad_alloc&) {
+      reportTopLevelError(OutOfMemoryError(u"Out of memory"), context);
+    } catch (const std::exception& error) {
+      reportTopLevelError(ForeignError(fromUtf8Narrow(error.what())), context);
+    } catch (...) {
+      reportTopLevelError(ForeignError(u"Unknown failure"), context);
+    }
+  } catch (...) {
+    // Reporting failed too (no memory for the box); the exit code still tells.
+  }
+}
+
+}  // namespace
+
+std::uint32_t runInstaller(const std::vector<std::u16string>& arguments) {
+  std::uint32_t exitCode = toProcessExitCode(ExitCode::kUnexpectedError);
+  RunContext context;
+  try {
+    SwitchMap switches = parseSwitches(arguments);
+    LogSinkChoice sinks =
+        chooseLogSinks(win::environmentVariable(u"QUILLAVON_LOG"), switches.has(u"logfile"));
+    context.silent = switches.has(u"silent");
+    if (sinks.crashHandler) installCrashHandler();
+    configureLogging(sinks);
+    writeLogHeader();
+    RunMode mode = deriveRunMode(switches);
+    exitCode = runInstallationFlow(switches, mode, context);
+  } catch (...) {
+    exitCode = toProcessExitCode(ExitCode::kUnexpectedError);
+    reportCurrentException(context);
+  }
+  try {
+    closeLog();
+  } catch (...) {
+  }
+  return exitCode;
+}
+
+}  // namespace quil

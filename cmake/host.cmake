@@ -1,0 +1,56 @@
+# Host build: platform-free code with AddressSanitizer and UndefinedBehaviorSanitizer, host tools,
+# and libFuzzer targets when the compiler is clang.
+set(QUIL_SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+
+add_library(quil_portable STATIC ${QUIL_PORTABLE_SOURCES})
+target_include_directories(quil_portable PUBLIC ${CMAKE_SOURCE_DIR} ${QUIL_GENERATED})
+quil_strict(quil_portable)
+
+# The same library with sanitizers, for the native tests.
+add_library(quil_portable_san STATIC ${QUIL_PORTABLE_SOURCES})
+target_include_directories(quil_portable_san PUBLIC ${CMAKE_SOURCE_DIR} ${QUIL_GENERATED})
+target_compile_options(quil_portable_san PUBLIC ${QUIL_SANITIZE})
+target_link_options(quil_portable_san PUBLIC ${QUIL_SANITIZE})
+quil_strict(quil_portable_san)
+
+include(cmake/generated.cmake)
+
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+target_compile_options(gtest PRIVATE ${QUIL_SANITIZE})
+target_compile_options(gtest_main PRIVATE ${QUIL_SANITIZE})
+
+file(GLOB QUIL_NATIVE_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*_test.cpp)
+add_executable(support_tests_native ${QUIL_NATIVE_TESTS})
+target_link_libraries(support_tests_native PRIVATE quil_portable_san gtest_main)
+quil_strict(support_tests_native)
+
+# Host tools: each folder tools/<name>/ with a main.cpp becomes out/host/<name>.
+file(GLOB QUIL_TOOL_DIRS CONFIGURE_DEPENDS LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tools/*)
+foreach(dir IN LISTS QUIL_TOOL_DIRS)
+  if(IS_DIRECTORY ${dir} AND EXISTS ${dir}/main.cpp)
+    get_filename_component(name ${dir} NAME)
+    file(GLOB tool_sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+    add_executable(${name} ${tool_sources})
+    target_link_libraries(${name} PRIVATE quil_portable)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+    quil_strict(${name})
+  endif()
+endforeach()
+
+# Fuzz targets: tests/fuzz/fuzz_<name>.cpp, each a libFuzzer entry point.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  file(GLOB QUIL_FUZZERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fuzz/fuzz_*.cpp)
+  add_library(quil_portable_fuzz STATIC ${QUIL_PORTABLE_SOURCES})
+  target_include_directories(quil_portable_fuzz PUBLIC ${CMAKE_SOURCE_DIR} ${QUIL_GENERATED})
+  target_compile_options(quil_portable_fuzz PUBLIC -fsanitize=fuzzer-no-link,address,undefined -g)
+  target_link_options(quil_portable_fuzz PUBLIC -fsanitize=address,undefined)
+  foreach(src IN LISTS QUIL_FUZZERS)
+    get_filename_component(name ${src} NAME_WE)
+    add_executable(${name} ${src})
+    target_link_libraries(${name} PRIVATE quil_portable_fuzz)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  endforeach()
+endif()

@@ -1,0 +1,49 @@
+# Windows build: the installer, the client launcher, the Windows tests and the test harness.
+set(QUIL_HOST_BUILD "" CACHE PATH "the host build folder (native tests and tools run from there)")
+set(QUIL_GC_SOURCE "" CACHE PATH "libgc source tree (Debian source package)")
+set(QUIL_OUT_WIN ${CMAKE_SOURCE_DIR}/out/win)
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+
+add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0602 WINVER=0x0602)
+add_compile_options(-fno-omit-frame-pointer)
+add_link_options(-static -static-libgcc -static-libstdc++)
+
+# The collector: the single-file build of libgc with Win32 threads.
+add_library(quil_gc STATIC ${QUIL_GC_SOURCE}/extra/gc.c)
+target_include_directories(quil_gc SYSTEM PUBLIC ${QUIL_GC_SOURCE}/include)
+target_compile_definitions(quil_gc PUBLIC GC_THREADS GC_WIN32_THREADS
+  PRIVATE GC_BUILTIN_ATOMIC NO_EXECUTE_PERMISSION DONT_USE_USER32_DLL)
+target_compile_options(quil_gc PRIVATE -O2 -w)
+
+include(cmake/generated.cmake)
+
+add_library(quil_core STATIC ${QUIL_PORTABLE_SOURCES} ${QUIL_WINDOWS_SOURCES})
+target_include_directories(quil_core PUBLIC ${CMAKE_SOURCE_DIR} ${QUIL_GENERATED})
+target_link_libraries(quil_core PUBLIC quil_gc shell32 ole32 uuid advapi32 user32 psapi winmm
+  comctl32 shlwapi)
+quil_strict(quil_core)
+
+# The two resources of the installer, written by the resource builder of the host build.
+set(QUIL_PAYLOAD ${CMAKE_BINARY_DIR}/resources/payload.bin)
+set(QUIL_SETTINGS ${CMAKE_BINARY_DIR}/resources/settings.bin)
+include(cmake/installer_resources.cmake)
+
+configure_file(app/installer.rc.in ${CMAKE_BINARY_DIR}/installer.rc @ONLY)
+add_executable(QuillavonSetup WIN32 app/main.cpp ${CMAKE_BINARY_DIR}/installer.rc)
+target_link_libraries(QuillavonSetup PRIVATE quil_core)
+add_dependencies(QuillavonSetup installer_resources)
+target_link_options(QuillavonSetup PRIVATE -municode -s)
+set_target_properties(QuillavonSetup PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QUIL_OUT_WIN})
+set_source_files_properties(${CMAKE_BINARY_DIR}/installer.rc PROPERTIES
+  OBJECT_DEPENDS "${QUIL_PAYLOAD};${QUIL_SETTINGS};${CMAKE_SOURCE_DIR}/app/installer.manifest;${CMAKE_SOURCE_DIR}/content/installer.ico")
+quil_strict(QuillavonSetup)
+
+# The sample client launcher that the sample payload carries.
+file(GLOB QUIL_CLIENT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/client/*.cpp)
+add_executable(QuillavonClient WIN32 ${QUIL_CLIENT_SOURCES})
+target_link_libraries(QuillavonClient PRIVATE user32)
+target_link_options(QuillavonClient PRIVATE -municode -s)
+set_target_properties(QuillavonClient PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QUIL_OUT_WIN})
+quil_strict(QuillavonClient)
+
+add_subdirectory(tests)

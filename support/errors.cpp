@@ -1,0 +1,54 @@
+#include "support/errors.h"
+
+#include <atomic>
+
+#include "support/utf8_narrow.h"
+
+namespace quil {
+namespace {
+std::atomic<StackCapturer> gCapturer{nullptr};
+}  // namespace
+
+void setStackCapturer(StackCapturer capturer) { gCapturer.store(capturer); }
+
+Error::Error(std::u16string message) : message_(std::move(message)), utf8_(toUtf8Narrow(message_)) {
+  if (StackCapturer capture = gCapturer.load()) {
+    auto stack = std::make_shared<CallStack>();
+    capture(*stack);
+    stack_ = std::move(stack);
+  }
+}
+
+Error::~Error() = default;
+Error::Error(const Error&) = default;
+Error& Error::operator=(const Error&) = default;
+
+const char* Error::what() const noexcept { return utf8_.c_str(); }
+
+void Error::setMessage(std::u16string message) {
+  message_ = std::move(message);
+  utf8_ = toUtf8Narrow(message_);
+}
+
+FormatError::FormatError(std::u16string_view position, std::u16string_view message)
+    : Error(u"") {
+  std::u16string text(position);
+  text += position.size() > 100 ? u":\n" : u": ";
+  text += message;
+  setMessage(std::move(text));
+}
+
+std::u16string windowsErrorMessage(std::uint32_t code, std::u16string_view systemText) {
+  std::u16string number;
+  for (char c : std::to_string(static_cast<std::int32_t>(code))) number += static_cast<char16_t>(c);
+  if (systemText.empty()) return u"Error " + number;
+  return u"[" + number + u"] " + std::u16string(systemText);
+}
+
+WindowsIoError::WindowsIoError(std::uint32_t code, std::u16string_view systemText)
+    : IoError(windowsErrorMessage(code, systemText)), code_(code) {}
+
+WindowsError::WindowsError(std::uint32_t code, std::u16string_view systemText)
+    : Error(windowsErrorMessage(code, systemText)), code_(code) {}
+
+}  // namespace quil

@@ -1,0 +1,120 @@
+// The error kinds of the whole program: one small hierarchy rooted in `Error`. Failures travel as
+// these exceptions; callers catch the kinds they expect and let the rest reach the top level.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quil {
+
+// Code addresses of a captured call stack, innermost first.
+using CallStack = std::vector<std::uintptr_t>;
+
+// The platform layer installs a capturer at start-up; without one, errors carry no stack.
+using StackCapturer = void (*)(CallStack& out);
+void setStackCapturer(StackCapturer capturer);
+
+class Error : public std::exception {
+ public:
+  explicit Error(std::u16string message);
+  ~Error() override;
+  Error(const Error&);
+  Error& operator=(const Error&);
+
+  const std::u16string& message() const { return message_; }
+  // Number of the kind; the exception text names it as "quillavon.Kiln" + number.
+  virtual int typeNumber() const = 0;
+  // The message as UTF-8, for std::exception users.
+  const char* what() const noexcept override;
+  // The stack captured when the error was made, or null when none was captured.
+  const CallStack* stack() const { return stack_.get(); }
+
+ protected:
+  void setMessage(std::u16string message);
+
+ private:
+  std::u16string message_;
+  std::string utf8_;
+  std::shared_ptr<const CallStack> stack_;
+};
+
+// Malformed text or data; the message may start with a source position.
+class FormatError : public Error {
+ public:
+  explicit FormatError(std::u16string message) : Error(std::move(message)) {}
+  // position + ": " + message, or position + ":\n" + message when the position is long.
+  FormatError(std::u16string_view position, std::u16string_view message);
+  int typeNumber() const override { return 1101; }
+};
+
+class OutOfMemoryError : public Error {
+ public:
+  explicit OutOfMemoryError(std::u16string message) : Error(std::move(message)) {}
+  int typeNumber() const override { return 1102; }
+};
+
+class IllegalMonitorStateError : public Error {
+ public:
+  explicit IllegalMonitorStateError(std::u16string message) : Error(std::move(message)) {}
+  int typeNumber() const override { return 1103; }
+};
+
+// An argument outside what an operation accepts (a negative time, a priority out of range).
+class ArgumentError : public Error {
+ public:
+  explicit ArgumentError(std::u16string message) : Error(std::move(message)) {}
+  int typeNumber() const override { return 1104; }
+};
+
+// An illegal state of an object (a thread started twice).
+class IllegalStateError : public Error {
+ public:
+  explicit IllegalStateError(std::u16string message) : Error(std::move(message)) {}
+  int typeNumber() const override { return 1105; }
+};
+
+// A failed `checkNotNull` or internal consistency check.
+class AssertionError : public Error {
+ public:
+  explicit AssertionError(std::u16string message) : Error(std::move(message)) {}
+  int typeNumber() const override { return 1106; }
+};
+
+// An I/O failure with a plain message.
+class IoError : public Error {
+ public:
+  explicit IoError(std::u16string message) : Error(std::move(message)) {}
+  int typeNumber() const override { return 1201; }
+};
+
+// An I/O failure of a Windows call: message "[" + code + "] " + the system's text.
+class WindowsIoError : public IoError {
+ public:
+  WindowsIoError(std::uint32_t code, std::u16string_view systemText);
+  std::uint32_t code() const { return code_; }
+  int typeNumber() const override { return 1202; }
+
+ private:
+  std::uint32_t code_;
+};
+
+// A failure of a non-I/O Windows call (mutexes, waits, window messages); not an IoError.
+class WindowsError : public Error {
+ public:
+  WindowsError(std::uint32_t code, std::u16string_view systemText);
+  std::uint32_t code() const { return code_; }
+  int typeNumber() const override { return 1203; }
+
+ private:
+  std::uint32_t code_;
+};
+
+// "[" + code + "] " + text (code as signed decimal), or "Error " + code without a system text:
+// the message form of both Windows error kinds.
+std::u16string windowsErrorMessage(std::uint32_t code, std::u16string_view systemText);
+
+}  // namespace quil

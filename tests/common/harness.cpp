@@ -1,0 +1,62 @@
+#include "common/harness.h"
+
+#include <windows.h>
+
+#include <vector>
+
+namespace quil::test {
+
+std::optional<std::uint32_t> runProcess(const std::wstring& commandLine, std::uint32_t timeoutMs) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
+  line.push_back(L'\0');
+  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                        nullptr, nullptr, &startup, &process)) {
+    return std::nullopt;
+  }
+  ::CloseHandle(process.hThread);
+  std::optional<std::uint32_t> result;
+  if (::WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0) {
+    DWORD code = 0;
+    if (::GetExitCodeProcess(process.hProcess, &code)) result = code;
+  } else {
+    ::TerminateProcess(process.hProcess, 1);
+  }
+  ::CloseHandle(process.hProcess);
+  return result;
+}
+
+bool copyWithResource(const std::wstring& source, const std::wstring& destination, int id,
+                      const std::string& bytes, std::uint32_t* error) {
+  auto fail = [&] {
+    if (error) *error = ::GetLastError();
+    return false;
+  };
+  if (!::CopyFileW(source.c_str(), destination.c_str(), FALSE)) return fail();
+  HANDLE update = ::BeginUpdateResourceW(destination.c_str(), FALSE);
+  if (update == nullptr) return fail();
+  std::vector<char> data(bytes.begin(), bytes.end());
+  if (!::UpdateResourceW(update, RT_RCDATA, MAKEINTRESOURCEW(id), MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
+                         data.empty() ? nullptr : data.data(), static_cast<DWORD>(data.size()))) {
+    std::uint32_t code = ::GetLastError();
+    ::EndUpdateResourceW(update, TRUE);
+    if (error) *error = code;
+    return false;
+  }
+  if (!::EndUpdateResourceW(update, FALSE)) return fail();
+  return true;
+}
+
+std::wstring environmentPath(const wchar_t* name) {
+  wchar_t buffer[1024];
+  DWORD length = ::GetEnvironmentVariableW(name, buffer, 1024);
+  std::wstring path(buffer, length < 1024 ? length : 0);
+  for (wchar_t& c : path) {
+    if (c == L'/') c = L'\\';
+  }
+  return path;
+}
+
+}  // namespace quil::test

@@ -1,0 +1,23 @@
+// Windows-side helpers of the end-to-end tests: start a program and read its full 32-bit exit
+// code, and copy the installer with one of its resources replaced.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace quil::test {
+
+// Starts the command line (CreateProcessW), waits up to `timeoutMs` and returns the exit code;
+// none when the program could not be started or did not end in time (it is then terminated).
+std::optional<std::uint32_t> runProcess(const std::wstring& commandLine, std::uint32_t timeoutMs);
+
+// Copies `source` to `destination` and replaces its RT_RCDATA resource `id` (language neutral)
+// with `bytes`. Returns false with the Windows error in `error` on failure.
+bool copyWithResource(const std::wstring& source, const std::wstring& destination, int id,
+                      const std::string& bytes, std::uint32_t* error = nullptr);
+
+// Windows path of an environment variable set by the test runner (QUIL_OUT_WIN, QUIL_TEST_BIN).
+std::wstring environmentPath(const wchar_t* name);
+
+}  // namespace quil::test

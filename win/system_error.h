@@ -1,0 +1,21 @@
+// Turning Windows error codes into the system's error kinds.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "support/errors.h"
+
+namespace quil::win {
+
+// The system's text for an error code (FormatMessageW), trimmed; empty when it has none.
+std::u16string systemMessage(std::uint32_t code);
+
+WindowsIoError windowsIoError(std::uint32_t code);
+WindowsError windowsError(std::uint32_t code);
+
+// Raise with the calling thread's last error code; call right after the failing function.
+[[noreturn]] void throwLastIoError();
+[[noreturn]] void throwLastWindowsError();
+
+}  // namespace quil::win
