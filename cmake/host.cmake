@@ -54,3 +54,17 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   endforeach()
 endif()
+
+# Benchmarks (Google Benchmark, optimised, no sanitizers): tests/bench/bench_<name>.cpp, run by
+# hand or by ./quil bench; never part of the test run.
+find_package(benchmark QUIET)
+if(benchmark_FOUND)
+  file(GLOB QUIL_BENCHES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/bench/bench_*.cpp)
+  foreach(src IN LISTS QUIL_BENCHES)
+    get_filename_component(name ${src} NAME_WE)
+    add_executable(${name} ${src})
+    target_link_libraries(${name} PRIVATE quil_portable benchmark::benchmark)
+    target_compile_options(${name} PRIVATE -O2)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  endforeach()
+endif()
