@@ -8,21 +8,25 @@
 #include <string>
 
 #include "log/console_stream.h"
+#include "log/log_sink.h"
+#include "log/record_formatters.h"
+#include "log/sink_text_filter.h"
 
 namespace quil {
 
-class ConsoleLogWriter {
+class ConsoleLogWriter final : public LogSink {
  public:
   using Render = std::function<void(std::u16string& buffer)>;
 
-  // `beforeFirstRecord` is called once, before the first record is rendered.
-  ConsoleLogWriter(ConsoleStream& output, ConsoleStream& error,
-                   std::function<void()> beforeFirstRecord = {});
+  ConsoleLogWriter(ConsoleStream& output, ConsoleStream& error);
 
-  // Writes one record of the given level; failures of the streams reach the caller.
-  void write(std::uint32_t level, const Render& render);
+  // Renders the record in the console layout and prints it.
+  void write(const LogRecord& record) override;
+  // Prints one record of the given level as `render` gives it; failures of the streams reach
+  // the caller.
+  void writeText(std::uint32_t level, const Render& render);
   // Standard output, then standard error.
-  void flush();
+  void flush() override;
 
  private:
   static constexpr std::int32_t kMaxLevel = 100;
@@ -30,9 +34,11 @@ class ConsoleLogWriter {
   std::recursive_mutex lock_;
   ConsoleStream& output_;
   ConsoleStream& error_;
-  std::function<void()> beforeFirstRecord_;
   bool firstRecord_ = true;
+  int renderDepth_ = 0;
   std::u16string text_;
+  ConsoleRecordFormatter formatter_;
+  SinkTextFilter filter_{u"{%]DiK"};
 };
 
 }  // namespace quil

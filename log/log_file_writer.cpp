@@ -48,11 +48,12 @@ class BusyScope {
 }  // namespace
 
 LogFileWriter::LogFileWriter(FileLogSettings settings, std::int64_t logStartTime,
-                             std::int64_t processStartTime, Hooks hooks)
+                             std::int64_t processStartTime,
+                             std::function<void()> writeHeader)
     : settings_(std::move(settings)),
       logStartTime_(logStartTime),
       processStartTime_(processStartTime),
-      hooks_(std::move(hooks)),
+      writeHeader_(std::move(writeHeader)),
       lastOpenAttempt_(std::numeric_limits<std::int64_t>::min()) {
   text_.reserve(kTextCapacity);
   std::lock_guard<std::recursive_mutex> guard(lock_);
@@ -69,9 +70,13 @@ LogFileWriter::~LogFileWriter() {
 void LogFileWriter::openFile(bool first) {
   closeCurrentFile();
   std::int64_t now = logClock();
-  // A clock set back is no reason to stay without a file until it catches up.
-  if (now >= lastOpenAttempt_ && now - lastOpenAttempt_ < kReopenIntervalMs) return;
+  // Only failed openings hold the next one back: a rotation soon after an opening must not lose
+  // records, and a clock set back is no reason to stay without a file until it catches up.
+  if (lastOpenFailed_ && now >= lastOpenAttempt_ && now < lastOpenAttempt_ + kReopenIntervalMs) {
+    return;
+  }
   lastOpenAttempt_ = now;
+  lastOpenFailed_ = true;
 
   BusyScope busy(busy_);
   std::u16string prefix(kLogFilePrefix);
@@ -81,6 +86,7 @@ void LogFileWriter::openFile(bool first) {
   std::u16string path = settings_.directory + name;
   try {
     output_ = std::make_unique<LogFileOutput>(path, first);
+    lastOpenFailed_ = false;
     return;
   } catch (const IoError&) {
     if (!first) return;
@@ -88,6 +94,7 @@ void LogFileWriter::openFile(bool first) {
   createDirectories(settings_.directory);
   try {
     output_ = std::make_unique<LogFileOutput>(path, true);
+    lastOpenFailed_ = false;
   } catch (const IoError&) {
     log(u"{%]FGi" + settings_.directory + name + u"{%]2Rd", kLogInfo, kFileSinkTag);
   }
@@ -121,7 +128,13 @@ void LogFileWriter::reportWriteFailure(const Error& error) {
   }
 }
 
-void LogFileWriter::write(std::uint32_t level, const Render& render) {
+void LogFileWriter::write(const LogRecord& record) {
+  writeText(record.level, [&](std::u16string& buffer) {
+    formatter_.format(filter_.get(), buffer, record);
+  });
+}
+
+void LogFileWriter::writeText(std::uint32_t level, const Render& render) {
   if (static_cast<std::int32_t>(level & 0x7F) > settings_.maxLogLevel) return;
   std::lock_guard<std::recursive_mutex> guard(lock_);
   if (!open_ || busy_) return;
@@ -134,13 +147,24 @@ void LogFileWriter::write(std::uint32_t level, const Render& render) {
   bool afterRotation = opened && rotationCounter_ != 0;
   if (firstRecord_) {
     firstRecord_ = false;
-    if (hooks_.beforeFirstRecord) hooks_.beforeFirstRecord();
+    // Loading the message texts may log its failure; that record comes first.
+    filter_.get();
   }
-  text_.clear();
-  render(text_);
-  if (text_.empty()) return;
-  text_ += u"\r\n";
-  bytes_ = toUtf8Narrow(text_);
+  // A record made while one is being rendered gets its own buffer.
+  std::u16string nested;
+  std::u16string& text = renderDepth_ == 0 ? text_ : nested;
+  text.clear();
+  ++renderDepth_;
+  try {
+    render(text);
+  } catch (...) {
+    --renderDepth_;
+    throw;
+  }
+  --renderDepth_;
+  if (text.empty()) return;
+  text += u"\r\n";
+  bytes_ = toUtf8Narrow(text);
   try {
     output_->write(bytes_);
     std::int64_t now = logClock();
@@ -152,8 +176,12 @@ void LogFileWriter::write(std::uint32_t level, const Render& render) {
     reportWriteFailure(error);
     return;
   }
-  charsWritten_ += static_cast<std::int64_t>(text_.size());
-  if (afterRotation && hooks_.writeHeader) hooks_.writeHeader();
+  charsWritten_ += static_cast<std::int64_t>(text.size());
+  // A header record that itself opens the next file does not start another header.
+  if (afterRotation && writeHeader_ && !inHeader_) {
+    BusyScope header(inHeader_);
+    writeHeader_();
+  }
   if (settings_.rotationSize > 0 && charsWritten_ > settings_.rotationSize) closeCurrentFile();
 }
 
