@@ -1,6 +1,7 @@
 #include "support/value_format.h"
 
 #include "support/date_format.h"
+#include "support/decimal_text.h"
 #include "support/duration_format.h"
 
 namespace quil {
@@ -129,16 +130,9 @@ std::u16string signedForm(std::int64_t value, Render render) {
 
 }  // namespace
 
-void appendDecimal(std::u16string& out, std::int64_t value) {
-  if (value < 0) out += u'-';
-  appendUnsigned(out, magnitude(value));
-}
+void appendDecimal(std::u16string& out, std::int64_t value) { out += decimalText(value); }
 
-std::u16string formatDecimal(std::int64_t value) {
-  std::u16string out;
-  appendDecimal(out, value);
-  return out;
-}
+std::u16string formatDecimal(std::int64_t value) { return decimalText(value); }
 
 void appendPadded(std::u16string& out, std::uint64_t value, int width) {
   std::u16string digits;
