@@ -12,7 +12,7 @@
 #include "log/log_control.h"
 #include "log/logger.h"
 #include "support/log_target.h"
-#include "support/utf8_narrow.h"
+#include "support/text_codecs.h"
 #include "win/environment.h"
 #include "win/wide_text.h"
 
@@ -48,7 +48,7 @@ void reportCurrentException(const RunContext& context) noexcept {
     } catch (const std::bad_alloc&) {
       reportTopLevelError(OutOfMemoryError(u"Out of memory"), context);
     } catch (const std::exception& error) {
-      reportTopLevelError(ForeignError(fromUtf8Narrow(error.what())), context);
+      reportTopLevelError(ForeignError(decodeUtf8(std::string_view(error.what()))), context);
     } catch (...) {
       reportTopLevelError(ForeignError(u"Unknown failure"), context);
     }
