@@ -27,6 +27,7 @@ bool isBlank(std::int32_t c) { return c == ' ' || c == '\t' || c == '\n'; }
 // place of the reference.
 struct Entity {
   std::u16string value;
+  mutable bool beingRead = false;  // its text is on the input stack
   bool isCharacter() const { return value.size() == 1; }
 };
 
@@ -102,14 +103,13 @@ class Input {
   // Reads the entity's text in place of its reference. The caller has just consumed the ";", so
   // every frame still stacked (even one read to its end) holds the reference: an ancestor.
   void pushEntity(const std::u16string& name, const Entity& entity) {
-    for (const Frame& f : frames_) {
-      if (f.entity == &entity) fail(u"Recursive entity reference &" + name + u";");
-    }
+    if (entity.beingRead) fail(u"Recursive entity reference &" + name + u";");
     expanded_ += static_cast<std::int64_t>(entity.value.size());
     if (expanded_ > kXmlMaxEntityExpansion) {
       fail(u"Entity references expand to more than " + decimal(kXmlMaxEntityExpansion) +
            u" characters");
     }
+    entity.beingRead = true;
     frames_.push_back(Frame{&entity, 0, ++frameCount_});
   }
 
@@ -151,6 +151,7 @@ class Input {
     while (!frames_.empty()) {
       Frame& f = frames_.back();
       if (f.pos < f.entity->value.size()) return Unit{f.entity->value[f.pos++], f.id};
+      f.entity->beingRead = false;
       frames_.pop_back();
     }
     std::int32_t c;
