@@ -148,6 +148,36 @@ void QuilBuffer::append(const std::uint8_t* bytes, std::int32_t n) {
   count_ += n;
 }
 
+// Numbers: the common case of room in one piece without a call to the general copy.
+template <std::size_t N>
+void QuilBuffer::appendFixed(const std::uint8_t (&bytes)[N]) {
+  constexpr auto n = static_cast<std::int32_t>(N);
+  if (capacity() - count_ >= n) {
+    std::int32_t at = writePosition();
+    if (at <= capacity() - n) {
+      std::memcpy(storage_.data() + at, bytes, N);
+      count_ += n;
+      return;
+    }
+  }
+  append(bytes, n);
+}
+
+// The next N unread bytes as a big-endian number, consumed; the caller checked count_ >= N.
+template <std::size_t N>
+std::uint64_t QuilBuffer::readBigEndian() {
+  constexpr auto n = static_cast<std::int32_t>(N);
+  std::uint64_t value = 0;
+  if (readPosition_ <= capacity() - n) {
+    const std::uint8_t* p = storage_.data() + readPosition_;
+    for (std::size_t i = 0; i < N; ++i) value = (value << 8) | p[i];
+  } else {
+    for (std::int32_t i = 0; i < n; ++i) value = (value << 8) | at(i);
+  }
+  consume(n);
+  return value;
+}
+
 // ---- reading ----
 
 std::int8_t QuilBuffer::readByte() { return static_cast<std::int8_t>(readUnsignedByte()); }
@@ -163,25 +193,17 @@ bool QuilBuffer::readBoolean() { return readUnsignedByte() != 0; }
 
 std::int16_t QuilBuffer::readShort() {
   if (count_ < 2) throw FormatError(tooSmall(count_, u"readShort()"));
-  auto value = static_cast<std::uint16_t>((at(0) << 8) | at(1));
-  consume(2);
-  return static_cast<std::int16_t>(value);
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(readBigEndian<2>()));
 }
 
 std::int32_t QuilBuffer::readInt() {
   if (count_ < 4) throw FormatError(tooSmall(count_, u"readInt()"));
-  std::uint32_t value = 0;
-  for (std::int32_t i = 0; i < 4; ++i) value = (value << 8) | at(i);
-  consume(4);
-  return static_cast<std::int32_t>(value);
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(readBigEndian<4>()));
 }
 
 std::int64_t QuilBuffer::readLong() {
   if (count_ < 8) throw FormatError(tooSmall(count_, u"readLong()"));
-  std::uint64_t value = 0;
-  for (std::int32_t i = 0; i < 8; ++i) value = (value << 8) | at(i);
-  consume(8);
-  return static_cast<std::int64_t>(value);
+  return static_cast<std::int64_t>(readBigEndian<8>());
 }
 
 std::vector<std::int16_t> QuilBuffer::readShorts(std::int32_t n) {
@@ -191,8 +213,7 @@ std::vector<std::int16_t> QuilBuffer::readShorts(std::int32_t n) {
   }
   std::vector<std::int16_t> values(static_cast<std::size_t>(n));
   for (auto& value : values) {
-    value = static_cast<std::int16_t>(static_cast<std::uint16_t>((at(0) << 8) | at(1)));
-    consume(2);
+    value = static_cast<std::int16_t>(static_cast<std::uint16_t>(readBigEndian<2>()));
   }
   return values;
 }
@@ -363,7 +384,7 @@ std::int32_t QuilBuffer::writeByte(std::int32_t v) {
 
 std::int32_t QuilBuffer::writeShort(std::int32_t v) {
   std::uint8_t bytes[2] = {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
-  append(bytes, 2);
+  appendFixed(bytes);
   return 2;
 }
 
@@ -371,7 +392,7 @@ std::int32_t QuilBuffer::writeInt(std::int32_t v) {
   auto u = static_cast<std::uint32_t>(v);
   std::uint8_t bytes[4] = {static_cast<std::uint8_t>(u >> 24), static_cast<std::uint8_t>(u >> 16),
                            static_cast<std::uint8_t>(u >> 8), static_cast<std::uint8_t>(u)};
-  append(bytes, 4);
+  appendFixed(bytes);
   return 4;
 }
 
@@ -379,7 +400,7 @@ std::int32_t QuilBuffer::writeLong(std::int64_t v) {
   auto u = static_cast<std::uint64_t>(v);
   std::uint8_t bytes[8];
   for (int i = 0; i < 8; ++i) bytes[i] = static_cast<std::uint8_t>(u >> (56 - 8 * i));
-  append(bytes, 8);
+  appendFixed(bytes);
   return 8;
 }
 
@@ -427,7 +448,7 @@ std::int32_t QuilBuffer::writePrefixedString(std::u16string_view text) {
 
 std::int32_t QuilBuffer::writeShortLE(std::int32_t v) {
   std::uint8_t bytes[2] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)};
-  append(bytes, 2);
+  appendFixed(bytes);
   return 2;
 }
 
@@ -435,7 +456,7 @@ std::int32_t QuilBuffer::writeIntLE(std::int32_t v) {
   auto u = static_cast<std::uint32_t>(v);
   std::uint8_t bytes[4] = {static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8),
                            static_cast<std::uint8_t>(u >> 16), static_cast<std::uint8_t>(u >> 24)};
-  append(bytes, 4);
+  appendFixed(bytes);
   return 4;
 }
 

@@ -113,6 +113,10 @@ class QuilBuffer {
   void ensureFree(std::int64_t n);
   void grow(std::int64_t n);
   void append(const std::uint8_t* bytes, std::int32_t n);
+  template <std::size_t N>
+  void appendFixed(const std::uint8_t (&bytes)[N]);
+  template <std::size_t N>
+  std::uint64_t readBigEndian();
   std::u16string decode(std::int32_t n);
   std::int32_t readIntoFree(ByteStream& stream, std::int32_t piece, bool& ended);
 
