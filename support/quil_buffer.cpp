@@ -287,10 +287,11 @@ std::u16string QuilBuffer::readTerminatedString() {
 }
 
 std::u16string QuilBuffer::readLine() {
-  std::int32_t end = count_;
-  for (std::uint8_t stop : {std::uint8_t{'\r'}, std::uint8_t{'\n'}}) {
-    std::int32_t found = indexOf(stop, 0);
-    if (found >= 0 && found < end) end = found;
+  // One pass for both line ends, so that reading a whole file line by line stays linear.
+  std::int32_t end = 0;
+  for (; end < count_; ++end) {
+    std::uint8_t byte = at(end);
+    if (byte == '\r' || byte == '\n') break;
   }
   std::u16string line = decode(end);
   if (count_ > 0 && at(0) == '\r') consume(1);

@@ -91,6 +91,17 @@ void BM_ReadBytes(benchmark::State& state) {
            [](QuilBuffer& b) { benchmark::DoNotOptimize(b.readBytes(kBlock)); });
 }
 
+// Lines of 60 characters with LF ends, read one by one (the strings file's way).
+void BM_ReadLines(benchmark::State& state) {
+  QuilBuffer prepared;
+  const std::u16string line = u"\"{%]abc\" = \"a readable text of some fifty characters\";";
+  while (prepared.size() < state.range(0)) {
+    prepared.writeRawString(line);
+    prepared.writeByte('\n');
+  }
+  readBack(state, prepared, [](QuilBuffer& b) { benchmark::DoNotOptimize(b.readLine()); });
+}
+
 // Interleaved: a small buffer that never grows, with the unread bytes running round its seam.
 void BM_StreamThroughSmallBuffer(benchmark::State& state) {
   for (auto _ : state) {
@@ -116,6 +127,7 @@ BENCHMARK(BM_WriteStrings)->Arg(kOneMb)->Arg(kSixteenMb)->Unit(benchmark::kMilli
 BENCHMARK(BM_ReadStrings)->Arg(kOneMb)->Arg(kSixteenMb)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteBytes)->Arg(kOneMb)->Arg(kSixteenMb)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadBytes)->Arg(kOneMb)->Arg(kSixteenMb)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLines)->Arg(kOneMb)->Arg(kSixteenMb)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StreamThroughSmallBuffer)->Arg(kOneMb)->Arg(kSixteenMb)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
