@@ -271,7 +271,8 @@ std::u16string QuilBuffer::readPrefixedString() {
 
 Bytes QuilBuffer::readTerminatedBytes() {
   std::int32_t end = indexOf(0, 0);
-  if (end < 0) throw FormatError(u"Did not find 0 terminator. Buffer size is " + decimalText(count_));
+  if (end < 0)
+    throw FormatError(u"Did not find 0 terminator. Buffer size is " + decimalText(count_));
   Bytes bytes(static_cast<std::size_t>(end));
   copyOut(0, end, bytes.data());
   consume(end + 1);
@@ -280,7 +281,8 @@ Bytes QuilBuffer::readTerminatedBytes() {
 
 std::u16string QuilBuffer::readTerminatedString() {
   std::int32_t end = indexOf(0, 0);
-  if (end < 0) throw FormatError(u"Did not find 0 terminator. Buffer size is " + decimalText(count_));
+  if (end < 0)
+    throw FormatError(u"Did not find 0 terminator. Buffer size is " + decimalText(count_));
   std::u16string text = decode(end);
   consume(1);
   return text;
@@ -365,8 +367,8 @@ std::int32_t QuilBuffer::indexOf(std::uint8_t value, std::int32_t from) const {
     std::int64_t piece = std::min<std::int64_t>(left, capacity() - start);
     const void* hit = std::memchr(storage_.data() + start, value, static_cast<std::size_t>(piece));
     if (hit) {
-      return static_cast<std::int32_t>(offset + (static_cast<const std::uint8_t*>(hit) -
-                                                 (storage_.data() + start)));
+      return static_cast<std::int32_t>(
+          offset + (static_cast<const std::uint8_t*>(hit) - (storage_.data() + start)));
     }
     offset += piece;
     left -= piece;

@@ -33,7 +33,7 @@ class QuilBuffer {
   // Above this capacity a growth is logged as an ERROR record (it still happens).
   static constexpr std::int64_t kLargeCapacity = 33554432;
 
-  QuilBuffer();                               // capacity 52
+  QuilBuffer();                                // capacity 52
   explicit QuilBuffer(std::int32_t capacity);  // 0: the shared empty storage; < 0: ArgumentError
   explicit QuilBuffer(Bytes bytes);            // all bytes unread, no copy
 

@@ -13,7 +13,7 @@ using quil::Bytes;
 using quil::QuilBuffer;
 
 constexpr std::int32_t kBlock = 4096;
-const std::u16string kAscii = u"Quillavon client library module";   // 31 characters
+const std::u16string kAscii = u"Quillavon client library module";  // 31 characters
 const std::u16string kAccented = u"Param\u00E8tres d'installation \u00E9t\u00E9";
 
 // Fills a fresh buffer with about `bytes` bytes of the given kind; returns it.
@@ -48,7 +48,8 @@ void BM_WriteInts(benchmark::State& state) {
 void BM_WriteIntsPresized(benchmark::State& state) {
   for (auto _ : state) {
     QuilBuffer buffer(static_cast<std::int32_t>(state.range(0)));
-    for (std::int64_t i = 0; i < state.range(0) / 4; ++i) buffer.writeInt(static_cast<std::int32_t>(i));
+    for (std::int64_t i = 0; i < state.range(0) / 4; ++i)
+      buffer.writeInt(static_cast<std::int32_t>(i));
     benchmark::DoNotOptimize(buffer);
   }
   state.SetBytesProcessed(state.iterations() * state.range(0));

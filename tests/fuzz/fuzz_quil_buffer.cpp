@@ -104,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       }
       case 5:
-        if (attempt(buffer, count() >= 1, [&] { require(buffer.readUnsignedByte() == model.front()); }))
+        if (attempt(buffer, count() >= 1,
+                    [&] { require(buffer.readUnsignedByte() == model.front()); }))
           model.pop_front();
         break;
       case 6: {

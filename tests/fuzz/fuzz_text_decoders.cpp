@@ -16,10 +16,11 @@ using quil::Bytes;
 using quil::QuilBuffer;
 
 const char16_t* const kNames[] = {
-    u"AUTODETECT", u"US-ASCII",   u"ISO-8859-1",      u"ISO-8859-2", u"UTF-8",
-    u"UTF8",       u"UTF-16",     u"ISO-10646-UCS-2", u"UTF-16LE",   u"UTF-16BE",
-    u"UTF-32",     u"ISO-10646-UCS-4", u"UTF-32BE",   u"UTF-32LE",   u"",
-    u"text/xml; charset=\"utf_16\"", u"text/plain", u"nonsense",
+    u"AUTODETECT", u"US-ASCII", u"ISO-8859-1", u"ISO-8859-2",
+    u"UTF-8",      u"UTF8",     u"UTF-16",     u"ISO-10646-UCS-2",
+    u"UTF-16LE",   u"UTF-16BE", u"UTF-32",     u"ISO-10646-UCS-4",
+    u"UTF-32BE",   u"UTF-32LE", u"",           u"text/xml; charset=\"utf_16\"",
+    u"text/plain", u"nonsense",
 };
 
 void require(bool condition) {
