@@ -35,6 +35,22 @@ std::u16string asciiOrUtf8(const std::uint8_t* bytes, std::int32_t n) {
   return decodeUtf8(bytes, 0, static_cast<std::size_t>(n));
 }
 
+OutOfMemoryError outOfMemory(std::int64_t had, std::int64_t wanted) {
+  return OutOfMemoryError(u"Had " + decimalText(had) + u" bytes. Wanted additional " +
+                          decimalText(wanted) + u" bytes");
+}
+
+// Storage of `capacity` bytes for a buffer that had `had` and wants `wanted` more; a failed
+// allocation is the system's out-of-memory error.
+Bytes allocate(std::int64_t capacity, std::int64_t had, std::int64_t wanted) {
+  try {
+    return Bytes(static_cast<std::size_t>(capacity));
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  throw outOfMemory(had, wanted);
+}
+
 }  // namespace
 
 QuilBuffer::QuilBuffer() : storage_(kDefaultCapacity) {}
@@ -43,13 +59,12 @@ QuilBuffer::QuilBuffer(std::int32_t capacity) {
   if (capacity < 0) {
     throw ArgumentError(u"QuilBuffer capacity " + decimalText(capacity) + u" < 0");
   }
-  storage_.resize(static_cast<std::size_t>(capacity));
+  storage_ = allocate(capacity, 0, capacity);
 }
 
 QuilBuffer::QuilBuffer(Bytes bytes) : storage_(std::move(bytes)) {
   if (storage_.size() > static_cast<std::size_t>(kMaxCapacity)) {
-    throw OutOfMemoryError(u"Had 0 bytes. Wanted additional " +
-                           decimalText(static_cast<std::int64_t>(storage_.size())) + u" bytes");
+    throw outOfMemory(0, static_cast<std::int64_t>(storage_.size()));
   }
   count_ = static_cast<std::int32_t>(storage_.size());
 }
@@ -109,9 +124,7 @@ void QuilBuffer::ensureFree(std::int64_t n) {
 
 void QuilBuffer::grow(std::int64_t n) {
   std::int64_t required = static_cast<std::int64_t>(count_) + n;
-  std::u16string failure =
-      u"Had " + decimalText(count_) + u" bytes. Wanted additional " + decimalText(n) + u" bytes";
-  if (required > kMaxCapacity) throw OutOfMemoryError(failure);
+  if (required > kMaxCapacity) throw outOfMemory(count_, n);
   std::int64_t old = capacity();
   std::int64_t fresh = std::max<std::int64_t>(2, old);
   while (fresh <= required) fresh = fresh * 3 / 2;
@@ -119,20 +132,13 @@ void QuilBuffer::grow(std::int64_t n) {
   if (fresh == old) {
     // Already at the limit: there is no room to make, and writing on would lose bytes.
     log(u"{%]jyG" + decimalText(old) + u" " + decimalText(n), kLogError, kGrowthTag);
-    throw OutOfMemoryError(failure);
+    throw outOfMemory(count_, n);
   }
   if (fresh > kLargeCapacity) {
     log(u"{%]VaB" + decimalText(old) + u"{%]e1N" + decimalText(n) + u"{%]JSV" + decimalText(fresh),
         kLogError, kGrowthTag);
   }
-  Bytes storage;
-  try {
-    storage.resize(static_cast<std::size_t>(fresh));
-  } catch (const std::bad_alloc&) {
-    throw OutOfMemoryError(failure);
-  } catch (const std::length_error&) {
-    throw OutOfMemoryError(failure);
-  }
+  Bytes storage = allocate(fresh, count_, n);
   copyOut(0, count_, storage.data());
   storage_ = std::move(storage);
   readPosition_ = 0;
