@@ -5,8 +5,8 @@
 
 #include <stdexcept>
 
+#include "support/decimal_text.h"
 #include "support/log_target.h"
-#include "support/utf8_narrow.h"
 #include "win/optional_function.h"
 #include "win/system_error.h"
 #include "win/wide_text.h"
@@ -14,7 +14,6 @@
 namespace quil::win {
 namespace {
 
-std::u16string decimal(std::uint64_t value) { return fromUtf8Narrow(std::to_string(value)); }
 
 // A 32-bit program on 64-bit Windows runs under WOW64.
 bool computeIs64Bit() {
@@ -68,7 +67,7 @@ const OsInfo& osInfo() {
 void initSystemInfo() {
   ::timeBeginPeriod(1);
   const OsInfo& info = osInfo();
-  log(u"{%]576" + decimal(::GetACP()) + u"{%]bvZ" + decimal(::GetUserDefaultLangID()) + u"{%]mv8" +
+  log(u"{%]576" + decimalText(::GetACP()) + u"{%]bvZ" + decimalText(::GetUserDefaultLangID()) + u"{%]mv8" +
           osName(info),
       kLogInfo, u"{%]y51");
 }
@@ -90,7 +89,7 @@ std::u16string osName(const OsInfo& info) {
       case 0: return u"Windows 2000";
       case 1: return u"Windows XP";
       case 2:
-        log(u"{%]YuY" + decimal(v.productType) + u"{%]CfI" + decimal(v.processorArchitecture),
+        log(u"{%]YuY" + decimalText(v.productType) + u"{%]CfI" + decimalText(v.processorArchitecture),
             kLogInfo, u"{%]eTP");
         return workstation && v.processorArchitecture == kArchitectureX64
                    ? u"Windows XP Professional x64"
@@ -103,8 +102,8 @@ std::u16string osName(const OsInfo& info) {
 
 std::u16string versionText(const OsInfo& info) {
   const OsVersion& v = info.version;
-  return decimal(v.major) + u"." + decimal(v.minor) + u"." + decimal(v.build) + u"." +
-         decimal(v.platformId) + u"." + v.servicePack;
+  return decimalText(v.major) + u"." + decimalText(v.minor) + u"." + decimalText(v.build) + u"." +
+         decimalText(v.platformId) + u"." + v.servicePack;
 }
 
 std::u16string osSummary(const OsInfo& info) {

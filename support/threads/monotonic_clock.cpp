@@ -1,3 +1,5 @@
+#include "support/decimal_text.h"
+#include "support/duration_format.h"
 #include "support/threads/monotonic_clock.h"
 
 #include <windows.h>
@@ -7,7 +9,6 @@
 #include <string>
 
 #include "support/log_target.h"
-#include "support/utf8_narrow.h"
 
 namespace quil::threads {
 namespace {
@@ -18,7 +19,6 @@ constexpr std::int64_t kOneHour = 3600000;
 constexpr std::int64_t kOneDayLess1 = 86399999;
 constexpr std::uint32_t kClockReportMarker = 0x1000;
 
-std::u16string decimal(std::int64_t value) { return fromUtf8Narrow(std::to_string(value)); }
 
 }  // namespace
 
@@ -75,8 +75,8 @@ std::int64_t MonotonicClock::now() {
     last_ = result;
   }
   if (reportLevel) {
-    std::u16string text = u"TimeApi.timeGetTime(){%]gAd" + decimal(reading) + u"{%]1c9" +
-                          decimal(diff) + u" ms";
+    std::u16string text = u"TimeApi.timeGetTime(){%]gAd" + decimalText(reading) + u"{%]1c9" +
+                          formatDurationCompact(diff);
     log(text, *reportLevel | kClockReportMarker, u"clock");
   }
   return result;

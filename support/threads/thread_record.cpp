@@ -1,3 +1,5 @@
+#include "support/decimal_text.h"
+#include "support/text_codecs.h"
 #include "support/threads/thread_record.h"
 
 #include <windows.h>
@@ -12,7 +14,6 @@
 
 #include "support/errors.h"
 #include "support/log_target.h"
-#include "support/utf8_narrow.h"
 #include "win/system_error.h"
 
 namespace quil::threads {
@@ -24,7 +25,6 @@ constinit Monitor gThreadState{u"threadstate"};
 std::atomic<bool> gMainStarted{false};
 std::atomic<int> gNextThreadNumber{0};
 
-std::u16string decimal(std::int64_t value) { return fromUtf8Narrow(std::to_string(value)); }
 
 DWORD tlsSlot() {
   static const DWORD slot = [] {
@@ -106,7 +106,7 @@ void logThreadFailure(std::exception_ptr error) {
   } catch (const Error& e) {
     logError(e, u"{%]2Qq", u"thread");
   } catch (const std::exception& e) {
-    logError(fromUtf8Narrow(e.what()), u"{%]2Qq", u"thread");
+    logError(decodeUtf8(std::string_view(e.what())), u"{%]2Qq", u"thread");
   } catch (...) {
     logError(u"unknown failure", u"{%]2Qq", u"thread");
   }
@@ -229,7 +229,7 @@ ThreadRecord* currentThread() {
 
 std::shared_ptr<ThreadRecord> newThread(std::function<void()> run) {
   auto record = std::make_shared<ThreadRecord>();
-  record->name = u"Thread-" + decimal(gNextThreadNumber.fetch_add(1));
+  record->name = u"Thread-" + decimalText(gNextThreadNumber.fetch_add(1));
   record->priority = kNormalPriority;
   record->daemon = currentThread()->daemon;
   record->run = std::move(run);
@@ -267,7 +267,7 @@ void start(const std::shared_ptr<ThreadRecord>& thread) {
 
 void setPriority(ThreadRecord& thread, int priority) {
   if (priority < kMinPriority || priority > kMaxPriority) {
-    throw ArgumentError(u"Thread priority out of range 1 to 10: " + decimal(priority));
+    throw ArgumentError(u"Thread priority out of range 1 to 10: " + decimalText(priority));
   }
   MonitorLock lock(gThreadState);
   thread.priority = priority;
@@ -305,7 +305,7 @@ void setThreadFailureHandler(ThreadFailureHandler handler) {
 
 void sleep(std::int64_t ms) {
   if (ms < 0) {
-    logError(ArgumentError(u"Negative sleep time " + decimal(ms)), u"{%]wJf", u"sleep");
+    logError(ArgumentError(u"Negative sleep time " + decimalText(ms)), u"{%]wJf", u"sleep");
     return;
   }
   if (ms == 0) return;

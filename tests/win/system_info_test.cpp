@@ -6,8 +6,9 @@
 
 #include <string>
 
+#include "support/decimal_text.h"
+#include "support/text_codecs.h"
 #include "support/log_target.h"
-#include "support/utf8_narrow.h"
 #include "tests/common/log_recorder.h"
 
 namespace quil::win {
@@ -94,7 +95,7 @@ TEST(SystemInfoTest, TheLiveSystemIsDescribedSanely) {
   EXPECT_EQ(info.is64Bit, v.processorArchitecture == kArchitectureX64)
       << "a 32-bit program sees 64-bit Windows through WOW64";
   std::u16string version = versionText(info);
-  std::u16string start = fromUtf8Narrow(std::to_string(v.major) + "." + std::to_string(v.minor) +
+  std::u16string start = decodeUtf8(std::to_string(v.major) + "." + std::to_string(v.minor) +
                                         "." + std::to_string(v.build) + ".2.");
   EXPECT_EQ(version, start + v.servicePack);
   EXPECT_EQ(osSummary(info), u"OS name: " + osName(info) + u", is 64-bit: " +
@@ -109,8 +110,8 @@ TEST(SystemInfoTest, StartUpLogsCodePageLanguageAndName) {
   auto records = recorder.withTag(u"{%]y51");
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].level, static_cast<std::uint32_t>(kLogInfo));
-  EXPECT_EQ(records[0].message, u"{%]576" + fromUtf8Narrow(std::to_string(::GetACP())) + u"{%]bvZ" +
-                                    fromUtf8Narrow(std::to_string(::GetUserDefaultLangID())) +
+  EXPECT_EQ(records[0].message, u"{%]576" + decimalText(::GetACP()) + u"{%]bvZ" +
+                                    decimalText(::GetUserDefaultLangID()) +
                                     u"{%]mv8" + osName(osInfo()));
 }
 

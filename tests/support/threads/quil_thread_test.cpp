@@ -1,3 +1,5 @@
+#include "support/decimal_text.h"
+#include "support/text_codecs.h"
 #include "support/threads/quil_thread.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +9,6 @@
 
 #include "support/errors.h"
 #include "support/threads/thread_record.h"
-#include "support/utf8_narrow.h"
 #include "tests/common/log_recorder.h"
 #include "tests/support/threads/thread_test_support.h"
 
@@ -23,13 +24,13 @@ class QuilThreadTest : public ::testing::Test {
 
 std::int64_t sequenceOf(const QuilThread& thread) {
   const std::u16string& name = thread.name();
-  return std::stoll(toUtf8Narrow(name.substr(name.rfind(u'-') + 1)));
+  return std::stoll(encodeUtf8String(name.substr(name.rfind(u'-') + 1)));
 }
 
 TEST_F(QuilThreadTest, NamesCountOnFromThePrefixAndTheLabelIsTheCreatingThreadsFirstWord) {
   QuilThread first(5, u"Main", [] {});
   QuilThread second(7, u"Other prefix", [] {});
-  EXPECT_EQ(first.name(), u"Main-" + fromUtf8Narrow(std::to_string(sequenceOf(first))));
+  EXPECT_EQ(first.name(), u"Main-" + decimalText(sequenceOf(first)));
   EXPECT_EQ(sequenceOf(second), sequenceOf(first) + 1);
   EXPECT_EQ(second.name().substr(0, 13), u"Other prefix-");
   EXPECT_EQ(first.contextLabel(), u"Main");
@@ -47,7 +48,7 @@ TEST_F(QuilThreadTest, NamesCountOnFromThePrefixAndTheLabelIsTheCreatingThreadsF
     thread->name = c.threadName;
     start(thread);
     ASSERT_TRUE(join(*thread, 10000));
-    EXPECT_EQ(label, c.label) << toUtf8Narrow(c.threadName);
+    EXPECT_EQ(label, c.label) << encodeUtf8String(c.threadName);
   }
 }
 

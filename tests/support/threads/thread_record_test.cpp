@@ -1,3 +1,5 @@
+#include "support/decimal_text.h"
+#include "support/text_codecs.h"
 #include "support/threads/thread_record.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +12,6 @@
 
 #include "support/errors.h"
 #include "support/threads/quil_thread.h"
-#include "support/utf8_narrow.h"
 #include "tests/common/log_recorder.h"
 #include "tests/support/threads/thread_test_support.h"
 
@@ -42,8 +43,8 @@ TEST_F(ThreadRecordTest, NewThreadsAreNumberedInCreationOrderAndInheritTheDaemon
   auto first = newThread([] {});
   auto second = newThread([] {});
   ASSERT_EQ(first->name.rfind(u"Thread-", 0), 0u);
-  int n = std::stoi(toUtf8Narrow(first->name.substr(7)));
-  EXPECT_EQ(second->name, u"Thread-" + fromUtf8Narrow(std::to_string(n + 1)));
+  int n = std::stoi(encodeUtf8String(first->name.substr(7)));
+  EXPECT_EQ(second->name, u"Thread-" + decimalText(n + 1));
   EXPECT_EQ(first->priority, 5);
   EXPECT_FALSE(first->started);
   EXPECT_FALSE(first->daemon) << "made by the main thread";
