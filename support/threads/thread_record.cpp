@@ -303,13 +303,4 @@ void setThreadFailureHandler(ThreadFailureHandler handler) {
   gFailureHandler.store(handler ? handler : exitAfterThreadFailure);
 }
 
-void sleep(std::int64_t ms) {
-  if (ms < 0) {
-    logError(ArgumentError(u"Negative sleep time " + decimalText(ms)), u"{%]wJf", u"sleep");
-    return;
-  }
-  if (ms == 0) return;
-  ::Sleep(ms >= INFINITE ? INFINITE - 1 : static_cast<DWORD>(ms));
-}
-
 }  // namespace quil::threads

@@ -82,8 +82,4 @@ Monitor& threadStateMonitor();
 using ThreadFailureHandler = void (*)(std::exception_ptr error);
 void setThreadFailureHandler(ThreadFailureHandler handler);
 
-// Sleeps `ms` milliseconds; 0 returns at once; a negative time is logged as an error and nothing
-// is slept.
-void sleep(std::int64_t ms);
-
 }  // namespace quil::threads
