@@ -1,5 +1,3 @@
-#include "support/decimal_text.h"
-#include "support/text_codecs.h"
 #include "support/threads/quil_thread.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "support/decimal_text.h"
 #include "support/errors.h"
+#include "support/text_codecs.h"
 #include "support/threads/thread_record.h"
 #include "tests/common/log_recorder.h"
 #include "tests/support/threads/thread_test_support.h"
@@ -43,8 +43,8 @@ TEST_F(QuilThreadTest, NamesCountOnFromThePrefixAndTheLabelIsTheCreatingThreadsF
     const char16_t* threadName;
     const char16_t* label;
   };
-  for (const Case& c : {Case{u"Worker of things", u"Worker"}, Case{u"Single", u"Single"},
-                        Case{u" leading", u""}}) {
+  for (const Case& c :
+       {Case{u"Worker of things", u"Worker"}, Case{u"Single", u"Single"}, Case{u" leading", u""}}) {
     std::u16string label;
     auto thread = newThread([&] { label = QuilThread(5, u"x", [] {}).contextLabel(); });
     thread->name = c.threadName;

@@ -1,5 +1,3 @@
-#include "support/decimal_text.h"
-#include "support/text_codecs.h"
 #include "support/threads/thread_record.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "support/decimal_text.h"
 #include "support/errors.h"
+#include "support/text_codecs.h"
 #include "support/threads/quil_thread.h"
 #include "tests/support/threads/thread_test_support.h"
 

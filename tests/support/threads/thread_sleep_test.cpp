@@ -1,8 +1,7 @@
 #include "support/threads/thread_sleep.h"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include "support/log_target.h"
 #include "tests/common/log_recorder.h"
