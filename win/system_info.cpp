@@ -4,8 +4,6 @@
 
 #include <mmsystem.h>
 
-#include <stdexcept>
-
 #include "support/decimal_text.h"
 #include "support/log_target.h"
 #include "win/optional_function.h"
