@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "support/errors.h"
-#include "win/decimal_text.h"
+#include "support/decimal_text.h"
 #include "win/system_error.h"
 #include "win/wide_text.h"
 

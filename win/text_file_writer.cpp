@@ -1,7 +1,7 @@
 #include "win/text_file_writer.h"
 
 #include "support/errors.h"
-#include "support/utf8_narrow.h"
+#include "support/text_codecs.h"
 
 namespace quil::win {
 
@@ -37,8 +37,8 @@ void TextFileWriter::writeOut() {
 
 void TextFileWriter::write(std::u16string_view text) {
   checkOpen();
-  std::string bytes = toUtf8Narrow(text);
-  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const Bytes bytes = encodeUtf8(text);
+  const std::uint8_t* data = bytes.data();
   const auto size = static_cast<std::int32_t>(bytes.size());
   if (size < kBufferSize) {
     if (static_cast<std::int32_t>(buffer_.size()) + size > kBufferSize) writeOut();

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "support/errors.h"
-#include "support/utf8_narrow.h"
+#include "support/text_codecs.h"
 #include "tests/win/scratch_folder.h"
 #include "win/com_ptr.h"
 #include "win/environment.h"
@@ -54,7 +54,7 @@ LinkContents readLink(const FilePath& link) {
   return contents;
 }
 
-std::string narrow(std::u16string_view text) { return toUtf8Narrow(text); }
+std::string narrow(std::u16string_view text) { return encodeUtf8String(text); }
 
 TEST(ShortcutTest, PartsReadBackThroughTheShell) {
   ScratchFolder scratch;
