@@ -90,7 +90,10 @@ std::int64_t FileInput::available() {
   if (::GetFileType(handle_.get()) == FILE_TYPE_PIPE) {
     DWORD waiting = 0;
     if (!::PeekNamedPipe(handle_.get(), nullptr, 0, nullptr, &waiting, nullptr)) {
-      throwLastIoError(name_);
+      DWORD code = ::GetLastError();
+      // The writer has gone: nothing waits, and the next read reports the end.
+      if (code == ERROR_BROKEN_PIPE) return 0;
+      throw windowsIoError(code, name_);
     }
     return std::min<std::int64_t>(waiting, kMostAvailable);
   }

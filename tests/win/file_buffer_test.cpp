@@ -4,6 +4,7 @@
 
 #include "support/errors.h"
 #include "tests/win/scratch_folder.h"
+#include "win/file_stream.h"
 
 namespace quil::win {
 namespace {
@@ -61,6 +62,25 @@ TEST(FileBufferTest, MissingFileRaisesWithItsPath) {
     EXPECT_EQ(e.path(), missing.toString());
     EXPECT_EQ(e.code(), 2u);
   }
+}
+
+// A pipe reports nothing waiting once it is drained; fill must still learn of the end through
+// read returning 0 when the writer is gone.
+TEST(FileBufferTest, FillFromAPipeStopsWhenTheWriterCloses) {
+  HANDLE readEnd = nullptr;
+  HANDLE writeEnd = nullptr;
+  ASSERT_TRUE(::CreatePipe(&readEnd, &writeEnd, nullptr, 0));
+  FileInput input(ScopedHandle(readEnd), u"pipe");
+  {
+    ScopedHandle writer(writeEnd);
+    DWORD written = 0;
+    ASSERT_TRUE(::WriteFile(writer.get(), "abcdef", 6, &written, nullptr));
+  }
+  QuilBuffer buffer(4);
+  EXPECT_EQ(buffer.fill(input, 100), 6);
+  Bytes bytes = buffer.readAll();
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "abcdef");
+  EXPECT_EQ(buffer.fill(input, 100), 0);
 }
 
 }  // namespace

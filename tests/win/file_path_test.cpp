@@ -109,6 +109,13 @@ TEST(FilePathTest, JoiningTable) {
   }
 }
 
+TEST(FilePathTest, JoinsOntoAnOptionalFolderText) {
+  std::optional<std::u16string> folder = u"C:\\Users\\me\\AppData";
+  EXPECT_EQ(FilePath(folder, u"Quillavon").toString(), u"C:\\Users\\me\\AppData\\Quillavon");
+  std::optional<std::u16string> none;
+  EXPECT_EQ(FilePath(none, u"Quillavon").toString(), u"Quillavon");
+}
+
 TEST(FilePathTest, ComparesWithoutCase) {
   FilePath a(u"C:\\Dir\\File.TXT");
   FilePath b(u"c:/dir/file.txt");

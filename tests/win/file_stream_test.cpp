@@ -150,6 +150,7 @@ TEST(FileStreamTest, InputFromAPipeEndsWhenTheWriterCloses) {
   std::uint8_t buffer[8];
   EXPECT_EQ(in.read(buffer, 0, 8), 5);
   writer.reset();
+  EXPECT_EQ(in.available(), 0);
   EXPECT_EQ(in.read(buffer, 0, 8), -1);
 }
 
