@@ -9,7 +9,7 @@
 #include "common/log_fixtures.h"
 #include "log/log_control.h"
 #include "log/logger.h"
-#include "support/utf8_narrow.h"
+#include "support/text_codecs.h"
 
 namespace quil {
 namespace {
