@@ -7,30 +7,13 @@
 
 #include "support/errors.h"
 #include "support/log_target.h"
+#include "tests/common/log_recorder.h"
 
 namespace quil {
 using namespace std::string_literals;
 namespace {
 
-struct Captured {
-  std::u16string message;
-  std::uint32_t level;
-  std::u16string tag;
-};
-
-// Keeps the records made while it is installed.
-class CapturingTarget : public LogTarget {
- public:
-  CapturingTarget() : previous_(logTarget()) { setLogTarget(this); }
-  ~CapturingTarget() override { setLogTarget(previous_); }
-  void log(const LogValue& message, OptionalText, std::uint32_t level, OptionalText tag) override {
-    records.push_back({std::u16string(message.text()), level, std::u16string(tag.value_or(u""))});
-  }
-  std::vector<Captured> records;
-
- private:
-  LogTarget* previous_;
-};
+using test::LogRecorder;
 
 MessageTextMap parse(const std::string& text) {
   return MessageTextMap::parse(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(),
@@ -38,7 +21,7 @@ MessageTextMap parse(const std::string& text) {
 }
 
 std::u16string failureOf(const std::string& text) {
-  CapturingTarget quiet;
+  LogRecorder quiet;
   try {
     parse(text);
   } catch (const FormatError& error) {
@@ -48,11 +31,11 @@ std::u16string failureOf(const std::string& text) {
 }
 
 TEST(MessageTextMapTest, EntriesCommentsAndLineEnds) {
-  CapturingTarget target;
+  LogRecorder target;
   MessageTextMap map = parse(
       "// comment\r\n\"{%]KYx\" = \"Deleted \";\r\"{%]+js\" = \"Could not delete \";\n"
       "\"{%]49I\" = \"pr\xC3\xBCne\";");
-  EXPECT_TRUE(target.records.empty());
+  EXPECT_TRUE(target.records().empty());
   EXPECT_EQ(map.size(), 3u);
   EXPECT_EQ(map.prefix(), u"{%]");
   EXPECT_EQ(map.codeLength(), 6u);
@@ -62,16 +45,17 @@ TEST(MessageTextMapTest, EntriesCommentsAndLineEnds) {
 }
 
 TEST(MessageTextMapTest, OtherLinesAreReportedAndSkipped) {
-  CapturingTarget target;
+  LogRecorder target;
   MessageTextMap map = parse(
       "\"{%]KYx\" = \"a\";\n\nnot an entry\n\"{%]KYy\" = \"b\"\n\"{%]KYz\" = \"c\";\n");
   EXPECT_EQ(map.size(), 2u);
-  ASSERT_EQ(target.records.size(), 3u);
+  auto records = target.records();
+  ASSERT_EQ(records.size(), 3u);
   const char16_t* lines[] = {u"", u"not an entry", u"\"{%]KYy\" = \"b\""};
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(target.records[i].level, 12u);
-    EXPECT_EQ(target.records[i].tag, u"{%]S4K");
-    EXPECT_EQ(target.records[i].message,
+    EXPECT_EQ(records[i].level, 12u);
+    EXPECT_EQ(records[i].tag, u"{%]S4K");
+    EXPECT_EQ(records[i].message,
               u"test.strings:" + std::u16string(1, u'2' + i) + u"{%]8ue" + lines[i] + u"{%]ZAG");
   }
 }

@@ -12,6 +12,7 @@
 #include "support/log_target.h"
 #include "support/message_text_map.h"
 #include "support/text_codecs.h"
+#include "tests/common/log_recorder.h"
 
 namespace quil {
 namespace {
@@ -42,19 +43,6 @@ void collectCodes(const fs::path& file, std::set<std::pair<std::string, std::str
   }
 }
 
-class CountingTarget : public LogTarget {
- public:
-  CountingTarget() : previous_(logTarget()) { setLogTarget(this); }
-  ~CountingTarget() override { setLogTarget(previous_); }
-  void log(const LogValue& message, OptionalText, std::uint32_t, OptionalText) override {
-    skipped += std::string(encodeUtf8String(message.text())) + "\n";
-  }
-  std::string skipped;
-
- private:
-  LogTarget* previous_;
-};
-
 TEST(StringsFileTest, EveryLoggedCodeHasAText) {
   const char* source = std::getenv("QUIL_SOURCE");
   ASSERT_NE(source, nullptr) << "QUIL_SOURCE names the source tree";
@@ -63,10 +51,12 @@ TEST(StringsFileTest, EveryLoggedCodeHasAText) {
   ASSERT_TRUE(fs::exists(joined)) << joined.generic_string() << " is made by the Windows build";
 
   std::string bytes = readFile(joined);
-  CountingTarget target;
+  test::LogRecorder target;
   MessageTextMap map = MessageTextMap::parse(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                              bytes.size(), u"setupwinnative-1406191.strings");
-  EXPECT_EQ(target.skipped, "") << "lines of the strings file that are no entries";
+  std::string skipped;
+  for (const auto& record : target.records()) skipped += encodeUtf8String(record.message) + "\n";
+  EXPECT_EQ(skipped, "") << "lines of the strings file that are no entries";
   EXPECT_EQ(map.prefix(), u"{%]");
 
   std::set<std::pair<std::string, std::string>> codes;
