@@ -8,7 +8,12 @@
 #include <thread>
 
 #include "app/gc_memory.h"
+#include "log/build_constants.h"
 #include "log/log_test_support.h"
+#include "support/date_format.h"
+#include "support/decimal_text.h"
+#include "support/threads/quil_thread.h"
+#include "win/system_info.h"
 
 namespace quil {
 namespace {
@@ -135,17 +140,35 @@ TEST_F(LoggerTest, HeaderRecords) {
     start = text.find(u"]  ", start) + 3;
     return text.substr(start, text.find(u"\r\n", start) - start);
   };
-  std::u16string first = messageLine(0);
-  EXPECT_TRUE(first.starts_with(u"{%]FY/win32_i386_ansi{%]IYM")) << testing::PrintToString(first);
-  std::u16string pid;
-  for (char c : std::to_string(::GetCurrentProcessId())) pid += static_cast<char16_t>(c);
-  EXPECT_TRUE(first.ends_with(u"{%]4k6" + pid + u"{%]NizQuilKiln 140619{%]lQoNA"));
-  std::u16string second = messageLine(1);
-  ASSERT_EQ(second.size(), std::u16string(u"{%]cfs{%]XTy{%]eG62026-12-18 14:05:18 GMT{%]GGu{%]FXY").size());
-  EXPECT_TRUE(second.starts_with(u"{%]cfs{%]XTy{%]eG6"));
-  EXPECT_TRUE(second.ends_with(u" GMT{%]GGu{%]FXY"));
+  const win::OsInfo& system = win::osInfo();
+  EXPECT_EQ(messageLine(0), u"{%]FY/win32_i386_ansi{%]IYM" + win::versionText(system) + u"{%]4k6" +
+                                decimalText(::GetCurrentProcessId()) +
+                                u"{%]NizQuilKiln 140619{%]lQoNA");
+  std::u16string built = formatDate(buildTime(), kTimeZonePattern);
+  EXPECT_TRUE(built.ends_with(u" GMT")) << testing::PrintToString(built);
+  EXPECT_EQ(messageLine(1), u"{%]cfs{%]XTy{%]eG6" + built + u"{%]GGu{%]FXY");
   EXPECT_EQ(messageLine(2), obfuscationKeyLine());
+  EXPECT_EQ(messageLine(3), u"{%]LPy" + win::osSummary(system));
   EXPECT_TRUE(messageLine(3).starts_with(u"{%]LPyOS name: "));
+}
+
+TEST_F(LoggerTest, RecordsCarryTheTaskNameAndContextLabel) {
+  startMemoryManager();
+  switchOn();
+  std::vector<std::pair<std::u16string, std::u16string>> seen;
+  sink_->onWrite = [&](const LogRecord& record) { seen.push_back({record.thread, record.context}); };
+  std::u16string taskName, taskLabel;
+  threads::runHere([&] {
+    taskName = threads::currentName();
+    taskLabel = threads::currentLabel();
+    logger_.log(u"in a task", kLogInfo, u"t");
+  });
+  std::thread([&] { logger_.log(u"outside the thread facility", kLogInfo, u"t"); }).join();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_FALSE(taskName.empty());
+  EXPECT_EQ(seen[0].first, taskName);
+  EXPECT_EQ(seen[0].second, taskLabel);
+  EXPECT_EQ(seen[1].second, u"defbr");
 }
 
 TEST(LoggerInstallTest, TheProcessLoggerIsTheLogTarget) {
