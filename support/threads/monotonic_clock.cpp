@@ -1,13 +1,15 @@
 #include "support/threads/monotonic_clock.h"
 
 #include <windows.h>
+
 #include <mmsystem.h>
 
 #include <optional>
 #include <string>
 
+#include "support/decimal_text.h"
+#include "support/duration_format.h"
 #include "support/log_target.h"
-#include "support/text_codecs.h"
 
 namespace quil::threads {
 namespace {
@@ -18,12 +20,9 @@ constexpr std::int64_t kOneHour = 3600000;
 constexpr std::int64_t kOneDayLess1 = 86399999;
 constexpr std::uint32_t kClockReportMarker = 0x1000;
 
-std::u16string decimal(std::int64_t value) { return decodeUtf8(std::to_string(value)); }
-
 }  // namespace
 
-MonotonicClock::MonotonicClock(Counter counter)
-    : counter_(std::move(counter)), last_(kNeverRead) {}
+MonotonicClock::MonotonicClock(Counter counter) : counter_(std::move(counter)), last_(kNeverRead) {}
 
 std::int64_t MonotonicClock::now() {
   std::optional<std::uint32_t> reportLevel;
@@ -75,8 +74,8 @@ std::int64_t MonotonicClock::now() {
     last_ = result;
   }
   if (reportLevel) {
-    std::u16string text = u"TimeApi.timeGetTime(){%]gAd" + decimal(reading) + u"{%]1c9" +
-                          decimal(diff) + u" ms";
+    std::u16string text = u"TimeApi.timeGetTime(){%]gAd" + decimalText(reading) + u"{%]1c9" +
+                          formatDurationCompact(diff);
     log(text, *reportLevel | kClockReportMarker, u"clock");
   }
   return result;

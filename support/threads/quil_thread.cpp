@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "support/decimal_text.h"
 #include "support/log_target.h"
-#include "support/threads/thread_record.h"
 #include "support/text_codecs.h"
+#include "support/threads/thread_record.h"
 
 namespace quil::threads {
 namespace {
@@ -22,8 +23,6 @@ constexpr std::int64_t kIdleWorkerMs = 30000;
 constexpr int kPriorities = kMaxPriority - kMinPriority + 1;
 
 enum WorkerState { kIdle = 0, kAssigned = 1, kEnded = 2 };
-
-std::u16string decimal(std::int64_t value) { return decodeUtf8(std::to_string(value)); }
 
 std::atomic<std::int64_t> gNextSequence{1};
 
@@ -110,7 +109,7 @@ void reportEscapedTask() {
   } catch (const std::bad_alloc&) {
     reportUncaught(OutOfMemoryError(u"Out of memory"));
   } catch (const std::exception& e) {
-    reportUncaught(AssertionError(decodeUtf8(e.what())));
+    reportUncaught(AssertionError(decodeUtf8(std::string_view(e.what()))));
   } catch (...) {
     reportUncaught(AssertionError(u"Unknown failure"));
   }
@@ -237,10 +236,10 @@ bool handOver(Worker& worker, const std::shared_ptr<QuilThreadState>& task) {
 QuilThread::QuilThread(int priority, std::u16string_view prefix, std::function<void()> task)
     : state_(std::make_shared<QuilThreadState>()) {
   if (priority < kMinPriority || priority > kMaxPriority) {
-    throw ArgumentError(u"QuilThread priority out of range 1 to 10: " + decimal(priority));
+    throw ArgumentError(u"QuilThread priority out of range 1 to 10: " + decimalText(priority));
   }
   state_->priority = priority;
-  state_->name = std::u16string(prefix) + u"-" + decimal(gNextSequence.fetch_add(1));
+  state_->name = std::u16string(prefix) + u"-" + decimalText(gNextSequence.fetch_add(1));
   ThreadRecord* creator = currentThread();
   if (creator->quilThread) {
     state_->label = creator->quilThread->label;
@@ -341,7 +340,7 @@ void setUncaughtTaskHandler(UncaughtTaskHandler handler) {
 
 WorkerPoolCounts workerPoolCounts(int priority) {
   if (priority < kMinPriority || priority > kMaxPriority) {
-    throw ArgumentError(u"QuilThread priority out of range 1 to 10: " + decimal(priority));
+    throw ArgumentError(u"QuilThread priority out of range 1 to 10: " + decimalText(priority));
   }
   WorkerPool& p = pool(priority);
   MonitorLock lock(p.monitor);

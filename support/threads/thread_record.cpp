@@ -1,19 +1,22 @@
 #include "support/threads/thread_record.h"
 
 #include <windows.h>
+
 #include <mmsystem.h>
 
 #include <atomic>
 #include <string>
 #include <vector>
 
-#define GC_NO_THREAD_REDIRECTS
-#include "gc.h"
-
+#include "support/decimal_text.h"
 #include "support/errors.h"
 #include "support/log_target.h"
 #include "support/text_codecs.h"
 #include "win/system_error.h"
+
+// Threads register with the collector themselves; CreateThread is not redirected to it.
+#define GC_NO_THREAD_REDIRECTS
+#include "gc.h"
 
 namespace quil::threads {
 namespace {
@@ -23,8 +26,6 @@ constexpr std::size_t kInitialTableSlots = 10;
 constinit Monitor gThreadState{u"threadstate"};
 std::atomic<bool> gMainStarted{false};
 std::atomic<int> gNextThreadNumber{0};
-
-std::u16string decimal(std::int64_t value) { return decodeUtf8(std::to_string(value)); }
 
 DWORD tlsSlot() {
   static const DWORD slot = [] {
@@ -106,7 +107,7 @@ void logThreadFailure(std::exception_ptr error) {
   } catch (const Error& e) {
     logError(e, u"{%]2Qq", u"thread");
   } catch (const std::exception& e) {
-    logError(decodeUtf8(e.what()), u"{%]2Qq", u"thread");
+    logError(decodeUtf8(std::string_view(e.what())), u"{%]2Qq", u"thread");
   } catch (...) {
     logError(u"unknown failure", u"{%]2Qq", u"thread");
   }
@@ -156,7 +157,8 @@ DWORD WINAPI threadBody(void* parameter) {
   ThreadRecord* self = holder->get();
   ::TlsSetValue(tlsSlot(), self);
   GC_stack_base base;
-  bool registered = GC_get_stack_base(&base) == GC_SUCCESS && GC_register_my_thread(&base) == GC_SUCCESS;
+  bool registered =
+      GC_get_stack_base(&base) == GC_SUCCESS && GC_register_my_thread(&base) == GC_SUCCESS;
   try {
     // Waits until `start` has finished with the record.
     { MonitorLock lock(gThreadState); }
@@ -229,7 +231,7 @@ ThreadRecord* currentThread() {
 
 std::shared_ptr<ThreadRecord> newThread(std::function<void()> run) {
   auto record = std::make_shared<ThreadRecord>();
-  record->name = u"Thread-" + decimal(gNextThreadNumber.fetch_add(1));
+  record->name = u"Thread-" + decimalText(gNextThreadNumber.fetch_add(1));
   record->priority = kNormalPriority;
   record->daemon = currentThread()->daemon;
   record->run = std::move(run);
@@ -267,7 +269,7 @@ void start(const std::shared_ptr<ThreadRecord>& thread) {
 
 void setPriority(ThreadRecord& thread, int priority) {
   if (priority < kMinPriority || priority > kMaxPriority) {
-    throw ArgumentError(u"Thread priority out of range 1 to 10: " + decimal(priority));
+    throw ArgumentError(u"Thread priority out of range 1 to 10: " + decimalText(priority));
   }
   MonitorLock lock(gThreadState);
   thread.priority = priority;
@@ -301,15 +303,6 @@ ThreadTableCounts threadTableCounts() {
 
 void setThreadFailureHandler(ThreadFailureHandler handler) {
   gFailureHandler.store(handler ? handler : exitAfterThreadFailure);
-}
-
-void sleep(std::int64_t ms) {
-  if (ms < 0) {
-    logError(ArgumentError(u"Negative sleep time " + decimal(ms)), u"{%]wJf", u"sleep");
-    return;
-  }
-  if (ms == 0) return;
-  ::Sleep(ms >= INFINITE ? INFINITE - 1 : static_cast<DWORD>(ms));
 }
 
 }  // namespace quil::threads

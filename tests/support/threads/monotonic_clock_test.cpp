@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/decimal_text.h"
 #include "support/log_target.h"
-#include "support/text_codecs.h"
 #include "tests/common/log_recorder.h"
 #include "tests/support/threads/thread_test_support.h"
 
@@ -32,6 +32,24 @@ struct ClockCase {
 };
 
 const std::optional<std::uint32_t> kNone;
+
+TEST(MonotonicClockTest, ReportsNameTheReadingAndTheStepAsACompactDuration) {
+  test::startThreadModel();
+  test::LogRecorder recorder;
+  std::uint32_t counter = 100000;
+  MonotonicClock clock([&] { return counter; });
+  clock.now();
+  counter = 95000;
+  clock.now();
+  counter = 4000000 + 100000;
+  clock.now();
+  auto reports = recorder.withTag(u"clock");
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[0].message, u"TimeApi.timeGetTime(){%]gAd95000{%]1c9-5 s");
+  EXPECT_EQ(reports[0].level, kLogError | kMarker);
+  EXPECT_EQ(reports[1].message, u"TimeApi.timeGetTime(){%]gAd4100000{%]1c91:06:45");
+  EXPECT_EQ(reports[1].level, kLogInfo | kMarker);
+}
 
 TEST(MonotonicClockTest, ReadingsWrapsAndStepsGiveTheExpectedTimes) {
   test::startThreadModel();
@@ -101,8 +119,7 @@ TEST(MonotonicClockTest, ReadingsWrapsAndStepsGiveTheExpectedTimes) {
       }
       ASSERT_EQ(reports.size(), 1u);
       EXPECT_EQ(reports[0].level, *step.reported | kMarker);
-      std::u16string start =
-          u"TimeApi.timeGetTime(){%]gAd" + decodeUtf8(std::to_string(step.reading)) + u"{%]1c9";
+      std::u16string start = u"TimeApi.timeGetTime(){%]gAd" + decimalText(step.reading) + u"{%]1c9";
       EXPECT_EQ(reports[0].message.substr(0, start.size()), start);
     }
   }

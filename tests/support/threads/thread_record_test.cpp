@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "support/decimal_text.h"
 #include "support/errors.h"
-#include "support/threads/quil_thread.h"
 #include "support/text_codecs.h"
-#include "tests/common/log_recorder.h"
+#include "support/threads/quil_thread.h"
 #include "tests/support/threads/thread_test_support.h"
 
 namespace quil::threads {
@@ -43,7 +43,7 @@ TEST_F(ThreadRecordTest, NewThreadsAreNumberedInCreationOrderAndInheritTheDaemon
   auto second = newThread([] {});
   ASSERT_EQ(first->name.rfind(u"Thread-", 0), 0u);
   int n = std::stoi(encodeUtf8String(first->name.substr(7)));
-  EXPECT_EQ(second->name, u"Thread-" + decodeUtf8(std::to_string(n + 1)));
+  EXPECT_EQ(second->name, u"Thread-" + decimalText(n + 1));
   EXPECT_EQ(first->priority, 5);
   EXPECT_FALSE(first->started);
   EXPECT_FALSE(first->daemon) << "made by the main thread";
@@ -203,20 +203,6 @@ TEST_F(ThreadRecordTest, AnErrorEscapingAThreadGoesToTheFailureHandler) {
   ASSERT_TRUE(ended) << "the thread still ends when the handler returns";
   EXPECT_EQ(gFailures, 1);
   EXPECT_EQ(gFailureMessage, u"disk gone");
-}
-
-TEST_F(ThreadRecordTest, NegativeSleepIsLoggedAndNothingIsSlept) {
-  test::LogRecorder recorder;
-  DWORD start = ::GetTickCount();
-  sleep(-5);
-  sleep(0);
-  EXPECT_LT(::GetTickCount() - start, 1000u);
-  auto records = recorder.withTag(u"sleep");
-  ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0].level, static_cast<std::uint32_t>(kLogError));
-  EXPECT_EQ(records[0].message, u"Negative sleep time -5");
-  sleep(2);
-  EXPECT_EQ(recorder.withTag(u"sleep").size(), 1u);
 }
 
 }  // namespace
