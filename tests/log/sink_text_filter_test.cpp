@@ -4,43 +4,31 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
 #include "common/log_recorder.h"
-#include "win/wide_text.h"
+#include "common/scratch_folder.h"
 
 namespace quil {
 namespace {
 
 using test::LogRecorder;
 
-// A fresh folder that is the current directory while the test runs.
+// A scratch folder that is the current directory while the test runs.
 class StringsFolder : public ::testing::Test {
  protected:
   StringsFolder() {
-    wchar_t temp[MAX_PATH];
-    ::GetTempPathW(MAX_PATH, temp);
-    folder_ = win::fromWide(temp) + u"quil-strings-" + std::u16string(1, u'a' + counter_++ % 26);
-    ::CreateDirectoryW(win::wide(folder_), nullptr);
     wchar_t previous[MAX_PATH];
     ::GetCurrentDirectoryW(MAX_PATH, previous);
-    previous_ = win::fromWide(previous);
-    ::SetCurrentDirectoryW(win::wide(folder_));
+    previous_ = previous;
+    ::SetCurrentDirectoryW(folder_.path().c_str());
   }
-  ~StringsFolder() override {
-    ::SetCurrentDirectoryW(win::wide(previous_));
-    ::DeleteFileW(win::wide(folder_ + u"\\setupwinnative-1406191.strings"));
-    ::RemoveDirectoryW(win::wide(folder_));
-  }
+  ~StringsFolder() override { ::SetCurrentDirectoryW(previous_.c_str()); }
   void writeStrings(const std::string& bytes) {
-    std::ofstream(reinterpret_cast<const wchar_t*>(
-                      (folder_ + u"\\setupwinnative-1406191.strings").c_str()),
-                  std::ios::binary)
-        << bytes;
+    ASSERT_TRUE(test::writeWholeFile(folder_.file(L"setupwinnative-1406191.strings"), bytes));
   }
-  std::u16string folder_, previous_;
-  static inline int counter_ = 0;
+  test::ScratchFolder folder_;
+  std::wstring previous_;
 };
 
 TEST_F(StringsFolder, TheSinkLoadsTheMapOnceFromTheCurrentDirectory) {
