@@ -1,6 +1,7 @@
 #include "win/process_memory.h"
 
 #include <windows.h>
+
 #include <psapi.h>
 
 #include <iterator>

@@ -1,9 +1,8 @@
 #include "win/system_info.h"
 
 #include <windows.h>
-#include <mmsystem.h>
 
-#include <stdexcept>
+#include <mmsystem.h>
 
 #include "support/decimal_text.h"
 #include "support/log_target.h"
@@ -13,7 +12,6 @@
 
 namespace quil::win {
 namespace {
-
 
 // A 32-bit program on 64-bit Windows runs under WOW64.
 bool computeIs64Bit() {
@@ -57,6 +55,32 @@ OsVersion readOsVersion() {
   return version;
 }
 
+constexpr std::uint32_t kAnyNumber = 0xFFFFFFFF;
+
+// The names of the systems, first matching row wins.
+struct OsNameRow {
+  enum Condition { kAny, kWorkstation, kWorkstationX64 };
+  std::uint32_t majorFrom, majorTo, minorFrom, minorTo;
+  Condition condition;
+  const char16_t* name;
+  bool suffix64;  // " 64" on 64-bit Windows
+};
+
+constexpr OsNameRow kOsNames[] = {
+    {6, 6, 0, 0, OsNameRow::kWorkstation, u"Windows Vista", false},
+    {6, 6, 0, 0, OsNameRow::kAny, u"Windows Server Longhorn", false},
+    {6, 6, 1, 1, OsNameRow::kWorkstation, u"Windows 7", true},
+    {6, 6, 1, 1, OsNameRow::kAny, u"Windows Server 2008 R2", false},
+    {6, 6, 2, 2, OsNameRow::kWorkstation, u"Windows 8", true},
+    {6, 6, 2, 2, OsNameRow::kAny, u"Windows Server 2012", false},
+    {5, 5, 0, 0, OsNameRow::kAny, u"Windows 2000", false},
+    {5, 5, 1, 1, OsNameRow::kAny, u"Windows XP", false},
+    {5, 5, 2, 2, OsNameRow::kWorkstationX64, u"Windows XP Professional x64", false},
+    {5, 5, 2, 2, OsNameRow::kAny, u"Windows Server 2003", false},
+    {0, 4, 0, kAnyNumber, OsNameRow::kAny, u"Windows NT", false},
+    // 5.3 and above, 6.3 and above, 7 and above.
+};
+
 }  // namespace
 
 const OsInfo& osInfo() {
@@ -67,37 +91,31 @@ const OsInfo& osInfo() {
 void initSystemInfo() {
   ::timeBeginPeriod(1);
   const OsInfo& info = osInfo();
-  log(u"{%]576" + decimalText(::GetACP()) + u"{%]bvZ" + decimalText(::GetUserDefaultLangID()) + u"{%]mv8" +
-          osName(info),
+  log(u"{%]576" + decimalText(::GetACP()) + u"{%]bvZ" + decimalText(::GetUserDefaultLangID()) +
+          u"{%]mv8" + osName(info),
       kLogInfo, u"{%]y51");
 }
 
 std::u16string osName(const OsInfo& info) {
   const OsVersion& v = info.version;
-  bool workstation = v.productType == kWorkstation;
-  std::u16string bits = info.is64Bit ? u" 64" : u"";
-  if (v.major == 6) {
-    switch (v.minor) {
-      case 0: return workstation ? u"Windows Vista" : u"Windows Server Longhorn";
-      case 1: return workstation ? u"Windows 7" + bits : u"Windows Server 2008 R2";
-      case 2: return workstation ? u"Windows 8" + bits : u"Windows Server 2012";
-      default: return u"Unknown Windows";
-    }
+  if (v.major == 5 && v.minor == 2) {
+    log(u"{%]YuY" + decimalText(v.productType) + u"{%]CfI" + decimalText(v.processorArchitecture),
+        kLogInfo, u"{%]eTP");
   }
-  if (v.major == 5) {
-    switch (v.minor) {
-      case 0: return u"Windows 2000";
-      case 1: return u"Windows XP";
-      case 2:
-        log(u"{%]YuY" + decimalText(v.productType) + u"{%]CfI" + decimalText(v.processorArchitecture),
-            kLogInfo, u"{%]eTP");
-        return workstation && v.processorArchitecture == kArchitectureX64
-                   ? u"Windows XP Professional x64"
-                   : u"Windows Server 2003";
-      default: return u"Unknown Windows";
+  for (const OsNameRow& row : kOsNames) {
+    if (v.major < row.majorFrom || v.major > row.majorTo) continue;
+    if (v.minor < row.minorFrom || v.minor > row.minorTo) continue;
+    bool workstation = v.productType == kWorkstation;
+    if (row.condition == OsNameRow::kWorkstation && !workstation) continue;
+    if (row.condition == OsNameRow::kWorkstationX64 &&
+        !(workstation && v.processorArchitecture == kArchitectureX64)) {
+      continue;
     }
+    std::u16string name = row.name;
+    if (row.suffix64 && info.is64Bit) name += u" 64";
+    return name;
   }
-  return v.major < 5 ? u"Windows NT" : u"Unknown Windows";
+  return u"Unknown Windows";
 }
 
 std::u16string versionText(const OsInfo& info) {

@@ -12,8 +12,8 @@ struct OsVersion {
   std::uint32_t minor = 0;
   std::uint32_t build = 0;
   std::uint32_t platformId = 0;
-  std::u16string servicePack;  // may be empty
-  std::uint8_t productType = 0;  // 1 = workstation
+  std::u16string servicePack;               // may be empty
+  std::uint8_t productType = 0;             // 1 = workstation
   std::uint16_t processorArchitecture = 0;  // 9 = x64
 };
 

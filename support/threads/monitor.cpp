@@ -148,7 +148,8 @@ void Monitor::wait(std::int64_t ms) {
   --self->monitorsHeld;
   release();
 
-  DWORD result = ::WaitForSingleObject(self->wakeEvent, ms == 0 ? INFINITE : static_cast<DWORD>(ms));
+  DWORD result =
+      ::WaitForSingleObject(self->wakeEvent, ms == 0 ? INFINITE : static_cast<DWORD>(ms));
   DWORD failure = result == WAIT_FAILED ? ::GetLastError() : 0;
   if (result != WAIT_OBJECT_0) {
     // Timed out: leave whichever queue a notify may have moved us to, or, when an exit has just

@@ -1,13 +1,14 @@
-#include "support/decimal_text.h"
-#include "support/duration_format.h"
 #include "support/threads/monotonic_clock.h"
 
 #include <windows.h>
+
 #include <mmsystem.h>
 
 #include <optional>
 #include <string>
 
+#include "support/decimal_text.h"
+#include "support/duration_format.h"
 #include "support/log_target.h"
 
 namespace quil::threads {
@@ -19,11 +20,9 @@ constexpr std::int64_t kOneHour = 3600000;
 constexpr std::int64_t kOneDayLess1 = 86399999;
 constexpr std::uint32_t kClockReportMarker = 0x1000;
 
-
 }  // namespace
 
-MonotonicClock::MonotonicClock(Counter counter)
-    : counter_(std::move(counter)), last_(kNeverRead) {}
+MonotonicClock::MonotonicClock(Counter counter) : counter_(std::move(counter)), last_(kNeverRead) {}
 
 std::int64_t MonotonicClock::now() {
   std::optional<std::uint32_t> reportLevel;

@@ -1,5 +1,3 @@
-#include "support/decimal_text.h"
-#include "support/text_codecs.h"
 #include "support/threads/quil_thread.h"
 
 #include <windows.h>
@@ -11,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "support/decimal_text.h"
 #include "support/log_target.h"
+#include "support/text_codecs.h"
 #include "support/threads/thread_record.h"
 
 namespace quil::threads {
@@ -23,7 +23,6 @@ constexpr std::int64_t kIdleWorkerMs = 30000;
 constexpr int kPriorities = kMaxPriority - kMinPriority + 1;
 
 enum WorkerState { kIdle = 0, kAssigned = 1, kEnded = 2 };
-
 
 std::atomic<std::int64_t> gNextSequence{1};
 

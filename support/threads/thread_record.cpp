@@ -1,20 +1,22 @@
-#include "support/decimal_text.h"
-#include "support/text_codecs.h"
 #include "support/threads/thread_record.h"
 
 #include <windows.h>
+
 #include <mmsystem.h>
 
 #include <atomic>
 #include <string>
 #include <vector>
 
-#define GC_NO_THREAD_REDIRECTS
-#include "gc.h"
-
+#include "support/decimal_text.h"
 #include "support/errors.h"
 #include "support/log_target.h"
+#include "support/text_codecs.h"
 #include "win/system_error.h"
+
+// Threads register with the collector themselves; CreateThread is not redirected to it.
+#define GC_NO_THREAD_REDIRECTS
+#include "gc.h"
 
 namespace quil::threads {
 namespace {
@@ -24,7 +26,6 @@ constexpr std::size_t kInitialTableSlots = 10;
 constinit Monitor gThreadState{u"threadstate"};
 std::atomic<bool> gMainStarted{false};
 std::atomic<int> gNextThreadNumber{0};
-
 
 DWORD tlsSlot() {
   static const DWORD slot = [] {
@@ -156,7 +157,8 @@ DWORD WINAPI threadBody(void* parameter) {
   ThreadRecord* self = holder->get();
   ::TlsSetValue(tlsSlot(), self);
   GC_stack_base base;
-  bool registered = GC_get_stack_base(&base) == GC_SUCCESS && GC_register_my_thread(&base) == GC_SUCCESS;
+  bool registered =
+      GC_get_stack_base(&base) == GC_SUCCESS && GC_register_my_thread(&base) == GC_SUCCESS;
   try {
     // Waits until `start` has finished with the record.
     { MonitorLock lock(gThreadState); }
@@ -301,15 +303,6 @@ ThreadTableCounts threadTableCounts() {
 
 void setThreadFailureHandler(ThreadFailureHandler handler) {
   gFailureHandler.store(handler ? handler : exitAfterThreadFailure);
-}
-
-void sleep(std::int64_t ms) {
-  if (ms < 0) {
-    logError(ArgumentError(u"Negative sleep time " + decimalText(ms)), u"{%]wJf", u"sleep");
-    return;
-  }
-  if (ms == 0) return;
-  ::Sleep(ms >= INFINITE ? INFINITE - 1 : static_cast<DWORD>(ms));
 }
 
 }  // namespace quil::threads

@@ -26,12 +26,12 @@ struct ThreadRecord {
   int priority = kNormalPriority;
   bool daemon = false;
   bool started = false;
-  int tableIndex = -1;             // slot in the thread table, -1 when not in it
-  void* handle = nullptr;          // Win32 thread handle, owned
-  void* wakeEvent = nullptr;       // auto-reset event the thread blocks on in monitors, owned
+  int tableIndex = -1;        // slot in the thread table, -1 when not in it
+  void* handle = nullptr;     // Win32 thread handle, owned
+  void* wakeEvent = nullptr;  // auto-reset event the thread blocks on in monitors, owned
   std::uint32_t osThreadId = 0;
-  int monitorsHeld = 0;            // monitors owned, re-entries not counted
-  std::function<void()> run;       // the code of a started thread
+  int monitorsHeld = 0;       // monitors owned, re-entries not counted
+  std::function<void()> run;  // the code of a started thread
 
   // Told when the thread has ended.
   Monitor joinMonitor{u"join"};
@@ -81,9 +81,5 @@ Monitor& threadStateMonitor();
 // with exit code 127; the crash handling installs its own. Called inside the thread that failed.
 using ThreadFailureHandler = void (*)(std::exception_ptr error);
 void setThreadFailureHandler(ThreadFailureHandler handler);
-
-// Sleeps `ms` milliseconds; 0 returns at once; a negative time is logged as an error and nothing
-// is slept.
-void sleep(std::int64_t ms);
 
 }  // namespace quil::threads

@@ -29,10 +29,17 @@ class LogRecorder : public LogTarget {
            OptionalText tag) override {
     RecordedLog record;
     switch (message.kind()) {
-      case LogValue::Kind::kText: record.message = message.text(); break;
-      case LogValue::Kind::kError: record.message = message.error()->message(); break;
-      case LogValue::Kind::kLoggable: message.loggable()->appendTo(record.message); break;
-      case LogValue::Kind::kNone: break;
+      case LogValue::Kind::kText:
+        record.message = message.text();
+        break;
+      case LogValue::Kind::kError:
+        record.message = message.error()->message();
+        break;
+      case LogValue::Kind::kLoggable:
+        message.loggable()->appendTo(record.message);
+        break;
+      case LogValue::Kind::kNone:
+        break;
     }
     if (description) record.description = std::u16string(*description);
     record.level = level;

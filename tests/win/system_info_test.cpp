@@ -1,14 +1,13 @@
 #include "win/system_info.h"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 
 #include "support/decimal_text.h"
-#include "support/text_codecs.h"
 #include "support/log_target.h"
+#include "support/text_codecs.h"
 #include "tests/common/log_recorder.h"
 
 namespace quil::win {
@@ -40,12 +39,13 @@ TEST(SystemInfoTest, NamesVersionTextsAndSummariesOfKnownSystems) {
        u"OS name: Windows Server 2008 R2, is 64-bit: true, version: 6.1.7601.2.Service Pack 1"},
       {"Windows XP x64", os(5, 2, 3790, u"Service Pack 2", 1, 9, true),
        u"Windows XP Professional x64",
-       u"OS name: Windows XP Professional x64, is 64-bit: true, version: 5.2.3790.2.Service Pack 2"},
+       u"OS name: Windows XP Professional x64, is 64-bit: true, version: 5.2.3790.2.Service Pack "
+       u"2"},
       {"Windows Server 2003 x64", os(5, 2, 3790, u"Service Pack 2", kServer, 9, true),
        u"Windows Server 2003",
        u"OS name: Windows Server 2003, is 64-bit: true, version: 5.2.3790.2.Service Pack 2"},
-      {"Windows Server 2003 32-bit", os(5, 2, 3790, u"", kServer, 0, false),
-       u"Windows Server 2003", u"OS name: Windows Server 2003, is 64-bit: false, version: 5.2.3790.2."},
+      {"Windows Server 2003 32-bit", os(5, 2, 3790, u"", kServer, 0, false), u"Windows Server 2003",
+       u"OS name: Windows Server 2003, is 64-bit: false, version: 5.2.3790.2."},
       {"Windows Vista 64-bit", os(6, 0, 6002, u"Service Pack 2", 1, 9, true), u"Windows Vista",
        u"OS name: Windows Vista, is 64-bit: true, version: 6.0.6002.2.Service Pack 2"},
       {"Windows Server 2008", os(6, 0, 6002, u"Service Pack 2", kServer, 0, false),
@@ -95,8 +95,8 @@ TEST(SystemInfoTest, TheLiveSystemIsDescribedSanely) {
   EXPECT_EQ(info.is64Bit, v.processorArchitecture == kArchitectureX64)
       << "a 32-bit program sees 64-bit Windows through WOW64";
   std::u16string version = versionText(info);
-  std::u16string start = decodeUtf8(std::to_string(v.major) + "." + std::to_string(v.minor) +
-                                        "." + std::to_string(v.build) + ".2.");
+  std::u16string start = decodeUtf8(std::to_string(v.major) + "." + std::to_string(v.minor) + "." +
+                                    std::to_string(v.build) + ".2.");
   EXPECT_EQ(version, start + v.servicePack);
   EXPECT_EQ(osSummary(info), u"OS name: " + osName(info) + u", is 64-bit: " +
                                  (info.is64Bit ? u"true" : u"false") + u", version: " + version);
@@ -111,8 +111,8 @@ TEST(SystemInfoTest, StartUpLogsCodePageLanguageAndName) {
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].level, static_cast<std::uint32_t>(kLogInfo));
   EXPECT_EQ(records[0].message, u"{%]576" + decimalText(::GetACP()) + u"{%]bvZ" +
-                                    decimalText(::GetUserDefaultLangID()) +
-                                    u"{%]mv8" + osName(osInfo()));
+                                    decimalText(::GetUserDefaultLangID()) + u"{%]mv8" +
+                                    osName(osInfo()));
 }
 
 }  // namespace

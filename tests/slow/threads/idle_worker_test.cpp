@@ -1,7 +1,6 @@
 // Idle pool workers end after 30 seconds without work; this takes more than half a minute.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <atomic>
 

@@ -1,4 +1,3 @@
-#include "support/decimal_text.h"
 #include "support/threads/monotonic_clock.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/decimal_text.h"
 #include "support/log_target.h"
 #include "tests/common/log_recorder.h"
 #include "tests/support/threads/thread_test_support.h"
@@ -119,8 +119,7 @@ TEST(MonotonicClockTest, ReadingsWrapsAndStepsGiveTheExpectedTimes) {
       }
       ASSERT_EQ(reports.size(), 1u);
       EXPECT_EQ(reports[0].level, *step.reported | kMarker);
-      std::u16string start =
-          u"TimeApi.timeGetTime(){%]gAd" + decimalText(step.reading) + u"{%]1c9";
+      std::u16string start = u"TimeApi.timeGetTime(){%]gAd" + decimalText(step.reading) + u"{%]1c9";
       EXPECT_EQ(reports[0].message.substr(0, start.size()), start);
     }
   }

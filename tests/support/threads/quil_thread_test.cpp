@@ -1,13 +1,15 @@
-#include "support/decimal_text.h"
-#include "support/text_codecs.h"
 #include "support/threads/quil_thread.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
+#include <vector>
 
+#include "support/decimal_text.h"
 #include "support/errors.h"
+#include "support/text_codecs.h"
 #include "support/threads/thread_record.h"
 #include "tests/common/log_recorder.h"
 #include "tests/support/threads/thread_test_support.h"
@@ -41,8 +43,8 @@ TEST_F(QuilThreadTest, NamesCountOnFromThePrefixAndTheLabelIsTheCreatingThreadsF
     const char16_t* threadName;
     const char16_t* label;
   };
-  for (const Case& c : {Case{u"Worker of things", u"Worker"}, Case{u"Single", u"Single"},
-                        Case{u" leading", u""}}) {
+  for (const Case& c :
+       {Case{u"Worker of things", u"Worker"}, Case{u"Single", u"Single"}, Case{u" leading", u""}}) {
     std::u16string label;
     auto thread = newThread([&] { label = QuilThread(5, u"x", [] {}).contextLabel(); });
     thread->name = c.threadName;
@@ -113,21 +115,56 @@ TEST_F(QuilThreadTest, TwoBusyTasksMakeASecondWorkerAndIdleWorkersAreReused) {
   });
   first.start();
   second.start();
+  // Idle workers are taken first; only the missing ones are made (all of them in a fresh pool).
+  const int made = std::max(0, 2 - before.idle);
   WorkerPoolCounts busy = workerPoolCounts(kPriority);
-  EXPECT_EQ(busy.created, before.created + 2);
+  EXPECT_EQ(busy.created, before.created + made);
   EXPECT_EQ(busy.busy, before.busy + 2);
-  EXPECT_EQ(busy.idle, 0);
+  EXPECT_EQ(busy.idle, std::max(0, before.idle - 2));
   release.open();
   ASSERT_TRUE(first.join(10000));
   ASSERT_TRUE(second.join(10000));
   EXPECT_NE(firstId.load(), secondId.load());
-  EXPECT_TRUE(test::eventually([&] { return workerPoolCounts(kPriority).idle == 2; }));
+  EXPECT_TRUE(test::eventually([&] { return workerPoolCounts(kPriority).idle >= 2; }));
 
   QuilThread third(kPriority, u"Again", [&] { thirdId = ::GetCurrentThreadId(); });
   third.start();
   ASSERT_TRUE(third.join(10000));
-  EXPECT_EQ(workerPoolCounts(kPriority).created, before.created + 2) << "no third worker";
+  EXPECT_EQ(workerPoolCounts(kPriority).created, before.created + made) << "no third worker";
   EXPECT_TRUE(thirdId == firstId || thirdId == secondId);
+}
+
+// Priority 2's pool is this test's alone.
+TEST_F(QuilThreadTest, TasksStartedFromManyThreadsEachRunOnce) {
+  constexpr int kPriority = 2;
+  constexpr int kStarters = 6;
+  constexpr int kTasksEach = 60;
+  std::atomic<int> runs[kStarters * kTasksEach] = {};
+  std::atomic<int> failures{0};
+  std::vector<std::shared_ptr<ThreadRecord>> starters;
+  for (int s = 0; s < kStarters; ++s) {
+    starters.push_back(newThread([&, s] {
+      std::vector<QuilThread> tasks;
+      for (int t = 0; t < kTasksEach; ++t) {
+        int index = s * kTasksEach + t;
+        tasks.emplace_back(kPriority, u"Many", [&runs, index] { ++runs[index]; });
+        tasks.back().start();
+      }
+      for (QuilThread& task : tasks) {
+        if (!task.join(20000) || task.state() != QuilThread::kFinished) ++failures;
+      }
+    }));
+    start(starters.back());
+  }
+  for (auto& starter : starters) ASSERT_TRUE(join(*starter, 60000));
+  EXPECT_EQ(failures, 0);
+  for (int i = 0; i < kStarters * kTasksEach; ++i) EXPECT_EQ(runs[i], 1) << "task " << i;
+  WorkerPoolCounts counts = workerPoolCounts(kPriority);
+  EXPECT_LE(counts.created, kStarters * kTasksEach);
+  EXPECT_TRUE(test::eventually([&] {
+    WorkerPoolCounts now = workerPoolCounts(kPriority);
+    return now.busy == 0 && now.idle == now.workers;
+  })) << "every worker went back to the pool";
 }
 
 TEST_F(QuilThreadTest, AWorkerSleepsUnderItsOwnNameBetweenTasks) {

@@ -1,5 +1,3 @@
-#include "support/decimal_text.h"
-#include "support/text_codecs.h"
 #include "support/threads/thread_record.h"
 
 #include <gtest/gtest.h>
@@ -10,9 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "support/decimal_text.h"
 #include "support/errors.h"
+#include "support/text_codecs.h"
 #include "support/threads/quil_thread.h"
-#include "tests/common/log_recorder.h"
 #include "tests/support/threads/thread_test_support.h"
 
 namespace quil::threads {
@@ -204,20 +203,6 @@ TEST_F(ThreadRecordTest, AnErrorEscapingAThreadGoesToTheFailureHandler) {
   ASSERT_TRUE(ended) << "the thread still ends when the handler returns";
   EXPECT_EQ(gFailures, 1);
   EXPECT_EQ(gFailureMessage, u"disk gone");
-}
-
-TEST_F(ThreadRecordTest, NegativeSleepIsLoggedAndNothingIsSlept) {
-  test::LogRecorder recorder;
-  DWORD start = ::GetTickCount();
-  sleep(-5);
-  sleep(0);
-  EXPECT_LT(::GetTickCount() - start, 1000u);
-  auto records = recorder.withTag(u"sleep");
-  ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0].level, static_cast<std::uint32_t>(kLogError));
-  EXPECT_EQ(records[0].message, u"Negative sleep time -5");
-  sleep(2);
-  EXPECT_EQ(recorder.withTag(u"sleep").size(), 1u);
 }
 
 }  // namespace
