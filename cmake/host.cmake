@@ -2,6 +2,9 @@
 # and libFuzzer targets when the compiler is clang.
 set(QUIL_SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 
+# Generated sources join QUIL_PORTABLE_SOURCES, so they come before the libraries.
+include(cmake/generated.cmake)
+
 add_library(quil_portable STATIC ${QUIL_PORTABLE_SOURCES})
 target_include_directories(quil_portable PUBLIC ${CMAKE_SOURCE_DIR} ${QUIL_GENERATED})
 quil_strict(quil_portable)
@@ -12,8 +15,6 @@ target_include_directories(quil_portable_san PUBLIC ${CMAKE_SOURCE_DIR} ${QUIL_G
 target_compile_options(quil_portable_san PUBLIC ${QUIL_SANITIZE})
 target_link_options(quil_portable_san PUBLIC ${QUIL_SANITIZE})
 quil_strict(quil_portable_san)
-
-include(cmake/generated.cmake)
 
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
