@@ -1,0 +1,27 @@
+// A fresh folder under the Wine user's temporary folder, removed with everything in it at the
+// end of the test.
+#pragma once
+
+#include <string>
+
+namespace quil::test {
+
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  const std::wstring& path() const { return path_; }
+  std::wstring file(const std::wstring& name) const { return path_ + L"\\" + name; }
+
+ private:
+  std::wstring path_;
+};
+
+// The whole content of a file as bytes; empty when it cannot be read.
+std::string readWholeFile(const std::wstring& path);
+bool writeWholeFile(const std::wstring& path, const std::string& bytes);
+
+}  // namespace quil::test
