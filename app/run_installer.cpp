@@ -11,7 +11,7 @@
 #include "log/exception_text.h"
 #include "log/log_control.h"
 #include "support/log_target.h"
-#include "support/utf8_narrow.h"
+#include "support/text_codecs.h"
 #include "win/environment.h"
 #include "win/wide_text.h"
 
@@ -47,7 +47,7 @@ void reportCurrentException(const RunContext& context) noexcept {
     } catch (const std::bad_alloc&) {
       reportTopLevelError(OutOfMemoryError(u"Out of memory"), context);
     } catch (const std::exception& error) {
-      reportTopLevelError(ForeignError(fromUtf8Narrow(error.what())), context);
+      reportTopLevelError(ForeignError(decodeUtf8(std::string_view(error.what()))), context);
     } catch (...) {
       reportTopLevelError(ForeignError(u"Unknown failure"), context);
     }

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "support/utf8_narrow.h"
+#include "support/text_codecs.h"
 
 namespace quil {
 namespace {
@@ -11,7 +11,7 @@ std::atomic<StackCapturer> gCapturer{nullptr};
 
 void setStackCapturer(StackCapturer capturer) { gCapturer.store(capturer); }
 
-Error::Error(std::u16string message) : message_(std::move(message)), utf8_(toUtf8Narrow(message_)) {
+Error::Error(std::u16string message) : message_(std::move(message)), utf8_(encodeUtf8String(message_)) {
   if (StackCapturer capture = gCapturer.load()) {
     auto stack = std::make_shared<CallStack>();
     capture(*stack);
@@ -27,7 +27,7 @@ const char* Error::what() const noexcept { return utf8_.c_str(); }
 
 void Error::setMessage(std::u16string message) {
   message_ = std::move(message);
-  utf8_ = toUtf8Narrow(message_);
+  utf8_ = encodeUtf8String(message_);
 }
 
 FormatError::FormatError(std::u16string_view position, std::u16string_view message)

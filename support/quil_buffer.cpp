@@ -1,0 +1,498 @@
+#include "support/quil_buffer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "support/decimal_text.h"
+#include "support/errors.h"
+#include "support/log_target.h"
+#include "support/text_codecs.h"
+
+namespace quil {
+namespace {
+
+constexpr std::int32_t kMinStreamCapacity = 256;
+constexpr std::int64_t kMaxFillPiece = 16777216;
+constexpr std::int32_t kUnknownSizePiece = 4096;
+constexpr char16_t kGrowthTag[] = u"{%]My3";
+
+std::u16string tooSmall(std::int32_t count, std::u16string_view operation) {
+  return u"QuilBuffer not large enough (" + decimalText(count) + u") for " +
+         std::u16string(operation);
+}
+
+bool allAscii(const std::uint8_t* bytes, std::int32_t n) {
+  for (std::int32_t i = 0; i < n; ++i) {
+    if (bytes[i] >= 0x80) return false;
+  }
+  return true;
+}
+
+std::u16string asciiOrUtf8(const std::uint8_t* bytes, std::int32_t n) {
+  if (allAscii(bytes, n)) return std::u16string(bytes, bytes + n);
+  return decodeUtf8(bytes, 0, static_cast<std::size_t>(n));
+}
+
+}  // namespace
+
+QuilBuffer::QuilBuffer() : storage_(kDefaultCapacity) {}
+
+QuilBuffer::QuilBuffer(std::int32_t capacity) {
+  if (capacity < 0) {
+    throw ArgumentError(u"QuilBuffer capacity " + decimalText(capacity) + u" < 0");
+  }
+  storage_.resize(static_cast<std::size_t>(capacity));
+}
+
+QuilBuffer::QuilBuffer(Bytes bytes) : storage_(std::move(bytes)) {
+  if (storage_.size() > static_cast<std::size_t>(kMaxCapacity)) {
+    throw OutOfMemoryError(u"Had 0 bytes. Wanted additional " +
+                           decimalText(static_cast<std::int64_t>(storage_.size())) + u" bytes");
+  }
+  count_ = static_cast<std::int32_t>(storage_.size());
+}
+
+QuilBuffer QuilBuffer::fromStream(ByteStream& stream, std::int64_t reported, std::int64_t limit) {
+  std::int64_t wanted = std::clamp<std::int64_t>(std::min(reported, limit), 0, kMaxCapacity);
+  QuilBuffer buffer(static_cast<std::int32_t>(std::max<std::int64_t>(kMinStreamCapacity, wanted)));
+  buffer.fill(stream, limit);
+  return buffer;
+}
+
+// ---- positions ----
+
+std::uint8_t QuilBuffer::at(std::int32_t offset) const {
+  std::int64_t index = static_cast<std::int64_t>(readPosition_) + offset;
+  if (index >= capacity()) index -= capacity();
+  return storage_[static_cast<std::size_t>(index)];
+}
+
+// Copies n unread bytes starting `offset` bytes after the read position, across the seam.
+void QuilBuffer::copyOut(std::int32_t offset, std::int32_t n, std::uint8_t* into) const {
+  if (n <= 0) return;
+  std::int64_t start = static_cast<std::int64_t>(readPosition_) + offset;
+  if (start >= capacity()) start -= capacity();
+  std::int64_t first = std::min<std::int64_t>(n, capacity() - start);
+  std::memcpy(into, storage_.data() + start, static_cast<std::size_t>(first));
+  if (first < n) std::memcpy(into + first, storage_.data(), static_cast<std::size_t>(n - first));
+}
+
+void QuilBuffer::consume(std::int32_t n) {
+  count_ -= n;
+  if (count_ == 0) {
+    // Starting over at index 0 keeps later content in one piece.
+    readPosition_ = 0;
+    return;
+  }
+  std::int64_t next = static_cast<std::int64_t>(readPosition_) + n;
+  if (next >= capacity()) next -= capacity();
+  readPosition_ = static_cast<std::int32_t>(next);
+}
+
+std::int32_t QuilBuffer::writePosition() const {
+  std::int64_t index = static_cast<std::int64_t>(readPosition_) + count_;
+  if (index >= capacity()) index -= capacity();
+  return static_cast<std::int32_t>(index);
+}
+
+bool QuilBuffer::isWrapped() const {
+  return static_cast<std::int64_t>(readPosition_) + count_ > capacity();
+}
+
+// ---- growth ----
+
+void QuilBuffer::ensureFree(std::int64_t n) {
+  if (n > static_cast<std::int64_t>(capacity()) - count_) grow(n);
+}
+
+void QuilBuffer::grow(std::int64_t n) {
+  std::int64_t required = static_cast<std::int64_t>(count_) + n;
+  std::u16string failure =
+      u"Had " + decimalText(count_) + u" bytes. Wanted additional " + decimalText(n) + u" bytes";
+  if (required > kMaxCapacity) throw OutOfMemoryError(failure);
+  std::int64_t old = capacity();
+  std::int64_t fresh = std::max<std::int64_t>(2, old);
+  while (fresh <= required) fresh = fresh * 3 / 2;
+  fresh = std::min<std::int64_t>(fresh, kMaxCapacity);
+  if (fresh == old) {
+    // Already at the limit: there is no room to make, and writing on would lose bytes.
+    log(u"{%]jyG" + decimalText(old) + u" " + decimalText(n), kLogError, kGrowthTag);
+    throw OutOfMemoryError(failure);
+  }
+  if (fresh > kLargeCapacity) {
+    log(u"{%]VaB" + decimalText(old) + u"{%]e1N" + decimalText(n) + u"{%]JSV" + decimalText(fresh),
+        kLogError, kGrowthTag);
+  }
+  Bytes storage;
+  try {
+    storage.resize(static_cast<std::size_t>(fresh));
+  } catch (const std::bad_alloc&) {
+    throw OutOfMemoryError(failure);
+  } catch (const std::length_error&) {
+    throw OutOfMemoryError(failure);
+  }
+  copyOut(0, count_, storage.data());
+  storage_ = std::move(storage);
+  readPosition_ = 0;
+}
+
+void QuilBuffer::append(const std::uint8_t* bytes, std::int32_t n) {
+  if (n <= 0) return;
+  ensureFree(n);
+  std::int32_t at = writePosition();
+  std::int32_t first = std::min(n, capacity() - at);
+  std::memcpy(storage_.data() + at, bytes, static_cast<std::size_t>(first));
+  if (first < n) std::memcpy(storage_.data(), bytes + first, static_cast<std::size_t>(n - first));
+  count_ += n;
+}
+
+// ---- reading ----
+
+std::int8_t QuilBuffer::readByte() { return static_cast<std::int8_t>(readUnsignedByte()); }
+
+std::uint8_t QuilBuffer::readUnsignedByte() {
+  if (count_ < 1) throw FormatError(u"QuilBuffer empty on read()");
+  std::uint8_t value = storage_[static_cast<std::size_t>(readPosition_)];
+  consume(1);
+  return value;
+}
+
+bool QuilBuffer::readBoolean() { return readUnsignedByte() != 0; }
+
+std::int16_t QuilBuffer::readShort() {
+  if (count_ < 2) throw FormatError(tooSmall(count_, u"readShort()"));
+  auto value = static_cast<std::uint16_t>((at(0) << 8) | at(1));
+  consume(2);
+  return static_cast<std::int16_t>(value);
+}
+
+std::int32_t QuilBuffer::readInt() {
+  if (count_ < 4) throw FormatError(tooSmall(count_, u"readInt()"));
+  std::uint32_t value = 0;
+  for (std::int32_t i = 0; i < 4; ++i) value = (value << 8) | at(i);
+  consume(4);
+  return static_cast<std::int32_t>(value);
+}
+
+std::int64_t QuilBuffer::readLong() {
+  if (count_ < 8) throw FormatError(tooSmall(count_, u"readLong()"));
+  std::uint64_t value = 0;
+  for (std::int32_t i = 0; i < 8; ++i) value = (value << 8) | at(i);
+  consume(8);
+  return static_cast<std::int64_t>(value);
+}
+
+std::vector<std::int16_t> QuilBuffer::readShorts(std::int32_t n) {
+  if (n < 0 || n > count_ / 2) {
+    throw FormatError(u"Cannot read " + decimalText(n) + u" shorts in buffer of size " +
+                      decimalText(count_));
+  }
+  std::vector<std::int16_t> values(static_cast<std::size_t>(n));
+  for (auto& value : values) {
+    value = static_cast<std::int16_t>(static_cast<std::uint16_t>((at(0) << 8) | at(1)));
+    consume(2);
+  }
+  return values;
+}
+
+Bytes QuilBuffer::readBytes(std::int32_t n) {
+  if (n < 0) {
+    throw FormatError(u"QuilBuffer cannot read negative bytes in readBytes(" + decimalText(n) +
+                      u").");
+  }
+  if (n > count_) {
+    throw FormatError(tooSmall(count_, u"readBytes(" + decimalText(n) + u")."));
+  }
+  Bytes bytes(static_cast<std::size_t>(n));
+  copyOut(0, n, bytes.data());
+  consume(n);
+  return bytes;
+}
+
+// Decodes and consumes the next n bytes (n <= count_).
+std::u16string QuilBuffer::decode(std::int32_t n) {
+  std::u16string text;
+  if (static_cast<std::int64_t>(readPosition_) + n <= capacity()) {
+    text = asciiOrUtf8(storage_.data() + readPosition_, n);
+  } else {
+    Bytes piece(static_cast<std::size_t>(n));
+    copyOut(0, n, piece.data());
+    text = asciiOrUtf8(piece.data(), n);
+  }
+  consume(n);
+  return text;
+}
+
+std::u16string QuilBuffer::readString(std::int32_t n) {
+  if (n < 0) throw FormatError(u"readString in Quilbuffer: " + decimalText(n) + u" < 0");
+  if (n > count_) {
+    throw FormatError(u"readString in Quilbuffer: " + decimalText(n) + u" > " +
+                      decimalText(count_));
+  }
+  return decode(n);
+}
+
+std::u16string QuilBuffer::readPrefixedString() {
+  std::int32_t position = readPosition_;
+  std::int32_t count = count_;
+  std::int32_t n = readInt();
+  try {
+    return readString(n);
+  } catch (...) {
+    // Put the length back: a failed read consumes nothing.
+    readPosition_ = position;
+    count_ = count;
+    throw;
+  }
+}
+
+Bytes QuilBuffer::readTerminatedBytes() {
+  std::int32_t end = indexOf(0, 0);
+  if (end < 0) throw FormatError(u"Did not find 0 terminator. Buffer size is " + decimalText(count_));
+  Bytes bytes(static_cast<std::size_t>(end));
+  copyOut(0, end, bytes.data());
+  consume(end + 1);
+  return bytes;
+}
+
+std::u16string QuilBuffer::readTerminatedString() {
+  std::int32_t end = indexOf(0, 0);
+  if (end < 0) throw FormatError(u"Did not find 0 terminator. Buffer size is " + decimalText(count_));
+  std::u16string text = decode(end);
+  consume(1);
+  return text;
+}
+
+std::u16string QuilBuffer::readLine() {
+  std::int32_t end = count_;
+  for (std::uint8_t stop : {std::uint8_t{'\r'}, std::uint8_t{'\n'}}) {
+    std::int32_t found = indexOf(stop, 0);
+    if (found >= 0 && found < end) end = found;
+  }
+  std::u16string line = decode(end);
+  if (count_ > 0 && at(0) == '\r') consume(1);
+  if (count_ > 0 && at(0) == '\n') consume(1);
+  return line;
+}
+
+void QuilBuffer::readStringMap(std::map<std::u16string, std::u16string>& into) {
+  std::int32_t position = readPosition_;
+  std::int32_t count = count_;
+  std::vector<std::pair<std::u16string, std::u16string>> pairs;
+  try {
+    std::int32_t m = readInt();
+    for (std::int32_t i = 0; i < m; ++i) {
+      std::u16string key = readPrefixedString();
+      pairs.emplace_back(std::move(key), readPrefixedString());
+    }
+  } catch (...) {
+    readPosition_ = position;
+    count_ = count;
+    throw;
+  }
+  for (auto& [key, value] : pairs) into[std::move(key)] = std::move(value);
+}
+
+std::int64_t QuilBuffer::skip(std::int64_t n) {
+  if (n < 0) failCheckNotNull(u"{%]4Nr" + decimalText(n));
+  auto skipped = static_cast<std::int32_t>(std::min<std::int64_t>(n, count_));
+  consume(skipped);
+  return skipped;
+}
+
+Bytes QuilBuffer::readAll() {
+  Bytes bytes(static_cast<std::size_t>(count_));
+  copyOut(0, count_, bytes.data());
+  consume(count_);
+  return bytes;
+}
+
+Bytes QuilBuffer::takeAll() {
+  if (readPosition_ != 0 || count_ != capacity()) return readAll();
+  Bytes bytes = std::move(storage_);
+  storage_ = Bytes();
+  readPosition_ = 0;
+  count_ = 0;
+  return bytes;
+}
+
+// ---- inspection ----
+
+Bytes QuilBuffer::peekAll() const {
+  Bytes bytes(static_cast<std::size_t>(count_));
+  copyOut(0, count_, bytes.data());
+  return bytes;
+}
+
+std::int32_t QuilBuffer::peekUnsignedByte(std::int32_t offset) const {
+  if (offset < 0 || offset >= count_) return -1;
+  return at(offset);
+}
+
+std::int32_t QuilBuffer::indexOf(std::uint8_t value, std::int32_t from) const {
+  from = std::max(from, 0);
+  if (from >= count_) return -1;
+  // The unread bytes in at most two pieces: up to the end of the storage, then from index 0.
+  std::int64_t start = static_cast<std::int64_t>(readPosition_) + from;
+  std::int64_t offset = from;
+  if (start >= capacity()) start -= capacity();
+  std::int64_t left = count_ - from;
+  while (left > 0) {
+    std::int64_t piece = std::min<std::int64_t>(left, capacity() - start);
+    const void* hit = std::memchr(storage_.data() + start, value, static_cast<std::size_t>(piece));
+    if (hit) {
+      return static_cast<std::int32_t>(offset + (static_cast<const std::uint8_t*>(hit) -
+                                                 (storage_.data() + start)));
+    }
+    offset += piece;
+    left -= piece;
+    start = 0;
+  }
+  return -1;
+}
+
+// ---- writing ----
+
+std::int32_t QuilBuffer::writeByte(std::int32_t v) {
+  auto byte = static_cast<std::uint8_t>(v);
+  append(&byte, 1);
+  return 1;
+}
+
+std::int32_t QuilBuffer::writeShort(std::int32_t v) {
+  std::uint8_t bytes[2] = {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+  append(bytes, 2);
+  return 2;
+}
+
+std::int32_t QuilBuffer::writeInt(std::int32_t v) {
+  auto u = static_cast<std::uint32_t>(v);
+  std::uint8_t bytes[4] = {static_cast<std::uint8_t>(u >> 24), static_cast<std::uint8_t>(u >> 16),
+                           static_cast<std::uint8_t>(u >> 8), static_cast<std::uint8_t>(u)};
+  append(bytes, 4);
+  return 4;
+}
+
+std::int32_t QuilBuffer::writeLong(std::int64_t v) {
+  auto u = static_cast<std::uint64_t>(v);
+  std::uint8_t bytes[8];
+  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<std::uint8_t>(u >> (56 - 8 * i));
+  append(bytes, 8);
+  return 8;
+}
+
+std::int32_t QuilBuffer::writeBytes(const Bytes& bytes) {
+  if (bytes.size() > static_cast<std::size_t>(kMaxCapacity)) {
+    grow(static_cast<std::int64_t>(bytes.size()));  // throws
+  }
+  return writeBytes(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+}
+
+std::int32_t QuilBuffer::writeBytes(const std::uint8_t* bytes, std::int32_t count) {
+  if (count < 0) {
+    throw ArgumentError(u"QuilBuffer cannot write negative bytes in writeBytes(" +
+                        decimalText(count) + u").");
+  }
+  append(bytes, count);
+  return count;
+}
+
+std::int32_t QuilBuffer::writeRawString(std::u16string_view text) {
+  auto n = static_cast<std::int64_t>(text.size());
+  ensureFree(n);
+  std::int32_t at = writePosition();
+  for (char16_t c : text) {
+    storage_[static_cast<std::size_t>(at)] = static_cast<std::uint8_t>(c);
+    if (++at == capacity()) at = 0;
+  }
+  count_ += static_cast<std::int32_t>(n);
+  return static_cast<std::int32_t>(n);
+}
+
+std::int32_t QuilBuffer::writePrefixedString(std::u16string_view text) {
+  bool ascii = std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; });
+  if (ascii) {
+    // Room for the length and the text first, so that a failed growth appends nothing.
+    ensureFree(4 + static_cast<std::int64_t>(text.size()));
+    writeInt(static_cast<std::int32_t>(text.size()));
+    return 4 + writeRawString(text);
+  }
+  Bytes utf8 = encodeUtf8(text);
+  ensureFree(4 + static_cast<std::int64_t>(utf8.size()));
+  writeInt(static_cast<std::int32_t>(utf8.size()));
+  return 4 + writeBytes(utf8);
+}
+
+std::int32_t QuilBuffer::writeShortLE(std::int32_t v) {
+  std::uint8_t bytes[2] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)};
+  append(bytes, 2);
+  return 2;
+}
+
+std::int32_t QuilBuffer::writeIntLE(std::int32_t v) {
+  auto u = static_cast<std::uint32_t>(v);
+  std::uint8_t bytes[4] = {static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8),
+                           static_cast<std::uint8_t>(u >> 16), static_cast<std::uint8_t>(u >> 24)};
+  append(bytes, 4);
+  return 4;
+}
+
+std::int32_t QuilBuffer::padToFour() {
+  static constexpr std::uint8_t kZeros[4] = {};
+  std::int32_t n = (4 - count_ % 4) % 4;
+  append(kZeros, n);
+  return n;
+}
+
+// ---- filling from a stream ----
+
+// Reads up to `piece` bytes into the free space (which must hold them), at most up to the end of
+// the storage per read. Sets `ended` when the stream ended first.
+std::int32_t QuilBuffer::readIntoFree(ByteStream& stream, std::int32_t piece, bool& ended) {
+  std::int32_t done = 0;
+  while (done < piece) {
+    std::int32_t at = writePosition();
+    std::int32_t room = std::min(piece - done, capacity() - at);
+    std::int32_t got = stream.read(storage_.data() + at, room);
+    if (got <= 0) {
+      ended = true;
+      break;
+    }
+    got = std::min(got, room);
+    count_ += got;
+    done += got;
+  }
+  return done;
+}
+
+std::int32_t QuilBuffer::fill(ByteStream& stream, std::int64_t n) {
+  std::int64_t appended = 0;
+  bool ended = false;
+  while (appended < n && !ended) {
+    std::int64_t available = stream.available();
+    std::int64_t freeSpace = static_cast<std::int64_t>(capacity()) - count_;
+    std::int64_t piece;
+    if (available > 0) {
+      piece = std::max(available, freeSpace);
+    } else if (freeSpace > 0) {
+      piece = freeSpace;
+    } else {
+      // Full and the stream cannot tell: one byte shows whether it has ended before the buffer
+      // grows for an unknown amount (a file read to its end then keeps its exact storage).
+      std::uint8_t probe = 0;
+      if (stream.read(&probe, 1) <= 0) break;
+      append(&probe, 1);
+      ++appended;
+      piece = kUnknownSizePiece;
+    }
+    piece = std::min({piece, n - appended, kMaxFillPiece});
+    if (piece <= 0) break;
+    ensureFree(piece);
+    appended += readIntoFree(stream, static_cast<std::int32_t>(piece), ended);
+  }
+  return static_cast<std::int32_t>(appended);
+}
+
+}  // namespace quil
