@@ -40,6 +40,10 @@ foreach(dir IN LISTS QUIL_TOOL_DIRS)
   endif()
 endforeach()
 
+# The native tests also run the host tools.
+target_compile_definitions(support_tests_native PRIVATE QUIL_HOST_DIR="${CMAKE_BINARY_DIR}")
+add_dependencies(support_tests_native quil-xml)
+
 # Fuzz targets: tests/fuzz/fuzz_<name>.cpp, each a libFuzzer entry point.
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   file(GLOB QUIL_FUZZERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fuzz/fuzz_*.cpp)

@@ -95,6 +95,11 @@ class XmlElement : public Loggable, public std::enable_shared_from_this<XmlEleme
   // Removes the attribute; returns false when it was absent.
   bool removeAttribute(std::u16string_view name);
   const std::vector<XmlAttribute>& attributes() const { return attributes_; }
+  // Adds an attribute at the end without looking for an existing one: for builders that know
+  // the name is new (the reader checks for repeated names itself).
+  void appendAttribute(XmlName name, std::u16string value) {
+    attributes_.push_back(XmlAttribute{name, std::move(value)});
+  }
 
   // Appends `child`; a null child is a failed checkNotNull (AssertionError).
   void addChild(XmlElementPtr child);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/utf8_narrow.h"
+#include "support/text_codecs.h"
 #include "xml_test_log.h"
 
 namespace quil {
@@ -10,7 +10,7 @@ namespace {
 
 using quil::testing::CapturedLog;
 
-std::string narrow(std::u16string_view text) { return toUtf8Narrow(text); }
+std::string narrow(std::u16string_view text) { return encodeUtf8String(text); }
 
 TEST(XmlNameTest, EqualNamesAreOneObject) {
   XmlName a(u"setting");

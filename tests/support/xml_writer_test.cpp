@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "support/utf8_narrow.h"
+#include "support/text_codecs.h"
 #include "support/xml_element.h"
 #include "xml_test_log.h"
 
@@ -9,7 +9,7 @@ namespace {
 
 using quil::testing::CapturedLog;
 
-std::string narrow(std::u16string_view text) { return toUtf8Narrow(text); }
+std::string narrow(std::u16string_view text) { return encodeUtf8String(text); }
 
 XmlElementPtr element(std::u16string_view name,
                       std::initializer_list<std::pair<std::u16string_view, std::u16string_view>>
