@@ -1,7 +1,7 @@
 #include "win/text_file_writer.h"
 
 #include "support/errors.h"
-#include "support/utf8_narrow.h"
+#include "support/text_codecs.h"
 
 namespace quil::win {
 
@@ -37,7 +37,7 @@ void TextFileWriter::writeOut() {
 
 void TextFileWriter::write(std::u16string_view text) {
   checkOpen();
-  std::string bytes = toUtf8Narrow(text);
+  Bytes bytes = encodeUtf8(text);
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
   const auto size = static_cast<std::int32_t>(bytes.size());
   if (size < kBufferSize) {

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "support/utf8_narrow.h"
+#include "support/text_codecs.h"
 #include "tests/win/scratch_folder.h"
 #include "win/file_stream.h"
 
@@ -17,7 +17,10 @@ namespace {
 using test::CurrentFolder;
 using test::ScratchFolder;
 
-std::string narrow(std::u16string_view text) { return toUtf8Narrow(text); }
+std::string narrow(std::u16string_view text) {
+  Bytes bytes = encodeUtf8(text);
+  return std::string(bytes.begin(), bytes.end());
+}
 
 struct ParseCase {
   std::u16string_view text;
