@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "support/errors.h"
-#include "support/utf8_narrow.h"
+#include "support/text_codecs.h"
 #include "win/system_error.h"
 
 namespace quil {
@@ -85,7 +85,7 @@ void ConsoleStream::write(std::u16string_view text) {
     }
     return;
   }
-  bytes_ = toUtf8Narrow(text);
+  bytes_ = encodeUtf8String(text);
   std::size_t done = 0;
   while (done < bytes_.size()) {
     DWORD written = 0;

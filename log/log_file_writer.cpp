@@ -8,7 +8,7 @@
 #include "log/log_file_names.h"
 #include "log/log_pruning.h"
 #include "support/log_target.h"
-#include "support/utf8_narrow.h"
+#include "support/text_codecs.h"
 #include "win/wide_text.h"
 
 namespace quil {
@@ -164,7 +164,7 @@ void LogFileWriter::writeText(std::uint32_t level, const Render& render) {
   --renderDepth_;
   if (text.empty()) return;
   text += u"\r\n";
-  bytes_ = toUtf8Narrow(text);
+  bytes_ = encodeUtf8String(text);
   try {
     output_->write(bytes_);
     std::int64_t now = logClock();

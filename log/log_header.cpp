@@ -5,35 +5,27 @@
 #include <string>
 
 #include "log/build_constants.h"
-#include "log/log_time_text.h"
 #include "log/logger.h"
-#include "log/system_texts.h"
+#include "support/date_format.h"
+#include "support/decimal_text.h"
+#include "win/system_info.h"
 
 namespace quil {
-namespace {
-
-std::u16string decimal(std::uint64_t value) {
-  std::u16string text;
-  for (char c : std::to_string(value)) text += static_cast<char16_t>(c);
-  return text;
-}
-
-}  // namespace
-
 std::u16string obfuscationKeyLine() {
   return u"@#$ Log obfuscation key " + std::u16string(kPlatformId) + u":" +
          std::u16string(kStringsFileName) + u" $#@";
 }
 
 void Logger::writeHeader() {
-  const std::u16string version = systemVersionText();
+  const win::OsInfo& system = win::osInfo();
+  const std::u16string version = win::versionText(system);
   log(u"{%]FY/" + std::u16string(kPlatformId) + u"{%]IYM" + version + u"{%]4k6" +
-          decimal(::GetCurrentProcessId()) + u"{%]NizQuilKiln 140619{%]lQoNA",
+          decimalText(::GetCurrentProcessId()) + u"{%]NizQuilKiln 140619{%]lQoNA",
       kLogInfo, u"pinit");
-  log(u"{%]cfs{%]XTy{%]eG6" + formatLogTimeWithZone(buildTime()) + u"{%]GGu{%]FXY", kLogInfo,
+  log(u"{%]cfs{%]XTy{%]eG6" + formatDate(buildTime(), kTimeZonePattern) + u"{%]GGu{%]FXY", kLogInfo,
       u"pinit");
   log(obfuscationKeyLine(), kLogInfo, u"pinit");
-  log(u"{%]LPy" + systemSummaryText(), kLogInfo, u"pinit");
+  log(u"{%]LPy" + win::osSummary(system), kLogInfo, u"pinit");
 }
 
 }  // namespace quil

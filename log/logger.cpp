@@ -4,16 +4,14 @@
 
 #include <string>
 
+#include "support/threads/quil_thread.h"
+
 namespace quil {
 namespace {
 
 std::u16string cutAtNewline(std::u16string_view text) {
   return std::u16string(text.substr(0, text.find(u'\n')));
 }
-
-// Threads that have no thread record have no name and the context label "defbr".
-std::u16string threadName() { return u""; }
-std::u16string threadLabel() { return u"defbr"; }
 
 }  // namespace
 
@@ -41,8 +39,8 @@ void Logger::log(const LogValue& message, OptionalText description, std::uint32_
   record.sequence = sequence;
   record.time = currentTimeMillis();
   record.level = level;
-  record.thread = cutAtNewline(threadName());
-  record.context = cutAtNewline(threadLabel());
+  record.thread = cutAtNewline(threads::currentName());
+  record.context = cutAtNewline(threads::currentLabel());
   if (tag) record.tag = cutAtNewline(*tag);
   if (description) record.description = std::u16string(*description);
   record.message = message;

@@ -12,13 +12,23 @@
 #include "log/log_record.h"
 #include "log/log_sink.h"
 #include "support/log_target.h"
+#include "support/threads/monitor.h"
 
 namespace quil {
 
 class XmlElement;
 
-// Re-entrant, because sinks log while they hold it (pruning, the header after a rotation).
-using LogLock = std::recursive_mutex;
+// A re-entrant monitor usable with std::lock_guard: sinks log while they hold it (pruning, the
+// header after a rotation).
+class LogLock {
+ public:
+  explicit LogLock(const char16_t* name) : monitor_(name) {}
+  void lock() { monitor_.enter(); }
+  void unlock() { monitor_.exit(); }
+
+ private:
+  threads::Monitor monitor_;
+};
 
 class Logger final : public LogTarget {
  public:
@@ -78,8 +88,8 @@ class Logger final : public LogTarget {
  private:
   [[noreturn]] void failNotNull(std::u16string_view message);
 
-  mutable LogLock enableLock_;
-  LogLock sinksLock_;
+  mutable LogLock enableLock_{u"logenable"};
+  LogLock sinksLock_{u"logsinks"};
   std::int64_t sequence_ = 0;
   bool enabled_ = false;
   std::atomic<bool> consoleOn_{false};

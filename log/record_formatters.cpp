@@ -3,8 +3,9 @@
 #include <new>
 
 #include "log/exception_text.h"
-#include "log/log_time_text.h"
-#include "support/utf8_narrow.h"
+#include "support/date_format.h"
+#include "support/decimal_text.h"
+#include "support/text_codecs.h"
 
 namespace quil {
 namespace {
@@ -16,10 +17,6 @@ std::u16string_view trimmed(std::u16string_view text) {
   while (begin < end && isWhite(text[begin])) ++begin;
   while (end > begin && isWhite(text[end - 1])) --end;
   return text.substr(begin, end - begin);
-}
-
-void appendDecimal(std::u16string& out, std::int64_t value) {
-  for (char c : std::to_string(value)) out += static_cast<char16_t>(c);
 }
 
 // What was thrown while a value wrote itself, when it is not one of the system's kinds.
@@ -40,7 +37,7 @@ void appendThrowableBanner(std::u16string& out) {
   } catch (const Error& error) {
     out += exceptionText(error);
   } catch (const std::exception& error) {
-    out += exceptionText(ForeignLoggingError(fromUtf8Narrow(error.what())));
+    out += exceptionText(ForeignLoggingError(decodeUtf8(std::string_view(error.what()))));
   } catch (...) {
     out += exceptionText(ForeignLoggingError(u"Unknown failure"));
   }
@@ -100,9 +97,9 @@ std::u16string linePrefix(const MessageTextMap* filter, std::u16string_view tag,
 void FileRecordFormatter::format(const MessageTextMap* filter, std::u16string& out,
                                  const LogRecord& record) const {
   std::u16string text = u"#:";
-  appendDecimal(text, record.sequence);
+  text += decimalText(record.sequence);
   text += u" | ";
-  text += formatLogTime(record.time);
+  appendDate(text, record.time, kTimePattern);
   text += u" | Level: ";
   text += levelName(record.level);
   text += u" | Thread: ";

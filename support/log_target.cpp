@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdio>
 
-#include "support/utf8_narrow.h"
+#include "support/text_codecs.h"
 
 namespace quil {
 namespace {
@@ -31,8 +31,8 @@ void logError(const LogValue& message, OptionalText description, OptionalText ta
       }
       break;
   }
-  std::string line = "ERROR during init: " + toUtf8Narrow(description.value_or(u"")) + "\r\n" +
-                     toUtf8Narrow(text) + "\r\n";
+  std::string line = "ERROR during init: " + encodeUtf8String(description.value_or(u"")) + "\r\n" +
+                     encodeUtf8String(text) + "\r\n";
   std::fputs(line.c_str(), stderr);
   std::fflush(stderr);
 }

@@ -2,7 +2,7 @@
 
 #include "support/errors.h"
 #include "support/log_target.h"
-#include "support/utf8_narrow.h"
+#include "support/quil_buffer.h"
 
 namespace quil {
 namespace {
@@ -21,28 +21,6 @@ std::u16string decimal(std::size_t value) {
   for (char c : std::to_string(value)) text += static_cast<char16_t>(c);
   return text;
 }
-
-// The lines of a strings file: they end at "\r\n", "\r" or "\n".
-class LineReader {
- public:
-  LineReader(const std::uint8_t* bytes, std::size_t count) : bytes_(bytes), count_(count) {}
-  bool atEnd() const { return position_ >= count_; }
-  std::u16string next() {
-    std::size_t end = position_;
-    while (end < count_ && bytes_[end] != '\r' && bytes_[end] != '\n') ++end;
-    std::u16string line = fromUtf8Narrow(std::string_view(
-        reinterpret_cast<const char*>(bytes_ + position_), end - position_));
-    position_ = end;
-    if (position_ < count_ && bytes_[position_] == '\r') ++position_;
-    if (position_ < count_ && bytes_[position_] == '\n') ++position_;
-    return line;
-  }
-
- private:
-  const std::uint8_t* bytes_;
-  std::size_t count_;
-  std::size_t position_ = 0;
-};
 
 }  // namespace
 
@@ -100,9 +78,10 @@ MessageTextMap MessageTextMap::parse(const std::uint8_t* bytes, std::size_t coun
                                      std::u16string_view sourceName) {
   MessageTextMap map;
   bool first = true;
-  LineReader lines(bytes, count);
-  for (std::size_t number = 1; !lines.atEnd(); ++number) {
-    std::u16string line = lines.next();
+  // Lines end at "\r\n", "\r" or "\n".
+  QuilBuffer lines(Bytes(bytes, bytes + count));
+  for (std::size_t number = 1; !lines.isEmpty(); ++number) {
+    std::u16string line = lines.readLine();
     std::u16string position = std::u16string(sourceName) + u":" + decimal(number);
     if (line.starts_with(u"//")) continue;
     std::size_t separator = line.size() >= 2 ? line.find(kSeparator, 1) : std::u16string::npos;

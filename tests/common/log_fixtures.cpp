@@ -39,7 +39,7 @@ FILETIME fileTimeOf(std::int64_t millis) {
 
 }  // namespace
 
-ScratchFolder::ScratchFolder() {
+LogFolder::LogFolder() {
   wchar_t temp[MAX_PATH];
   ::GetTempPathW(MAX_PATH, temp);
   static int counter = 0;
@@ -51,9 +51,9 @@ ScratchFolder::ScratchFolder() {
   }
 }
 
-ScratchFolder::~ScratchFolder() { removeTree(path_); }
+LogFolder::~LogFolder() { removeTree(path_); }
 
-void ScratchFolder::makeFile(const std::u16string& name, const std::string& content,
+void LogFolder::makeFile(const std::u16string& name, const std::string& content,
                              std::int64_t modified) {
   std::u16string path = path_ + name;
   HANDLE file = ::CreateFileW(win::wide(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
@@ -66,7 +66,7 @@ void ScratchFolder::makeFile(const std::u16string& name, const std::string& cont
   ::CloseHandle(file);
 }
 
-std::vector<std::u16string> ScratchFolder::names() const {
+std::vector<std::u16string> LogFolder::names() const {
   std::vector<std::u16string> found;
   WIN32_FIND_DATAW data;
   std::u16string pattern = path_ + u"*";
@@ -81,12 +81,12 @@ std::vector<std::u16string> ScratchFolder::names() const {
   return found;
 }
 
-bool ScratchFolder::exists(const std::u16string& name) const {
+bool LogFolder::exists(const std::u16string& name) const {
   std::u16string path = path_ + name;
   return ::GetFileAttributesW(win::wide(path)) != INVALID_FILE_ATTRIBUTES;
 }
 
-std::string ScratchFolder::read(const std::u16string& name) const {
+std::string LogFolder::read(const std::u16string& name) const {
   std::u16string path = path_ + name;
   HANDLE file = ::CreateFileW(win::wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, 0, nullptr);

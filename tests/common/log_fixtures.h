@@ -12,12 +12,12 @@
 namespace quil::test {
 
 // A fresh folder under the temporary folder, removed with everything in it at the end.
-class ScratchFolder {
+class LogFolder {
  public:
-  ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  LogFolder();
+  ~LogFolder();
+  LogFolder(const LogFolder&) = delete;
+  LogFolder& operator=(const LogFolder&) = delete;
 
   // The folder with a trailing backslash.
   const std::u16string& path() const { return path_; }

@@ -9,20 +9,20 @@
 #include "common/log_fixtures.h"
 #include "log/log_control.h"
 #include "log/logger.h"
-#include "support/utf8_narrow.h"
+#include "support/text_codecs.h"
 
 namespace quil {
 namespace {
 
 using test::CapturingTarget;
 using test::ManualClock;
-using test::ScratchFolder;
+using test::LogFolder;
 
 constexpr std::int64_t kStart = 1425284130250;  // 2015-03-02 08:15:30.250 UTC
 constexpr std::u16string_view kFirst = u"log_NORMAL_setupwinnative_a.txt";
 constexpr std::u16string_view kSecond = u"log_NORMAL_setupwinnative_b.txt";
 
-FileLogSettings settingsIn(const ScratchFolder& folder) {
+FileLogSettings settingsIn(const LogFolder& folder) {
   FileLogSettings settings;
   settings.enabled = true;
   settings.directory = folder.path();
@@ -35,7 +35,7 @@ void writeLine(LogFileWriter& writer, std::u16string_view text, std::uint32_t le
 }
 
 TEST(LogFileWriterTest, FirstFileCarriesTheStartTime) {
-  ScratchFolder folder;
+  LogFolder folder;
   ManualClock clock(kStart + 100);
   FileLogSettings settings = settingsIn(folder);
   settings.noDate = false;
@@ -50,7 +50,7 @@ TEST(LogFileWriterTest, FirstFileCarriesTheStartTime) {
 
 // With `nodate` the first file of a run starts anew; the later ones are appended to.
 TEST(LogFileWriterTest, NoDateTruncatesTheFirstFileAndAppendsToLaterOnes) {
-  ScratchFolder folder;
+  LogFolder folder;
   folder.makeFile(std::u16string(kFirst), "old first\r\n", kStart);
   folder.makeFile(std::u16string(kSecond), "old second\r\n", kStart);
   ManualClock clock(kStart);
@@ -69,7 +69,7 @@ TEST(LogFileWriterTest, NoDateTruncatesTheFirstFileAndAppendsToLaterOnes) {
 }
 
 TEST(LogFileWriterTest, RotationSizeZeroNeverRotates) {
-  ScratchFolder folder;
+  LogFolder folder;
   ManualClock clock(kStart);
   FileLogSettings settings = settingsIn(folder);
   settings.rotationSize = 0;
@@ -84,7 +84,7 @@ TEST(LogFileWriterTest, RotationSizeZeroNeverRotates) {
 
 // The record that opens a rotated file comes first, then the header records.
 TEST(LogFileWriterTest, HeaderAgainAtTheTopOfARotatedFile) {
-  ScratchFolder folder;
+  LogFolder folder;
   ManualClock clock(kStart);
   FileLogSettings settings = settingsIn(folder);
   settings.rotationSize = 5;
@@ -111,7 +111,7 @@ TEST(LogFileWriterTest, HeaderAgainAtTheTopOfARotatedFile) {
 }
 
 TEST(LogFileWriterTest, RecordsAboveMaxLogLevelAreNotWritten) {
-  ScratchFolder folder;
+  LogFolder folder;
   ManualClock clock(kStart);
   FileLogSettings settings = settingsIn(folder);
   settings.maxLogLevel = 15;
@@ -128,7 +128,7 @@ TEST(LogFileWriterTest, RecordsAboveMaxLogLevelAreNotWritten) {
 // Written records stay in the output buffer until 10 ms have passed since the last flush, or the
 // clock has stepped back.
 TEST(LogFileWriterTest, FlushPolicy) {
-  ScratchFolder folder;
+  LogFolder folder;
   ManualClock clock(kStart);
   LogFileWriter writer(settingsIn(folder), kStart, kStart, nullptr);
   const std::u16string name(kFirst);
@@ -153,7 +153,7 @@ TEST(LogFileWriterTest, FlushPolicy) {
 // A first file that cannot be made even after creating the folder is reported once; later
 // records try again, at most once a second.
 TEST(LogFileWriterTest, FailedOpeningIsRetriedAtMostOnceASecond) {
-  ScratchFolder folder;
+  LogFolder folder;
   folder.makeFile(u"blocker", "a file where the log folder should be", kStart);
   ManualClock clock(kStart);
   FileLogSettings settings = settingsIn(folder);
@@ -188,7 +188,7 @@ TEST(LogFileWriterTest, FailedOpeningIsRetriedAtMostOnceASecond) {
 }
 
 TEST(LogFileWriterTest, MissingFolderIsCreatedForTheFirstFile) {
-  ScratchFolder folder;
+  LogFolder folder;
   ManualClock clock(kStart);
   FileLogSettings settings = settingsIn(folder);
   settings.directory = folder.path() + u"deep\\er\\logs\\";
@@ -220,7 +220,7 @@ class ForwardingTarget : public LogTarget {
 
 // Old files go before the new one is opened; what pruning reports does not enter a log file.
 TEST(LogFileWriterTest, PrunesAtEachOpeningWithoutLoggingIntoTheFile) {
-  ScratchFolder folder;
+  LogFolder folder;
   for (int i = 0; i < 4; ++i) {
     folder.makeFile(u"log_NORMAL_client_" + std::u16string(1, u'0' + i) + u".txt", "x",
                     kStart - 10000 + i);
@@ -247,7 +247,7 @@ TEST(LogFileWriterTest, PrunesAtEachOpeningWithoutLoggingIntoTheFile) {
 
 // The real Logger with the file sink: records in the file layout, the header after rotation.
 TEST(LogFileWriterTest, LoggerWritesRecordsAndHeaderIntoRotatedFiles) {
-  ScratchFolder folder;
+  LogFolder folder;
   FileLogSettings settings = settingsIn(folder);
   settings.rotationSize = 300;
   Logger logger;

@@ -12,7 +12,7 @@ namespace quil {
 namespace {
 
 using test::CapturingTarget;
-using test::ScratchFolder;
+using test::LogFolder;
 
 constexpr std::u16string_view kOurs = u"log_NORMAL_setupwinnative";
 constexpr std::int64_t kDay = 86400000;
@@ -96,7 +96,7 @@ TEST(SortOldestFirstTest, TimeThenNameSegments) {
 
 // The real folder: ages from the file system, deletions reported, other files untouched.
 TEST(PruneLogFilesTest, DeletesOldestFilesOfTheFolder) {
-  ScratchFolder folder;
+  LogFolder folder;
   folder.makeFile(u"log_NORMAL_setupwinnative_1_a.txt", "1", kBase - 5 * kDay);
   folder.makeFile(u"log_NORMAL_client_1_a.txt", "2", kBase - 4 * kDay);
   folder.makeFile(u"log_NORMAL_setupwinnative_2_a.txt", "3", kBase - 3 * kDay);
@@ -121,7 +121,7 @@ TEST(PruneLogFilesTest, DeletesOldestFilesOfTheFolder) {
 }
 
 TEST(PruneLogFilesTest, SizesFromTheFileSystem) {
-  ScratchFolder folder;
+  LogFolder folder;
   folder.makeFile(u"log_NORMAL_setupwinnative_1_a.txt", std::string(300, 'x'), kBase - 3 * kDay);
   folder.makeFile(u"log_NORMAL_setupwinnative_2_a.txt", std::string(300, 'x'), kBase - 2 * kDay);
   folder.makeFile(u"log_NORMAL_setupwinnative_3_a.txt", std::string(300, 'x'), kBase - 1 * kDay);
@@ -133,7 +133,7 @@ TEST(PruneLogFilesTest, SizesFromTheFileSystem) {
 }
 
 TEST(PruneLogFilesTest, FailuresAreReportedAndTheRestGoesOn) {
-  ScratchFolder folder;
+  LogFolder folder;
   folder.makeFile(u"log_NORMAL_setupwinnative_1_a.txt", "1", kBase - 3 * kDay);
   folder.makeFile(u"log_NORMAL_setupwinnative_2_a.txt", "2", kBase - 2 * kDay);
   // A folder of a log file's name that is not empty cannot be removed.
