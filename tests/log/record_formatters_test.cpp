@@ -7,6 +7,7 @@
 #include "log/exception_text.h"
 #include "log/logger.h"
 #include "log/log_test_support.h"
+#include "support/date_format.h"
 
 namespace quil {
 namespace {
@@ -149,6 +150,22 @@ TEST(ConsoleRecordFormatterTest, ExceptionsShowTheDescriptionFirst) {
             p + u"Desc: {%]ZZB\n" + p + u"quillavon.Kiln1105: twice\r\n" + p +
                 u"\t(No stacktrace available)\r\n" + p +
                 u"(Deobfuscation file: win32_i386_ansi:setupwinnative-1406191.kilnmap)\r\n" + p);
+}
+
+class PaddedValue : public Loggable {
+ public:
+  void appendTo(std::u16string& out) const override { out += u" \t value \r\n"; }
+};
+
+TEST(RecordFormattersTest, ValuesWriteThemselvesAndOnlyTheConsoleTrims) {
+  PaddedValue padded;
+  Date date(1425284130250);
+  const std::u16string p = u"[t         Main ]  ";
+  EXPECT_EQ(consoleLayout(makeRecord(u"t", padded)), p + u"value");
+  EXPECT_EQ(consoleLayout(makeRecord(u"t", date)), p + u"2015-03-02 08:15:30.250");
+  std::u16string file = fileLayout(makeRecord(u"t", padded));
+  EXPECT_NE(file.find(u"\r\n" + p + u" \t value \r\n" + p + u"\r\n" + p + u"\r\n"),
+            std::u16string::npos);
 }
 
 TEST(LevelNameTest, SeveritiesAndMarkers) {
