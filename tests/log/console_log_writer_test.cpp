@@ -11,12 +11,12 @@
 namespace quil {
 namespace {
 
-using test::ScratchFolder;
+using test::LogFolder;
 
 // A file handle to redirect a stream into.
 class RedirectFile {
  public:
-  RedirectFile(const ScratchFolder& folder, const std::u16string& name) {
+  RedirectFile(const LogFolder& folder, const std::u16string& name) {
     std::u16string path = folder.path() + name;
     handle_ = ::CreateFileW(reinterpret_cast<const wchar_t*>(path.c_str()), GENERIC_WRITE,
                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
@@ -36,7 +36,7 @@ void print(ConsoleLogWriter& writer, std::uint32_t level, std::u16string_view te
 }
 
 TEST(ConsoleLogWriterTest, ErrorsOnStandardErrorOthersOnStandardOutput) {
-  ScratchFolder folder;
+  LogFolder folder;
   RedirectFile outFile(folder, u"out.txt");
   RedirectFile errFile(folder, u"err.txt");
   ConsoleStream output(outFile.handle(), u"(stdout)");
@@ -121,7 +121,7 @@ TEST(ConsoleStreamChild, MissingHandleWritesToANewConsole) {
 }
 
 TEST(ConsoleStreamTest, MissingHandleWritesToANewConsole) {
-  ScratchFolder folder;
+  LogFolder folder;
   std::u16string resultPath = folder.path() + u"screen.txt";
   wchar_t self[MAX_PATH];
   ::GetModuleFileNameW(nullptr, self, MAX_PATH);
