@@ -16,7 +16,7 @@ void ConsoleLogWriter::write(const LogRecord& record) {
 void ConsoleLogWriter::writeText(std::uint32_t level, const Render& render) {
   std::int32_t severity = static_cast<std::int32_t>(level & 0x7F);
   if (severity > kMaxLevel) return;
-  std::lock_guard<std::recursive_mutex> guard(lock_);
+  std::lock_guard<LogLock> guard(lock_);
   if (firstRecord_) {
     firstRecord_ = false;
     // Loading the message texts may log its failure; that record comes first.
@@ -46,7 +46,7 @@ void ConsoleLogWriter::writeText(std::uint32_t level, const Render& render) {
 }
 
 void ConsoleLogWriter::flush() {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
+  std::lock_guard<LogLock> guard(lock_);
   output_.flush();
   error_.flush();
 }

@@ -9,6 +9,7 @@
 
 #include "log/console_stream.h"
 #include "log/log_sink.h"
+#include "log/logger.h"
 #include "log/record_formatters.h"
 #include "log/sink_text_filter.h"
 
@@ -31,7 +32,7 @@ class ConsoleLogWriter final : public LogSink {
  private:
   static constexpr std::int32_t kMaxLevel = 100;
 
-  std::recursive_mutex lock_;
+  LogLock lock_{u"logconsole"};
   ConsoleStream& output_;
   ConsoleStream& error_;
   bool firstRecord_ = true;

@@ -1,8 +1,8 @@
 #include "log/log_clock.h"
 
-#include <windows.h>
-
 #include <atomic>
+
+#include "log/logger.h"
 
 namespace quil {
 namespace {
@@ -11,16 +11,7 @@ std::atomic<LogClockSource> clockSource{&systemTimeMillis};
 
 }  // namespace
 
-std::int64_t millisFromFileTime(std::uint32_t high, std::uint32_t low) {
-  std::uint64_t ticks = (static_cast<std::uint64_t>(high) << 32) | low;
-  return static_cast<std::int64_t>(ticks / 10000) - 11644473600000LL;
-}
-
-std::int64_t systemTimeMillis() {
-  FILETIME time;
-  ::GetSystemTimeAsFileTime(&time);
-  return millisFromFileTime(time.dwHighDateTime, time.dwLowDateTime);
-}
+std::int64_t systemTimeMillis() { return currentTimeMillis(); }
 
 std::int64_t logClock() { return clockSource.load()(); }
 

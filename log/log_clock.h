@@ -12,8 +12,6 @@ using LogClockSource = std::int64_t (*)();
 std::int64_t logClock();
 // The system time in milliseconds since 1970 (the default source).
 std::int64_t systemTimeMillis();
-// A Windows file time (100 ns units since 1601) in milliseconds since 1970.
-std::int64_t millisFromFileTime(std::uint32_t high, std::uint32_t low);
 // Replaces the source; null restores the system time. Returns the previous source.
 LogClockSource setLogClockSource(LogClockSource source);
 

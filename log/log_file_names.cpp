@@ -1,38 +1,9 @@
 #include "log/log_file_names.h"
 
-#include <cstdio>
+#include "support/date_format.h"
 
 namespace quil {
 namespace {
-
-// Days since 1970-01-01 to a proleptic Gregorian date (floor division, so negative times work).
-void civilFromDays(std::int64_t days, std::int64_t& year, int& month, int& day) {
-  days += 719468;
-  std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  std::int64_t dayOfEra = days - era * 146097;
-  std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-  std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-  std::int64_t mp = (5 * dayOfYear + 2) / 153;
-  day = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
-  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
-}
-
-// "_yyyyMMdd_HHmmss_" of a time in milliseconds since 1970, UTC.
-std::u16string fileTimeStamp(std::int64_t millis) {
-  std::int64_t seconds = millis >= 0 ? millis / 1000 : -((-millis + 999) / 1000);
-  std::int64_t days = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
-  std::int64_t secondOfDay = seconds - days * 86400;
-  std::int64_t year = 0;
-  int month = 0;
-  int day = 0;
-  civilFromDays(days, year, month, day);
-  char text[48];
-  std::snprintf(text, sizeof text, "_%04lld%02d%02d_%02d%02d%02d_", static_cast<long long>(year),
-                month, day, static_cast<int>(secondOfDay / 3600),
-                static_cast<int>(secondOfDay / 60 % 60), static_cast<int>(secondOfDay % 60));
-  return std::u16string(text, text + std::char_traits<char>::length(text));
-}
 
 std::u16string decimal(std::int64_t value) {
   std::string text = std::to_string(value);
@@ -64,7 +35,7 @@ std::u16string logFileName(const FileLogSettings& settings, std::int64_t process
   name += u'_';
   name += kLogProgramName;
   if (!settings.noDate) {
-    name += fileTimeStamp(processStartTime);
+    appendDate(name, processStartTime, u"_yyyyMMdd_HHmmss_");
     name += decimal(logStartTime);
   }
   if (settings.rotationSize > 0) {

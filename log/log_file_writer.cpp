@@ -1,7 +1,5 @@
 #include "log/log_file_writer.h"
 
-#include <windows.h>
-
 #include <limits>
 
 #include "log/log_clock.h"
@@ -9,7 +7,7 @@
 #include "log/log_pruning.h"
 #include "support/log_target.h"
 #include "support/text_codecs.h"
-#include "win/wide_text.h"
+#include "win/file_path.h"
 
 namespace quil {
 namespace {
@@ -18,16 +16,6 @@ constexpr std::u16string_view kFileSinkTag = u"{%]Xqx";
 constexpr std::int64_t kReopenIntervalMs = 1000;
 constexpr std::int64_t kFlushIntervalMs = 10;
 constexpr std::size_t kTextCapacity = 65536;
-
-// Creates the directory and each missing parent; failures show when the file is opened.
-void createDirectories(const std::u16string& directory) {
-  for (std::size_t end = directory.find(u'\\'); end != std::u16string::npos;
-       end = directory.find(u'\\', end + 1)) {
-    if (end == 0 || directory[end - 1] == u':' || directory[end - 1] == u'\\') continue;
-    std::u16string level = directory.substr(0, end);
-    ::CreateDirectoryW(win::wide(level), nullptr);
-  }
-}
 
 std::u16string decimal(std::int64_t value) {
   std::string text = std::to_string(value);
@@ -56,7 +44,7 @@ LogFileWriter::LogFileWriter(FileLogSettings settings, std::int64_t logStartTime
       writeHeader_(std::move(writeHeader)),
       lastOpenAttempt_(std::numeric_limits<std::int64_t>::min()) {
   text_.reserve(kTextCapacity);
-  std::lock_guard<std::recursive_mutex> guard(lock_);
+  std::lock_guard<LogLock> guard(lock_);
   openFile(true);
 }
 
@@ -91,7 +79,7 @@ void LogFileWriter::openFile(bool first) {
   } catch (const IoError&) {
     if (!first) return;
   }
-  createDirectories(settings_.directory);
+  win::FilePath(settings_.directory).makeDirectories();
   try {
     output_ = std::make_unique<LogFileOutput>(path, true);
     lastOpenFailed_ = false;
@@ -136,7 +124,7 @@ void LogFileWriter::write(const LogRecord& record) {
 
 void LogFileWriter::writeText(std::uint32_t level, const Render& render) {
   if (static_cast<std::int32_t>(level & 0x7F) > settings_.maxLogLevel) return;
-  std::lock_guard<std::recursive_mutex> guard(lock_);
+  std::lock_guard<LogLock> guard(lock_);
   if (!open_ || busy_) return;
   bool opened = false;
   if (!output_) {
@@ -186,18 +174,18 @@ void LogFileWriter::writeText(std::uint32_t level, const Render& render) {
 }
 
 void LogFileWriter::close() {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
+  std::lock_guard<LogLock> guard(lock_);
   open_ = false;
   closeCurrentFile();
 }
 
 std::u16string LogFileWriter::currentPath() const {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
+  std::lock_guard<LogLock> guard(lock_);
   return output_ ? output_->path() : std::u16string();
 }
 
 std::int32_t LogFileWriter::rotationCounter() const {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
+  std::lock_guard<LogLock> guard(lock_);
   return rotationCounter_;
 }
 

@@ -12,6 +12,7 @@
 #include "log/file_log_settings.h"
 #include "log/log_file_output.h"
 #include "log/log_sink.h"
+#include "log/logger.h"
 #include "log/record_formatters.h"
 #include "log/sink_text_filter.h"
 
@@ -48,7 +49,7 @@ class LogFileWriter final : public LogSink {
   // Reports a failed write (never into the failing file) and drops the file.
   void reportWriteFailure(const class Error& error);
 
-  mutable std::recursive_mutex lock_;
+  mutable LogLock lock_{u"logfile"};
   const FileLogSettings settings_;
   const std::int64_t logStartTime_;
   const std::int64_t processStartTime_;

@@ -7,6 +7,7 @@
 #include "log/log_clock.h"
 #include "log/log_file_names.h"
 #include "support/log_target.h"
+#include "win/file_time.h"
 #include "win/wide_text.h"
 
 namespace quil {
@@ -39,8 +40,9 @@ std::vector<FoundFile> listLogFiles(std::u16string_view directory, std::u16strin
     if (!hasPrefixAndSuffix(name, prefix, suffix)) continue;
     FoundFile file;
     file.entry.name = std::move(name);
-    file.entry.modified = millisFromFileTime(data.ftLastWriteTime.dwHighDateTime,
-                                            data.ftLastWriteTime.dwLowDateTime);
+    file.entry.modified = win::fileTimeToMillis(
+        (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+        data.ftLastWriteTime.dwLowDateTime);
     file.entry.size = static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) |
                                                 data.nFileSizeLow);
     file.isDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
