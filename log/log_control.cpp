@@ -48,12 +48,6 @@ void applyLogSinks(Logger& logger, bool consoleEnabled, const FileLogSettings* f
   logger.log(u"{%]lQO", kLogDebug, u"{%]s/v");
 }
 
-void Logger::configure(bool fileEnabled, bool consoleEnabled) {
-  FileLogSettings file;
-  file.enabled = fileEnabled;
-  applyLogSinks(*this, consoleEnabled, &file);
-}
-
 void Logger::close() {
   std::lock_guard<LogLock> hold(sinksLock_);
   setConsoleOn(false);
