@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "log/stream_errors.h"
 #include "support/errors.h"
 #include "support/text_codecs.h"
 #include "win/system_error.h"
@@ -42,11 +43,6 @@ HANDLE obtainConsole() {
   return console;
 }
 
-std::u16string decimal(std::uint64_t value) {
-  std::string text = std::to_string(value);
-  return std::u16string(text.begin(), text.end());
-}
-
 }  // namespace
 
 ConsoleStream::ConsoleStream(void* handle, std::u16string name)
@@ -78,8 +74,8 @@ void ConsoleStream::write(std::u16string_view text) {
         win::throwLastIoError();
       }
       if (written == 0) {
-        throw IoError(name_ + u": wrote " + decimal(done) + u" of " + decimal(text.size()) +
-                      u" bytes");
+        throw shortWriteError(name_, static_cast<std::int64_t>(done),
+                              static_cast<std::int64_t>(text.size()));
       }
       done += written;
     }
@@ -94,8 +90,8 @@ void ConsoleStream::write(std::u16string_view text) {
       win::throwLastIoError();
     }
     if (written == 0) {
-      throw IoError(name_ + u": wrote " + decimal(done) + u" of " + decimal(bytes_.size()) +
-                    u" bytes");
+      throw shortWriteError(name_, static_cast<std::int64_t>(done),
+                            static_cast<std::int64_t>(bytes_.size()));
     }
     done += written;
   }

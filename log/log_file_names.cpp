@@ -1,17 +1,9 @@
 #include "log/log_file_names.h"
 
 #include "support/date_format.h"
+#include "support/decimal_text.h"
 
 namespace quil {
-namespace {
-
-std::u16string decimal(std::int64_t value) {
-  std::string text = std::to_string(value);
-  return std::u16string(text.begin(), text.end());
-}
-
-}  // namespace
-
 std::u16string rotationLetters(std::int64_t n) {
   if (n < 0) n = 0;
   int digits = 1;
@@ -36,7 +28,7 @@ std::u16string logFileName(const FileLogSettings& settings, std::int64_t process
   name += kLogProgramName;
   if (!settings.noDate) {
     appendDate(name, processStartTime, u"_yyyyMMdd_HHmmss_");
-    name += decimal(logStartTime);
+    name += decimalText(logStartTime);
   }
   if (settings.rotationSize > 0) {
     name += u'_';

@@ -4,19 +4,11 @@
 
 #include <algorithm>
 
+#include "log/stream_errors.h"
 #include "win/system_error.h"
 #include "win/wide_text.h"
 
 namespace quil {
-namespace {
-
-std::u16string decimal(std::uint64_t value) {
-  std::string text = std::to_string(value);
-  return std::u16string(text.begin(), text.end());
-}
-
-}  // namespace
-
 LogFileOutput::LogFileOutput(std::u16string path, bool truncate)
     : path_(std::move(path)), handle_(INVALID_HANDLE_VALUE) {
   HANDLE handle = ::CreateFileW(win::wide(path_), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -94,7 +86,8 @@ void LogFileOutput::writeOut(const char* bytes, std::size_t count) {
     DWORD written = 0;
     if (!::WriteFile(handle_, bytes + done, chunk, &written, nullptr)) win::throwLastIoError();
     if (written == 0) {
-      throw IoError(path_ + u": wrote " + decimal(done) + u" of " + decimal(count) + u" bytes");
+      throw shortWriteError(path_, static_cast<std::int64_t>(done),
+                            static_cast<std::int64_t>(count));
     }
     done += written;
   }

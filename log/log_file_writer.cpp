@@ -5,6 +5,7 @@
 #include "log/log_clock.h"
 #include "log/log_file_names.h"
 #include "log/log_pruning.h"
+#include "support/decimal_text.h"
 #include "support/log_target.h"
 #include "support/text_codecs.h"
 #include "win/file_path.h"
@@ -16,11 +17,6 @@ constexpr std::u16string_view kFileSinkTag = u"{%]Xqx";
 constexpr std::int64_t kReopenIntervalMs = 1000;
 constexpr std::int64_t kFlushIntervalMs = 10;
 constexpr std::size_t kTextCapacity = 65536;
-
-std::u16string decimal(std::int64_t value) {
-  std::string text = std::to_string(value);
-  return std::u16string(text.begin(), text.end());
-}
 
 class BusyScope {
  public:
@@ -107,7 +103,7 @@ void LogFileWriter::reportWriteFailure(const Error& error) {
   if (output_) output_->abandon();
   {
     BusyScope busy(busy_);
-    log(error, u"{%]uYN" + decimal(written), kLogWarningMarked, kFileSinkTag);
+    log(error, u"{%]uYN" + decimalText(written), kLogWarningMarked, kFileSinkTag);
   }
   output_.reset();
   if (charsWritten_ > 0) {

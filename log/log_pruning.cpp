@@ -6,6 +6,7 @@
 
 #include "log/log_clock.h"
 #include "log/log_file_names.h"
+#include "support/decimal_text.h"
 #include "support/log_target.h"
 #include "win/file_time.h"
 #include "win/wide_text.h"
@@ -50,11 +51,6 @@ std::vector<FoundFile> listLogFiles(std::u16string_view directory, std::u16strin
   } while (::FindNextFileW(find, &data));
   ::FindClose(find);
   return found;
-}
-
-std::u16string decimal(std::int64_t value) {
-  std::string text = std::to_string(value);
-  return std::u16string(text.begin(), text.end());
 }
 
 }  // namespace
@@ -126,7 +122,7 @@ void pruneLogFiles(const FileLogSettings& settings, std::u16string_view director
   }
   std::int64_t elapsed = logClock() - started;
   if (elapsed > kSlowPruningMs) {
-    log(u"{%]nCd" + decimal(elapsed) + u"{%]dBw", kLogWarning, kPruneTag);
+    log(u"{%]nCd" + decimalText(elapsed) + u"{%]dBw", kLogWarning, kPruneTag);
   }
 }
 
