@@ -146,7 +146,8 @@ void LogFileWriter::writeText(std::uint32_t level, const Render& render) {
     throw;
   }
   --renderDepth_;
-  if (text.empty()) return;
+  // A record logged meanwhile (a failed load of the message texts) may have lost the file.
+  if (text.empty() || !output_) return;
   text += u"\r\n";
   bytes_ = encodeUtf8String(text);
   try {

@@ -276,3 +276,84 @@ TEST(LogFileWriterTest, LoggerWritesRecordsAndHeaderIntoRotatedFiles) {
 
 }  // namespace
 }  // namespace quil
+
+namespace quil {
+namespace {
+
+// Keeps what the writer reports and hands it back to the writer, as the Logger would.
+class ReportingTarget : public LogTarget {
+ public:
+  explicit ReportingTarget(LogFileWriter*& writer) : writer_(writer), previous_(logTarget()) {
+    setLogTarget(this);
+  }
+  ~ReportingTarget() override { setLogTarget(previous_); }
+  void log(const LogValue& message, OptionalText description, std::uint32_t level,
+           OptionalText tag) override {
+    test::CapturedRecord record;
+    if (message.kind() == LogValue::Kind::kError) record.message = message.error()->message();
+    if (message.kind() == LogValue::Kind::kText) record.message = message.text();
+    record.description = description.value_or(u"");
+    record.level = level;
+    record.tag = tag.value_or(u"");
+    records.push_back(record);
+    if (writer_) {
+      writer_->writeText(level, [&](std::u16string& out) { out += record.message; });
+    }
+  }
+  std::vector<test::CapturedRecord> records;
+
+ private:
+  LogFileWriter*& writer_;
+  LogTarget* previous_;
+};
+
+// The log "folder" is the pipe namespace: the installer writes into a pipe whose reader goes
+// away, so writing fails as it does on a failing disk.
+TEST(LogFileWriterTest, WriteFailureIsReportedOnceAndNotIntoTheFailingFile) {
+  const std::wstring pipeName = L"\\\\.\\pipe\\log_NORMAL_setupwinnative.txt";
+  HANDLE server = ::CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE, 1,
+                                     65536, 65536, 0, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  // No strings file where the writer looks for one.
+  LogFolder folder;
+  wchar_t previousDirectory[MAX_PATH];
+  ::GetCurrentDirectoryW(MAX_PATH, previousDirectory);
+  ASSERT_TRUE(::SetCurrentDirectoryW(reinterpret_cast<const wchar_t*>(folder.path().c_str())));
+  struct Restore {
+    const wchar_t* directory;
+    ~Restore() { ::SetCurrentDirectoryW(directory); }
+  } restore{previousDirectory};
+  ManualClock clock(kStart);
+  FileLogSettings settings;
+  settings.enabled = true;
+  settings.directory = u"\\\\.\\pipe\\";
+  settings.noDate = true;
+  settings.rotationSize = 0;
+  LogFileWriter* forward = nullptr;
+  ReportingTarget target(forward);
+  LogFileWriter writer(settings, kStart, kStart, nullptr);
+  forward = &writer;
+  ASSERT_EQ(writer.currentPath(), u"\\\\.\\pipe\\log_NORMAL_setupwinnative.txt");
+  ::CloseHandle(server);
+  target.records.clear();
+  writeLine(writer, u"lost with the pipe");
+  EXPECT_EQ(writer.currentPath(), u"");
+  // The first record of the file first reports that the strings file is missing; writing that
+  // report fails, and the failure is reported once, into no file.
+  ASSERT_EQ(target.records.size(), 2u);
+  EXPECT_TRUE(target.records[0].description.starts_with(u"{%]Q/r"));
+  const test::CapturedRecord& warning = target.records[1];
+  EXPECT_EQ(warning.level, kLogWarningMarked);
+  EXPECT_EQ(warning.tag, u"{%]Xqx");
+  EXPECT_EQ(warning.description, u"{%]uYN0");
+  EXPECT_TRUE(warning.message.starts_with(u"[")) << std::string(warning.message.begin(),
+                                                               warning.message.end());
+  // The pipe is gone: later records find no file and report nothing more.
+  clock.now += 1000;
+  writeLine(writer, u"no file");
+  EXPECT_EQ(writer.currentPath(), u"");
+  EXPECT_EQ(target.records.size(), 2u);
+}
+
+}  // namespace
+}  // namespace quil
