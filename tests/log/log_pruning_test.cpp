@@ -165,3 +165,35 @@ TEST(PruneLogFilesTest, MissingFolderPrunesNothing) {
 
 }  // namespace
 }  // namespace quil
+
+namespace quil {
+namespace {
+
+std::int64_t slowClockNow = 0;
+
+// Each reading of the clock is 2600 ms later than the one before.
+std::int64_t slowClock() { return slowClockNow += 2600; }
+
+TEST(PruneLogFilesTest, SlowPruningIsReported) {
+  test::LogFolder folder;
+  FileLogSettings settings;
+  LogClockSource previous = setLogClockSource(&slowClock);
+  test::CapturingTarget target;
+  pruneLogFiles(settings, folder.path(), u"log_NORMAL", u"_setupwinnative", u".txt");
+  std::int64_t fast = static_cast<std::int64_t>(target.records.size());
+  setLogClockSource(previous);
+  // Two readings 2600 ms apart: within the 5000 ms allowed, nothing reported.
+  EXPECT_EQ(fast, 0);
+
+  auto slowerClock = []() -> std::int64_t { return slowClockNow += 5001; };
+  previous = setLogClockSource(slowerClock);
+  pruneLogFiles(settings, folder.path(), u"log_NORMAL", u"_setupwinnative", u".txt");
+  setLogClockSource(previous);
+  ASSERT_EQ(target.records.size(), 1u);
+  EXPECT_EQ(target.records[0].message, u"{%]nCd5001{%]dBw");
+  EXPECT_EQ(target.records[0].level, kLogWarning);
+  EXPECT_EQ(target.records[0].tag, u"{%]49I");
+}
+
+}  // namespace
+}  // namespace quil
