@@ -174,6 +174,10 @@ TEST(QuilBufferTest, GrowsByHalfAndKeepsTheOrder) {
   QuilBuffer hundred;
   hundred.writeBytes(Bytes(100, 1));
   EXPECT_EQ(hundred.capacity(), 117);
+  // The new capacity must exceed what is needed: 78 bytes in all need 117, not 78.
+  QuilBuffer exact(Bytes(52, 1));
+  exact.writeBytes(Bytes(26, 2));
+  EXPECT_EQ(exact.capacity(), 117);
 
   QuilBuffer empty(0);
   EXPECT_EQ(empty.capacity(), 0);
