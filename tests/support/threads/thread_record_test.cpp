@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "support/decimal_text.h"
+#define GC_NO_THREAD_REDIRECTS
+#include "gc.h"
 #include "support/errors.h"
 #include "support/text_codecs.h"
 #include "support/threads/quil_thread.h"
@@ -60,9 +62,11 @@ TEST_F(ThreadRecordTest, StartRunsTheCodeOnItsOwnThreadAndJoinSeesTheEnd) {
   Gate release;
   std::atomic<ThreadRecord*> seen{nullptr};
   std::atomic<DWORD> osId{0};
+  std::atomic<bool> collectorKnowsIt{false};
   auto thread = newThread([&] {
     seen = currentThread();
     osId = ::GetCurrentThreadId();
+    collectorKnowsIt = GC_thread_is_registered() != 0;
     release.pass();
   });
   start(thread);
@@ -74,6 +78,7 @@ TEST_F(ThreadRecordTest, StartRunsTheCodeOnItsOwnThreadAndJoinSeesTheEnd) {
   EXPECT_EQ(seen.load(), thread.get());
   EXPECT_NE(osId.load(), ::GetCurrentThreadId());
   EXPECT_EQ(osId.load(), thread->osThreadId);
+  EXPECT_TRUE(collectorKnowsIt) << "registered with the collector, whose scans see its stack";
   EXPECT_EQ(thread->tableIndex, -1) << "left the thread table";
   EXPECT_EQ(thread->handle, nullptr) << "handle closed";
 }
