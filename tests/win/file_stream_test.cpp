@@ -138,11 +138,10 @@ TEST(FileStreamTest, InputReadsToTheEnd) {
 }
 
 TEST(FileStreamTest, InputFromAPipeEndsWhenTheWriterCloses) {
-  HANDLE readEnd = nullptr;
-  HANDLE writeEnd = nullptr;
-  ASSERT_TRUE(::CreatePipe(&readEnd, &writeEnd, nullptr, 0));
-  FileInput in(ScopedHandle(readEnd), u"pipe");
-  ScopedHandle writer(writeEnd);
+  test::Pipe pipe;
+  ASSERT_TRUE(pipe.readEnd.valid());
+  FileInput in(std::move(pipe.readEnd), u"pipe");
+  ScopedHandle writer = std::move(pipe.writeEnd);
   EXPECT_EQ(in.available(), 0);
   DWORD written = 0;
   ASSERT_TRUE(::WriteFile(writer.get(), "hello", 5, &written, nullptr));
@@ -185,12 +184,10 @@ TEST(FileStreamTest, ClosedStreamsSayWhichIsClosed) {
 }
 
 TEST(FileStreamTest, ReadFailureCarriesTheName) {
-  HANDLE readEnd = nullptr;
-  HANDLE writeEnd = nullptr;
-  ASSERT_TRUE(::CreatePipe(&readEnd, &writeEnd, nullptr, 0));
-  ScopedHandle reader(readEnd);
+  test::Pipe pipe;
+  ASSERT_TRUE(pipe.writeEnd.valid());
   // The write end of a pipe refuses reads with a real Windows error.
-  FileInput wrongEnd(ScopedHandle(writeEnd), u"write end");
+  FileInput wrongEnd(std::move(pipe.writeEnd), u"write end");
   std::uint8_t buffer[4];
   try {
     wrongEnd.read(buffer, 0, 4);
