@@ -29,8 +29,7 @@ void walkFramePointers(std::uintptr_t framePointer, CallStack& out, std::size_t 
 }
 
 __attribute__((noinline)) void captureCallStack(CallStack& out) {
-  walkFramePointers(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)), out,
-                    kMostFrames);
+  walkFramePointers(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)), out, kMostFrames);
 }
 
 }  // namespace quil::win

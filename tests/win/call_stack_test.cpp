@@ -1,9 +1,9 @@
 #include "win/call_stack.h"
 
-#include <windows.h>
-#include <psapi.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
 
 #include "support/errors.h"
 

@@ -1,8 +1,7 @@
 #include "win/file_path.h"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <unordered_set>

@@ -1,8 +1,7 @@
 #include "win/file_stream.h"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include "support/errors.h"
 #include "tests/win/scratch_folder.h"
@@ -116,7 +115,9 @@ TEST(FileStreamTest, OutputTruncatesOrAppends) {
 
 TEST(FileStreamTest, InputReadsToTheEnd) {
   ScratchFolder scratch;
-  FilePath file = scratch.file(u"in.bin", std::string("\x01\xFF" "abcdef", 8));
+  FilePath file = scratch.file(u"in.bin", std::string("\x01\xFF"
+                                                      "abcdef",
+                                                      8));
   FileInput in(file);
   EXPECT_EQ(in.name(), file.toString());
   EXPECT_EQ(in.available(), 8);
@@ -243,8 +244,8 @@ TEST(TextFileWriterTest, ClosedWriterRefuses) {
   TextFileWriter writer(scratch / u"c.txt", false);
   writer.close();
   writer.close();
-  for (auto action : {+[](TextFileWriter& w) { w.write(u"x"); },
-                      +[](TextFileWriter& w) { w.flush(); }}) {
+  for (auto action :
+       {+[](TextFileWriter& w) { w.write(u"x"); }, +[](TextFileWriter& w) { w.flush(); }}) {
     try {
       action(writer);
       FAIL() << "no error";
