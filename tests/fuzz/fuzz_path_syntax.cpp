@@ -15,8 +15,7 @@ bool isSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
 void checkNormal(const quil::PathSyntax& path) {
   const std::u16string& p = path.prefix;
-  const bool shapeOk = p.empty() || p == u"\\" || p == u"\\\\" ||
-                       (p.size() == 2 && p[1] == u':') ||
+  const bool shapeOk = p.empty() || p == u"\\" || p == u"\\\\" || (p.size() == 2 && p[1] == u':') ||
                        (p.size() == 3 && p[1] == u':' && p[2] == u'\\');
   if (!shapeOk) std::abort();
   bool dotsAllowed = true;
@@ -48,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::u16string form = quil::pathText(path.prefix, path.segments);
   // A text form with a colon second that did not come from a drive ("a:b", "\:") reads back
   // as a drive; such names are not valid Windows file names anyway.
-  const bool driveLike = form.size() >= 2 && form[1] == u':' &&
-                         !(path.prefix.size() >= 2 && path.prefix[1] == u':');
+  const bool driveLike =
+      form.size() >= 2 && form[1] == u':' && !(path.prefix.size() >= 2 && path.prefix[1] == u':');
   if (!driveLike) {
     quil::PathSyntax again = quil::parsePathSyntax(form);
     if (again.prefix != path.prefix || again.segments != path.segments) std::abort();

@@ -1,9 +1,9 @@
 #include "win/call_stack.h"
 
-#include <windows.h>
-#include <psapi.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
 
 #include "support/errors.h"
 
@@ -70,6 +70,52 @@ TEST_F(CallStackTest, CaptureFromAnotherThreadStaysInItsStack) {
   ASSERT_FALSE(result.stack.empty());
   EXPECT_LE(result.stack.size(), kMostFrames);
   EXPECT_TRUE(insideThisProgram(result.stack[0]));
+}
+
+__attribute__((noinline)) void captureDeep(int depth, CallStack& out) {
+  if (depth == 0) {
+    captureCallStack(out);
+    return;
+  }
+  captureDeep(depth - 1, out);
+  asm volatile("");
+}
+
+TEST(CallStackWalkTest, DeepStacksKeepTheirInnermostFrames) {
+  CallStack stack;
+  captureDeep(10000, stack);
+  ASSERT_EQ(stack.size(), kMostFrames);
+  EXPECT_TRUE(insideThisProgram(stack.front()));
+  EXPECT_TRUE(insideThisProgram(stack.back()));  // still deep inside captureDeep
+}
+
+// A chain of frames laid out by hand in this thread's stack.
+TEST(CallStackWalkTest, FollowsTheChainAndStopsWhereItBreaks) {
+  alignas(8) std::uintptr_t slots[8] = {};
+  auto at = [&](int i) { return reinterpret_cast<std::uintptr_t>(&slots[i]); };
+  slots[0] = at(2);  // frame 0 -> frame 1
+  slots[1] = 0x1001;
+  slots[2] = at(4);  // frame 1 -> frame 2, no return address: left out
+  slots[3] = 0;
+  slots[4] = at(0);  // frame 2 points back down: the walk ends after it
+  slots[5] = 0x3001;
+  CallStack stack;
+  walkFramePointers(at(0), stack, 100);
+  EXPECT_EQ(stack, (CallStack{0x1000, 0x3000}));
+
+  stack.clear();
+  walkFramePointers(at(0), stack, 1);
+  EXPECT_EQ(stack, (CallStack{0x1000}));
+
+  stack.clear();
+  walkFramePointers(at(0) + 1, stack, 100);  // not aligned
+  EXPECT_TRUE(stack.empty());
+
+  static std::uintptr_t outside[2] = {0, 0x5001};  // not in the stack
+  walkFramePointers(reinterpret_cast<std::uintptr_t>(&outside[0]), stack, 100);
+  EXPECT_TRUE(stack.empty());
+  walkFramePointers(0, stack, 100);
+  EXPECT_TRUE(stack.empty());
 }
 
 TEST(CallStackWithoutCapturerTest, NoStack) {

@@ -1,8 +1,7 @@
 #include "win/environment.h"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include "support/errors.h"
 #include "win/file_path.h"
@@ -78,7 +77,7 @@ TEST(ShellFoldersTest, KnownFolderLocalLow) {
   ASSERT_TRUE(folder);
   FilePath path(*folder);
   EXPECT_TRUE(path.isDirectory());
-  EXPECT_TRUE(equalsIgnoreCase(path.name(), u"LocalLow")) ;
+  EXPECT_TRUE(equalsIgnoreCase(path.name(), u"LocalLow"));
 }
 
 TEST(ShellFoldersTest, UnknownKnownFolderRaises) {

@@ -67,12 +67,11 @@ TEST(FileBufferTest, MissingFileRaisesWithItsPath) {
 // A pipe reports nothing waiting once it is drained; fill must still learn of the end through
 // read returning 0 when the writer is gone.
 TEST(FileBufferTest, FillFromAPipeStopsWhenTheWriterCloses) {
-  HANDLE readEnd = nullptr;
-  HANDLE writeEnd = nullptr;
-  ASSERT_TRUE(::CreatePipe(&readEnd, &writeEnd, nullptr, 0));
-  FileInput input(ScopedHandle(readEnd), u"pipe");
+  test::Pipe pipe;
+  ASSERT_TRUE(pipe.readEnd.valid());
+  FileInput input(std::move(pipe.readEnd), u"pipe");
   {
-    ScopedHandle writer(writeEnd);
+    ScopedHandle writer = std::move(pipe.writeEnd);
     DWORD written = 0;
     ASSERT_TRUE(::WriteFile(writer.get(), "abcdef", 6, &written, nullptr));
   }

@@ -1,8 +1,7 @@
 #include "win/file_path.h"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <unordered_set>
@@ -240,6 +239,23 @@ TEST(FilePathTest, ListNames) {
     EXPECT_EQ(*f.parent(), scratch.path());
     EXPECT_TRUE(f.exists());
   }
+}
+
+// Names outside ASCII and the basic plane reach Windows and come back unchanged.
+TEST(FilePathTest, UnicodeNames) {
+  ScratchFolder scratch;
+  const std::u16string name = u"\u00DCn\u00EFcode \u65E5\u672C \U0001F600.txt";
+  FilePath file(scratch.path(), name);
+  {
+    FileOutput out(file, false);
+    out.write(Bytes{1, 2, 3});
+    out.close();
+  }
+  EXPECT_TRUE(file.exists());
+  EXPECT_EQ(file.length(), 3);
+  EXPECT_EQ(scratch.path().listNames(), std::vector<std::u16string>{name});
+  EXPECT_TRUE(FilePath(scratch.path(), lowerCase(name)).exists());
+  EXPECT_TRUE(file.remove());
 }
 
 TEST(FilePathTest, ListNamesOfTheCurrentFolder) {

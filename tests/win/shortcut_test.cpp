@@ -1,6 +1,7 @@
 #include "win/shortcut.h"
 
 #include <windows.h>
+// The shell's link interfaces, after windows.h.
 #include <objbase.h>
 #include <objidl.h>
 #include <shlobj.h>
