@@ -14,7 +14,7 @@
 namespace quil {
 namespace {
 
-using test::ScratchFolder;
+using test::LogFolder;
 
 constexpr DWORD kUnexpectedError = 3040;  // this build's flow has no steps yet
 
@@ -58,7 +58,7 @@ struct InstallerRun {
 };
 
 // Runs the installer in `folder` with QUILLAVON_LOG set to `logValue` (unset when none).
-InstallerRun runInstaller(const ScratchFolder& folder, const std::wstring& arguments,
+InstallerRun runInstaller(const LogFolder& folder, const std::wstring& arguments,
                  const std::optional<std::wstring>& logValue) {
   InstallerRun run;
   std::wstring setup = test::environmentPath(L"QUIL_OUT_WIN") + L"\\QuillavonSetup.exe";
@@ -104,7 +104,7 @@ InstallerRun runInstaller(const ScratchFolder& folder, const std::wstring& argum
   return run;
 }
 
-std::vector<std::u16string> logFiles(const ScratchFolder& folder) {
+std::vector<std::u16string> logFiles(const LogFolder& folder) {
   std::vector<std::u16string> found;
   for (const std::u16string& name : folder.names()) {
     if (name.starts_with(u"log_NORMAL_setupwinnative_")) found.push_back(name);
@@ -113,7 +113,7 @@ std::vector<std::u16string> logFiles(const ScratchFolder& folder) {
 }
 
 TEST(LogOutputTest, NothingWithoutVariableOrSwitch) {
-  ScratchFolder folder;
+  LogFolder folder;
   InstallerRun run = runInstaller(folder, L"-silent", std::nullopt);
   EXPECT_EQ(run.exitCode, kUnexpectedError);
   EXPECT_TRUE(logFiles(folder).empty());
@@ -122,7 +122,7 @@ TEST(LogOutputTest, NothingWithoutVariableOrSwitch) {
 }
 
 TEST(LogOutputTest, LogfileSwitchWritesTheHeaderIntoTheCurrentDirectory) {
-  ScratchFolder folder;
+  LogFolder folder;
   InstallerRun run = runInstaller(folder, L"-silent -logfile", std::nullopt);
   EXPECT_EQ(run.exitCode, kUnexpectedError);
   std::vector<std::u16string> files = logFiles(folder);
@@ -141,7 +141,7 @@ TEST(LogOutputTest, LogfileSwitchWritesTheHeaderIntoTheCurrentDirectory) {
 }
 
 TEST(LogOutputTest, VariableFileWithoutSwitch) {
-  ScratchFolder folder;
+  LogFolder folder;
   InstallerRun run = runInstaller(folder, L"-silent", L"file,nohandler");
   EXPECT_EQ(run.exitCode, kUnexpectedError);
   ASSERT_EQ(logFiles(folder).size(), 1u);
@@ -150,7 +150,7 @@ TEST(LogOutputTest, VariableFileWithoutSwitch) {
 
 // On redirected handles the console sink writes UTF-8: ERROR records on standard error only.
 TEST(LogOutputTest, ConsoleRecordsOnRedirectedStreams) {
-  ScratchFolder folder;
+  LogFolder folder;
   InstallerRun run = runInstaller(folder, L"-silent", L"console");
   EXPECT_EQ(run.exitCode, kUnexpectedError);
   EXPECT_TRUE(logFiles(folder).empty());
