@@ -99,8 +99,7 @@ int main(int argc, char** argv) {
     fs::path besideLog = logPath->parent_path() / name;
     stringsPath = fs::exists(besideLog) ? besideLog : fs::path(name);
   }
-  std::optional<std::string> strings =
-      readFile(*stringsPath, quil::MessageTextMap::kMaxFileBytes);
+  std::optional<std::string> strings = readFile(*stringsPath, quil::MessageTextMap::kMaxFileBytes);
   if (!strings) {
     std::cerr << "quil-logread: cannot read the strings file " << stringsPath->string() << "\n";
     return 2;
