@@ -99,7 +99,11 @@ MessageTextMap MessageTextMap::parse(const std::uint8_t* bytes, std::size_t coun
                  separator != std::u16string::npos &&
                  separator + kSeparator.size() <= line.size() - 2;
     if (!entry) {
-      log(position + u"{%]8ue" + line + u"{%]ZAG", kLogProblem, u"{%]S4K");
+      std::u16string report = position;
+      report += u"{%]8ue";
+      report += line;
+      report += u"{%]ZAG";
+      log(report, kLogProblem, u"{%]S4K");
       continue;
     }
     std::u16string code, text;
