@@ -1,6 +1,7 @@
 #include "log/exception_text.h"
 
 #include <windows.h>
+// psapi.h needs the types of windows.h.
 #include <psapi.h>
 
 #include <vector>
@@ -39,8 +40,12 @@ class ModuleNames {
     for (DWORD i = 0; i < needed / sizeof(HMODULE); ++i) {
       MODULEINFO info{};
       if (!::GetModuleInformation(process, handles[i], &info, sizeof info)) continue;
-      modules_.push_back({handles[i], reinterpret_cast<std::uintptr_t>(info.lpBaseOfDll),
-                          info.SizeOfImage, handles[i] == own, false, {}});
+      modules_.push_back({handles[i],
+                          reinterpret_cast<std::uintptr_t>(info.lpBaseOfDll),
+                          info.SizeOfImage,
+                          handles[i] == own,
+                          false,
+                          {}});
     }
   }
 
@@ -75,7 +80,8 @@ class ModuleNames {
         wchar_t buffer[kModuleNameLength + 1] = {};
         DWORD length = ::GetModuleBaseNameW(::GetCurrentProcess(), module.handle, buffer,
                                             kModuleNameLength + 1);
-        module.name = win::fromWide(buffer, length < kModuleNameLength ? length : kModuleNameLength);
+        module.name =
+            win::fromWide(buffer, length < kModuleNameLength ? length : kModuleNameLength);
       }
     }
     return module.name;

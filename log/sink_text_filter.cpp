@@ -49,7 +49,8 @@ std::unique_ptr<MessageTextMap> loadStringsFile(const std::u16string& path,
                                                 std::u16string_view failureTag) {
   try {
     std::vector<std::uint8_t> bytes = readHead(path, MessageTextMap::kMaxFileBytes);
-    return std::make_unique<MessageTextMap>(MessageTextMap::parse(bytes.data(), bytes.size(), path));
+    return std::make_unique<MessageTextMap>(
+        MessageTextMap::parse(bytes.data(), bytes.size(), path));
   } catch (const Error& error) {
     log(error, u"{%]Q/r", kLogInfo, failureTag);
     return nullptr;

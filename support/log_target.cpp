@@ -20,9 +20,15 @@ void logError(const LogValue& message, OptionalText description, OptionalText ta
   }
   std::u16string text;
   switch (message.kind()) {
-    case LogValue::Kind::kNone: text = u"(null)"; break;
-    case LogValue::Kind::kText: text = message.text(); break;
-    case LogValue::Kind::kError: text = message.error()->message(); break;
+    case LogValue::Kind::kNone:
+      text = u"(null)";
+      break;
+    case LogValue::Kind::kText:
+      text = message.text();
+      break;
+    case LogValue::Kind::kError:
+      text = message.error()->message();
+      break;
     case LogValue::Kind::kLoggable:
       try {
         message.loggable()->appendTo(text);

@@ -38,7 +38,8 @@ class LogValue {
   LogValue(std::nullopt_t) {}
   LogValue(std::u16string_view text) : kind_(Kind::kText), text_(text) {}
   LogValue(const std::u16string& text) : kind_(Kind::kText), text_(text) {}
-  LogValue(const char16_t* text) : kind_(text ? Kind::kText : Kind::kNone), text_(text ? text : u"") {}
+  LogValue(const char16_t* text)
+      : kind_(text ? Kind::kText : Kind::kNone), text_(text ? text : u"") {}
   LogValue(const Error& error) : kind_(Kind::kError), error_(&error) {}
   LogValue(const Loggable& value) : kind_(Kind::kLoggable), loggable_(&value) {}
 

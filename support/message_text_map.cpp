@@ -35,11 +35,21 @@ std::u16string unescapeStringsText(std::u16string_view text) {
     }
     char16_t e = text[++i];
     switch (e) {
-      case u'b': out += u'\b'; break;
-      case u'f': out += u'\f'; break;
-      case u'n': out += u'\n'; break;
-      case u'r': out += u'\r'; break;
-      case u't': out += u'\t'; break;
+      case u'b':
+        out += u'\b';
+        break;
+      case u'f':
+        out += u'\f';
+        break;
+      case u'n':
+        out += u'\n';
+        break;
+      case u'r':
+        out += u'\r';
+        break;
+      case u't':
+        out += u'\t';
+        break;
       case u'u': {
         char16_t value = 0;
         for (int k = 0; k < 4; ++k) {
@@ -60,8 +70,8 @@ std::u16string unescapeStringsText(std::u16string_view text) {
         if (e >= u'0' && e <= u'7') {
           int value = e - u'0';
           int maxDigits = e <= u'3' ? 3 : 2;
-          for (int k = 1; k < maxDigits && i + 1 < text.size() && text[i + 1] >= u'0' &&
-                          text[i + 1] <= u'7';
+          for (int k = 1;
+               k < maxDigits && i + 1 < text.size() && text[i + 1] >= u'0' && text[i + 1] <= u'7';
                ++k) {
             value = value * 8 + (text[++i] - u'0');
           }
@@ -86,9 +96,14 @@ MessageTextMap MessageTextMap::parse(const std::uint8_t* bytes, std::size_t coun
     if (line.starts_with(u"//")) continue;
     std::size_t separator = line.size() >= 2 ? line.find(kSeparator, 1) : std::u16string::npos;
     bool entry = line.starts_with(u'"') && line.ends_with(u"\";") &&
-                 separator != std::u16string::npos && separator + kSeparator.size() <= line.size() - 2;
+                 separator != std::u16string::npos &&
+                 separator + kSeparator.size() <= line.size() - 2;
     if (!entry) {
-      log(position + u"{%]8ue" + line + u"{%]ZAG", kLogProblem, u"{%]S4K");
+      std::u16string report = position;
+      report += u"{%]8ue";
+      report += line;
+      report += u"{%]ZAG";
+      log(report, kLogProblem, u"{%]S4K");
       continue;
     }
     std::u16string code, text;
@@ -105,7 +120,8 @@ MessageTextMap MessageTextMap::parse(const std::uint8_t* bytes, std::size_t coun
       map.prefix_ = code;
       first = false;
     } else {
-      if (code.size() != map.codeLength_) throw FormatError(position, u"Different lengths of codes");
+      if (code.size() != map.codeLength_)
+        throw FormatError(position, u"Different lengths of codes");
       std::size_t shared = 0;
       while (shared < map.prefix_.size() && map.prefix_[shared] == code[shared]) ++shared;
       map.prefix_.resize(shared);

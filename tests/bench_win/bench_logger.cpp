@@ -19,7 +19,8 @@ double secondsSince(const LARGE_INTEGER& start) {
   LARGE_INTEGER now, frequency;
   ::QueryPerformanceCounter(&now);
   ::QueryPerformanceFrequency(&frequency);
-  return static_cast<double>(now.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
+  return static_cast<double>(now.QuadPart - start.QuadPart) /
+         static_cast<double>(frequency.QuadPart);
 }
 
 void measure(const char* what, int records) {

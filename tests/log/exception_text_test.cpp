@@ -1,12 +1,12 @@
 #include "log/exception_text.h"
 
+#include <gtest/gtest.h>
 #include <windows.h>
+// psapi.h needs the types of windows.h.
 #include <psapi.h>
 
 #include <cstdio>
 #include <cstring>
-
-#include <gtest/gtest.h>
 
 namespace quil {
 namespace {

@@ -1,8 +1,7 @@
 #include "log/logger.h"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <thread>
@@ -123,7 +122,8 @@ TEST_F(LoggerTest, RacingThreadsGetUniqueNumbersWithoutGaps) {
   for (const auto& seen : sink_->seen) numbers.push_back(seen.sequence);
   ASSERT_EQ(numbers.size(), static_cast<std::size_t>(kThreads * kEach));
   std::sort(numbers.begin(), numbers.end());
-  for (std::size_t i = 0; i < numbers.size(); ++i) ASSERT_EQ(numbers[i], static_cast<std::int64_t>(i));
+  for (std::size_t i = 0; i < numbers.size(); ++i)
+    ASSERT_EQ(numbers[i], static_cast<std::int64_t>(i));
 }
 
 TEST_F(LoggerTest, HeaderRecords) {
@@ -156,7 +156,9 @@ TEST_F(LoggerTest, RecordsCarryTheTaskNameAndContextLabel) {
   startMemoryManager();
   switchOn();
   std::vector<std::pair<std::u16string, std::u16string>> seen;
-  sink_->onWrite = [&](const LogRecord& record) { seen.push_back({record.thread, record.context}); };
+  sink_->onWrite = [&](const LogRecord& record) {
+    seen.push_back({record.thread, record.context});
+  };
   std::u16string taskName, taskLabel;
   threads::runHere([&] {
     taskName = threads::currentName();

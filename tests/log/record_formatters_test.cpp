@@ -5,8 +5,8 @@
 #include <new>
 
 #include "log/exception_text.h"
-#include "log/logger.h"
 #include "log/log_test_support.h"
+#include "log/logger.h"
 #include "support/date_format.h"
 
 namespace quil {
@@ -58,11 +58,13 @@ TEST(FileRecordFormatterTest, MessagesTagsAndDescriptions) {
       {"missing message", u"t", LogValue(), u"",
        u"[t         Main ]  " + head + u"\r\n[t         Main ]  (null)\r\n[t         Main ]  \r\n"},
       {"line breaks of every kind; a lone CR stays", u"t", u"a\nb\r\nc\rd", u"x",
-       u"[t         Main ]  " + head + u"x\r\n[t         Main ]  a\r\n[t         Main ]  b\r\n"
-       u"[t         Main ]  c\rd\r\n[t         Main ]  \r\n"},
+       u"[t         Main ]  " + head +
+           u"x\r\n[t         Main ]  a\r\n[t         Main ]  b\r\n"
+           u"[t         Main ]  c\rd\r\n[t         Main ]  \r\n"},
       {"messages keep their white space in files", u"", u"  padded \t", u"",
-       u"[          Main ]  " + head + u"\r\n[          Main ]    padded \t\r\n"
-       u"[          Main ]  \r\n"},
+       u"[          Main ]  " + head +
+           u"\r\n[          Main ]    padded \t\r\n"
+           u"[          Main ]  \r\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(fileLayout(makeRecord(c.tag, c.message, c.description)), c.expected) << c.what;
@@ -73,8 +75,9 @@ TEST(FileRecordFormatterTest, ExceptionsPrintTheirExceptionText) {
   IoError failure(u"disk gone");
   std::u16string text = fileLayout(makeRecord(u"t", failure, u"{%]Q/r"));
   const std::u16string prefix = u"[t         Main ]  ";
-  EXPECT_EQ(text, prefix + u"#:12 | 2015-03-02 08:15:30.250 | Level: INFO | Thread: Main-1 | "
-                           u"Desc: {%]Q/r\r\n" +
+  EXPECT_EQ(text, prefix +
+                      u"#:12 | 2015-03-02 08:15:30.250 | Level: INFO | Thread: Main-1 | "
+                      u"Desc: {%]Q/r\r\n" +
                       prefix + u"quillavon.Kiln1201: disk gone\r\n" + prefix +
                       u"\t(No stacktrace available)\r\n" + prefix +
                       u"(Deobfuscation file: win32_i386_ansi:setupwinnative-1406191.kilnmap)\r\n" +
@@ -104,8 +107,7 @@ TEST(FileRecordFormatterTest, AFailingConversionBecomesTheBanner) {
   const std::u16string bannerEnd = u"******\r\n" + p + u"\r\n" + p + u"\r\n" + p + u"\r\n";
   for (int kind : {0, 1}) {
     ThrowingValue value(kind);
-    EXPECT_EQ(fileLayout(makeRecord(u"t", value)), head + bannerStart + u"OOM" + bannerEnd)
-        << kind;
+    EXPECT_EQ(fileLayout(makeRecord(u"t", value)), head + bannerStart + u"OOM" + bannerEnd) << kind;
   }
   ThrowingValue value(2);
   EXPECT_EQ(fileLayout(makeRecord(u"t", value)),
@@ -116,13 +118,14 @@ TEST(FileRecordFormatterTest, AFailingConversionBecomesTheBanner) {
 }
 
 TEST(FileRecordFormatterTest, TheMapTranslatesTextAndPrefix) {
-  MessageTextMap map = mapOf(
-      "\"{%]KYx\" = \"Deleted \";\n\"{%]49I\" = \"prune\";\n\"{%]Mai\" = \"Primary\";\n");
+  MessageTextMap map =
+      mapOf("\"{%]KYx\" = \"Deleted \";\n\"{%]49I\" = \"prune\";\n\"{%]Mai\" = \"Primary\";\n");
   std::u16string text =
       fileLayout(makeRecord(u"{%]49I", u"{%]KYxlog_NORMAL_a.txt", u"{%]KYx"), &map);
-  EXPECT_EQ(text, u"[prune     Main ]  #:12 | 2015-03-02 08:15:30.250 | Level: INFO | Thread: "
-                  u"Main-1 | Desc: Deleted \r\n[prune     Main ]  Deleted log_NORMAL_a.txt\r\n"
-                  u"[prune     Main ]  \r\n");
+  EXPECT_EQ(text,
+            u"[prune     Main ]  #:12 | 2015-03-02 08:15:30.250 | Level: INFO | Thread: "
+            u"Main-1 | Desc: Deleted \r\n[prune     Main ]  Deleted log_NORMAL_a.txt\r\n"
+            u"[prune     Main ]  \r\n");
 }
 
 TEST(ConsoleRecordFormatterTest, Layouts) {
@@ -172,9 +175,9 @@ TEST(LevelNameTest, SeveritiesAndMarkers) {
   struct Case {
     std::uint32_t level;
     std::u16string name;
-  } cases[] = {{5, u"ERROR"},   {10, u"WARNING"},        {12, u"PROBLEM"},
-               {15, u"INFO"},   {20, u"DEBUG"},          {100, u"UNIMPORTANT"},
-               {138, u"WARNING"}, {7, u"UNDEFINED(7)"}, {135, u"UNDEFINED(135)"},
+  } cases[] = {{5, u"ERROR"},        {10, u"WARNING"},      {12, u"PROBLEM"},
+               {15, u"INFO"},        {20, u"DEBUG"},        {100, u"UNIMPORTANT"},
+               {138, u"WARNING"},    {7, u"UNDEFINED(7)"},  {135, u"UNDEFINED(135)"},
                {0, u"UNDEFINED(0)"}, {0x8000000Fu, u"INFO"}};
   for (const Case& c : cases) EXPECT_EQ(levelName(c.level), c.name) << c.level;
 }

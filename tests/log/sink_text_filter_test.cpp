@@ -1,8 +1,7 @@
 #include "log/sink_text_filter.h"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 

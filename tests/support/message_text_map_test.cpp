@@ -46,8 +46,8 @@ TEST(MessageTextMapTest, EntriesCommentsAndLineEnds) {
 
 TEST(MessageTextMapTest, OtherLinesAreReportedAndSkipped) {
   LogRecorder target;
-  MessageTextMap map = parse(
-      "\"{%]KYx\" = \"a\";\n\nnot an entry\n\"{%]KYy\" = \"b\"\n\"{%]KYz\" = \"c\";\n");
+  MessageTextMap map =
+      parse("\"{%]KYx\" = \"a\";\n\nnot an entry\n\"{%]KYy\" = \"b\"\n\"{%]KYz\" = \"c\";\n");
   EXPECT_EQ(map.size(), 2u);
   auto records = target.records();
   ASSERT_EQ(records.size(), 3u);
@@ -81,7 +81,8 @@ TEST(MessageTextMapTest, LoadFailuresNameTheLine) {
     std::string file;
     std::u16string message;
   } cases[] = {
-      {"\"{%]KYx\" = \"a\";\n\"{%]KYyy\" = \"b\";\n", u"test.strings:2: Different lengths of codes"},
+      {"\"{%]KYx\" = \"a\";\n\"{%]KYyy\" = \"b\";\n",
+       u"test.strings:2: Different lengths of codes"},
       {"\"{%]KYx\" = \"a\";\n// c\n\"x%]KYy\" = \"b\";\n",
        u"test.strings:3: No common prefix for codes"},
       {"\"{%]KYx\" = \"\\u00g1\";\n", u"test.strings:1: Non-hex-digit 'g' in \\uXXXX escape"},
@@ -91,8 +92,9 @@ TEST(MessageTextMapTest, LoadFailuresNameTheLine) {
 }
 
 TEST(MessageTextMapTest, ApplyingReplacesCodesNextToOtherText) {
-  MessageTextMap map = parse("\"{%]KYx\" = \"Deleted \";\n\"{%]nCd\" = \"Pruning took \";\n"
-                             "\"{%]dBw\" = \" ms\";\n");
+  MessageTextMap map = parse(
+      "\"{%]KYx\" = \"Deleted \";\n\"{%]nCd\" = \"Pruning took \";\n"
+      "\"{%]dBw\" = \" ms\";\n");
   struct Case {
     std::u16string in;
     std::u16string out;

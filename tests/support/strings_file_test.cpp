@@ -19,7 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kProgramFolders[] = {"app", "log", "win", "resources", "licence", "ui", "support"};
+const char* const kProgramFolders[] = {"app",     "log", "win",    "resources",
+                                       "licence", "ui",  "support"};
 
 bool isCodeCharacter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||

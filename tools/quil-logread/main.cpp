@@ -99,8 +99,7 @@ int main(int argc, char** argv) {
     fs::path besideLog = logPath->parent_path() / name;
     stringsPath = fs::exists(besideLog) ? besideLog : fs::path(name);
   }
-  std::optional<std::string> strings =
-      readFile(*stringsPath, quil::MessageTextMap::kMaxFileBytes);
+  std::optional<std::string> strings = readFile(*stringsPath, quil::MessageTextMap::kMaxFileBytes);
   if (!strings) {
     std::cerr << "quil-logread: cannot read the strings file " << stringsPath->string() << "\n";
     return 2;
@@ -108,11 +107,12 @@ int main(int argc, char** argv) {
 
   StderrTarget target;
   quil::setLogTarget(&target);
+  const std::u16string stringsName = quil::decodeUtf8(stringsPath->filename().string());
   std::optional<quil::MessageTextMap> map;
   try {
-    map = quil::MessageTextMap::parse(reinterpret_cast<const std::uint8_t*>(strings->data()),
-                                      strings->size(),
-                                      quil::decodeUtf8(stringsPath->filename().string()));
+    const std::string& bytes = *strings;
+    map = quil::MessageTextMap::parse(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                      bytes.size(), stringsName);
   } catch (const quil::Error& error) {
     std::cerr << "quil-logread: " << error.what() << "\n";
     return 2;
