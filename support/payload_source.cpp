@@ -2,23 +2,17 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <set>
 
 #include "support/errors.h"
 #include "support/payload_archive.h"
+#include "support/source_files.h"
 #include "support/text_codecs.h"
 
 namespace quil {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::u16string pathText(const fs::path& path) {
-  std::string text = path.generic_string();
-  return decodeUtf8(reinterpret_cast<const std::uint8_t*>(text.data()), 0, text.size());
-}
 
 std::u16string lowerAscii(std::u16string text) {
   for (char16_t& c : text) {
@@ -65,10 +59,7 @@ Bytes writePayloadArchive(const std::vector<fs::path>& inputs) {
     if (!names.insert(lowerAscii(name)).second) {
       throw FormatError(pathText(file) + u": the payload already holds a file named " + name);
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw IoError(pathText(file) + u": cannot be read");
-    Bytes contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    appendEntry(archive, name, fileTimeMillis(file), contents);
+    appendEntry(archive, name, fileTimeMillis(file), readSourceFile(file));
   }
   return archive.takeAll();
 }

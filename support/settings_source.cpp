@@ -1,7 +1,5 @@
 #include "support/settings_source.h"
 
-#include <fstream>
-#include <iterator>
 #include <set>
 
 #include "support/build_constants.h"
@@ -10,6 +8,7 @@
 #include "support/text_codecs.h"
 #include "support/text_keys.h"
 #include "support/payload_archive.h"
+#include "support/source_files.h"
 #include "support/xml_reader.h"
 
 namespace quil {
@@ -17,19 +16,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::u16string pathText(const fs::path& path) {
-  std::string text = path.generic_string();
-  return decodeUtf8(reinterpret_cast<const std::uint8_t*>(text.data()), 0, text.size());
-}
-
 [[noreturn]] void fail(const fs::path& file, std::int64_t line, std::u16string_view message) {
   throw FormatError(pathText(file) + u":" + decimalText(line), message);
 }
 
 std::string readBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw IoError(pathText(file) + u": cannot be read");
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  Bytes bytes = readSourceFile(file);
+  return std::string(bytes.begin(), bytes.end());
 }
 
 // The length of the UTF-8 sequence at `i`, or 0 when it is not well-formed (overlong forms,
@@ -156,8 +149,7 @@ std::u16string replaceAll(std::u16string text, std::u16string_view from, std::u1
 
 // An XML file of the content folder in the compact form the resource carries.
 std::u16string readXmlFile(const fs::path& file) {
-  std::string bytes = readBytes(file);
-  QuilBuffer buffer(Bytes(bytes.begin(), bytes.end()));
+  QuilBuffer buffer(readSourceFile(file));
   return XmlReader::parse(buffer, pathText(file))->toCompactString();
 }
 

@@ -9,13 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "support/errors.h"
 #include "support/payload_source.h"
 #include "support/settings_source.h"
+#include "support/source_files.h"
 #include "tools/quil-pack/listing.h"
 
 namespace {
@@ -37,12 +37,6 @@ void writeOutput(const std::string& path, const quil::Bytes& bytes) {
     std::remove(temporary.c_str());
     throw quil::IoError(u"cannot rename the output file into place");
   }
-}
-
-quil::Bytes readInput(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw quil::IoError(u"cannot read the input file");
-  return quil::Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 int usage() {
@@ -69,10 +63,10 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (args.size() == 3 && args[0] == "list" && args[1] == "--payload") {
-      return quil::listPayload(readInput(args[2]), std::cout, std::cerr);
+      return quil::listPayload(quil::readSourceFile(args[2]), std::cout, std::cerr);
     }
     if (args.size() == 3 && args[0] == "list" && args[1] == "--settings") {
-      return quil::listSettings(readInput(args[2]), std::cout, std::cerr);
+      return quil::listSettings(quil::readSourceFile(args[2]), std::cout, std::cerr);
     }
   } catch (const std::exception& error) {
     if (!output.empty()) std::remove(output.c_str());
