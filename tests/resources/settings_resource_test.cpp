@@ -53,7 +53,8 @@ TEST(ResourceLoaderTest, InstallerCarriesWhatTheBuilderWrote) {
   while (!archive.atEnd()) {
     PayloadEntry entry = archive.readEntry();
     names.push_back(entry.name);
-    EXPECT_GT(entry.time, 1388534400000) << "a real modification time (2014 or later)";
+    // January 2014 for the module, August 2014 for the launcher.
+    EXPECT_EQ(entry.time, entry.name == u"QuillavonClient.exe" ? 1408000000000 : 1389343846000);
     archive.skipContents(entry);
   }
   EXPECT_EQ(names.size(), 10u);

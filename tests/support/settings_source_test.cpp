@@ -272,6 +272,30 @@ TEST(PayloadSourceTest, TimesToTheMillisecond) {
   fs::remove_all(folder);
 }
 
+TEST(PayloadSourceTest, GivenTimesReplaceTheFilesOwn) {
+  fs::path folder = fs::temp_directory_path() / "quil-payload-given-times";
+  fs::remove_all(folder);
+  fs::create_directories(folder / "files");
+  std::ofstream(folder / "files" / "a.txt") << "a";
+  std::ofstream(folder / "files" / "b.txt") << "b";
+  std::ofstream(folder / "times.txt") << "# times\nA.TXT = 1389343846000\n";
+  PayloadArchive archive = openArchive(writePayloadArchive({folder / "files"}, folder / "times.txt"));
+  EXPECT_EQ(archive.readEntry().time, 1389343846000);
+
+  auto errorOf = [&](const std::string& times) -> std::string {
+    std::ofstream(folder / "times.txt", std::ios::trunc) << times;
+    try {
+      writePayloadArchive({folder / "files"}, folder / "times.txt");
+    } catch (const FormatError& error) {
+      return error.what();
+    }
+    return "no error";
+  };
+  EXPECT_NE(errorOf("a.txt = 1\n\nc.txt = 2\n").find("times.txt:3: c.txt is not in the payload"), std::string::npos);
+  EXPECT_NE(errorOf("a.txt = 1s\n").find("times.txt:1: \"1s\" is not a time"), std::string::npos);
+  fs::remove_all(folder);
+}
+
 TEST(PayloadSourceTest, FolderInsidePayloadAndDuplicateNamesAreRefused) {
   fs::path folder = fs::temp_directory_path() / "quil-payload-source";
   fs::remove_all(folder);

@@ -1,5 +1,7 @@
 // quil-pack: writes and lists the installer's two resources.
-//   quil-pack payload OUT FILE-OR-FOLDER...   the payload archive of the given files
+//   quil-pack payload OUT [--times FILE] FILE-OR-FOLDER...
+//                                             the payload archive of the given files, with the
+//                                             modification times FILE gives for some of them
 //   quil-pack settings OUT FOLDER             the settings resource of a build's content folder
 //   quil-pack list --payload FILE             the records of a payload archive
 //   quil-pack list --settings FILE            the fields of a settings resource
@@ -9,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,7 +43,8 @@ void writeOutput(const std::string& path, const quil::Bytes& bytes) {
 }
 
 int usage() {
-  std::cerr << "usage: quil-pack payload OUT FILE-OR-FOLDER... | quil-pack settings OUT FOLDER |\n"
+  std::cerr << "usage: quil-pack payload OUT [--times FILE] FILE-OR-FOLDER... |\n"
+               "       quil-pack settings OUT FOLDER |\n"
                "       quil-pack list --payload FILE | quil-pack list --settings FILE\n";
   return 2;
 }
@@ -53,8 +57,13 @@ int main(int argc, char** argv) {
   try {
     if (args.size() >= 2 && args[0] == "payload") {
       output = args[1];
-      std::vector<fs::path> inputs(args.begin() + 2, args.end());
-      writeOutput(output, quil::writePayloadArchive(inputs));
+      auto first = args.begin() + 2;
+      std::optional<fs::path> times;
+      if (args.size() >= 4 && args[2] == "--times") {
+        times = args[3];
+        first += 2;
+      }
+      writeOutput(output, quil::writePayloadArchive(std::vector<fs::path>(first, args.end()), times));
       return 0;
     }
     if (args.size() == 3 && args[0] == "settings") {
