@@ -3,13 +3,17 @@
 #include <windows.h>
 
 #include "app/gc_memory.h"
+#include "support/threads/thread_record.h"
+#include "win/system_info.h"
 
 namespace quil {
 
 void startRuntime() {
   startMemoryManager();
+  threads::startMainThread();
   // The licence dialog's text control; a failed load shows up when the dialog is made.
   ::LoadLibraryW(L"Riched20.dll");
+  win::initSystemInfo();
 }
 
 }  // namespace quil

@@ -1,0 +1,27 @@
+// Windows functions that older Windows versions lack, looked up at run time instead of imported,
+// and loading libraries by name.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+namespace quil::win {
+
+// The address of `function` in `library` (loaded with LoadLibraryA once and kept; a failed load
+// is remembered and not tried again), or null with the last error set to
+// ERROR_CALL_NOT_IMPLEMENTED when the library or the function is missing. Callers keep the
+// address they got.
+FARPROC optionalFunction(const char* library, const char* function);
+
+template <typename Function>
+Function* optionalFunction(const char* library, const char* function) {
+  return reinterpret_cast<Function*>(
+      reinterpret_cast<void (*)()>(optionalFunction(library, function)));
+}
+
+// LoadLibraryW; null for no name; WindowsIoError when the library cannot be loaded.
+HMODULE loadLibrary(const std::optional<std::u16string>& name);
+
+}  // namespace quil::win
