@@ -4,6 +4,7 @@
 
 #include "app/gc_memory.h"
 #include "support/threads/thread_record.h"
+#include "win/optional_function.h"
 #include "win/system_info.h"
 
 namespace quil {
@@ -12,7 +13,7 @@ void startRuntime() {
   startMemoryManager();
   threads::startMainThread();
   // The licence dialog's text control; a failed load shows up when the dialog is made.
-  ::LoadLibraryW(L"Riched20.dll");
+  win::loadSystemLibrary(u"Riched20.dll");
   win::initSystemInfo();
 }
 
