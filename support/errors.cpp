@@ -48,6 +48,10 @@ std::u16string windowsErrorMessage(std::uint32_t code, std::u16string_view syste
 WindowsIoError::WindowsIoError(std::uint32_t code, std::u16string_view systemText)
     : IoError(windowsErrorMessage(code, systemText)), code_(code) {}
 
+WindowsIoError::WindowsIoError(std::uint32_t code, std::u16string_view systemText,
+                               std::u16string path)
+    : IoError(windowsErrorMessage(code, systemText)), code_(code), path_(std::move(path)) {}
+
 WindowsError::WindowsError(std::uint32_t code, std::u16string_view systemText)
     : Error(windowsErrorMessage(code, systemText)), code_(code) {}
 

@@ -95,11 +95,16 @@ class IoError : public Error {
 class WindowsIoError : public IoError {
  public:
   WindowsIoError(std::uint32_t code, std::u16string_view systemText);
+  // The same failure on a named file or stream; the message does not change.
+  WindowsIoError(std::uint32_t code, std::u16string_view systemText, std::u16string path);
   std::uint32_t code() const { return code_; }
+  // The file or stream the failure concerns; empty when none was named.
+  const std::u16string& path() const { return path_; }
   int typeNumber() const override { return 1202; }
 
  private:
   std::uint32_t code_;
+  std::u16string path_;
 };
 
 // A failure of a non-I/O Windows call (mutexes, waits, window messages); not an IoError.

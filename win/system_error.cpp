@@ -21,9 +21,16 @@ std::u16string systemMessage(std::uint32_t code) {
 }
 
 WindowsIoError windowsIoError(std::uint32_t code) { return WindowsIoError(code, systemMessage(code)); }
+WindowsIoError windowsIoError(std::uint32_t code, std::u16string path) {
+  return WindowsIoError(code, systemMessage(code), std::move(path));
+}
 WindowsError windowsError(std::uint32_t code) { return WindowsError(code, systemMessage(code)); }
 
 void throwLastIoError() { throw windowsIoError(::GetLastError()); }
+void throwLastIoError(const std::u16string& path) {
+  DWORD code = ::GetLastError();
+  throw windowsIoError(code, path);
+}
 void throwLastWindowsError() { throw windowsError(::GetLastError()); }
 
 }  // namespace quil::win

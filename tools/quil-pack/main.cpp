@@ -1,70 +1,83 @@
-// quil-pack: writes the installer's two resources.
-//   quil-pack payload OUT FILE...   the payload archive of the given files
-//   quil-pack settings OUT FOLDER   the settings resource of a build's content folder
-#include <sys/stat.h>
-
-#include <cstdint>
+// quil-pack: writes and lists the installer's two resources.
+//   quil-pack payload OUT FILE-OR-FOLDER...   the payload archive of the given files
+//   quil-pack settings OUT FOLDER             the settings resource of a build's content folder
+//   quil-pack list --payload FILE             the records of a payload archive
+//   quil-pack list --settings FILE            the fields of a settings resource
+// Exit code 0 on success; 1 with a message on stderr for bad input or a malformed resource, in
+// which case no output file is left behind; 2 for a bad command line.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "support/errors.h"
+#include "support/payload_source.h"
+#include "support/settings_source.h"
+#include "tools/quil-pack/listing.h"
+
 namespace {
 
-void putInt(std::string& out, std::uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xFF);
-}
-void putLong(std::string& out, std::uint64_t v) {
-  putInt(out, static_cast<std::uint32_t>(v >> 32));
-  putInt(out, static_cast<std::uint32_t>(v));
-}
+namespace fs = std::filesystem;
 
-bool writeFile(const std::string& path, const std::string& bytes) {
+// Writes beside the target first, so that a failure never leaves a partial or stale output.
+void writeOutput(const std::string& path, const quil::Bytes& bytes) {
   std::string temporary = path + ".part";
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) return false;
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+      std::remove(temporary.c_str());
+      throw quil::IoError(u"cannot write the output file");
+    }
   }
-  return std::rename(temporary.c_str(), path.c_str()) == 0;
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    throw quil::IoError(u"cannot rename the output file into place");
+  }
 }
 
-int payload(const std::string& outPath, const std::vector<std::string>& files) {
-  std::string archive;
-  for (const std::string& file : files) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-      std::cerr << "quil-pack: " << file << ": cannot read\n";
-      return 1;
-    }
-    std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    struct stat info{};
-    stat(file.c_str(), &info);
-    std::int64_t millis = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000 +
-                          info.st_mtim.tv_nsec / 1000000;
-    std::string name = file.substr(file.find_last_of('/') + 1);
-    putInt(archive, static_cast<std::uint32_t>(name.size()));
-    archive += name;
-    putLong(archive, static_cast<std::uint64_t>(millis));
-    putInt(archive, static_cast<std::uint32_t>(contents.size()));
-    archive += contents;
-  }
-  return writeFile(outPath, archive) ? 0 : 1;
+quil::Bytes readInput(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw quil::IoError(u"cannot read the input file");
+  return quil::Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int usage() {
+  std::cerr << "usage: quil-pack payload OUT FILE-OR-FOLDER... | quil-pack settings OUT FOLDER |\n"
+               "       quil-pack list --payload FILE | quil-pack list --settings FILE\n";
+  return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() >= 2 && args[0] == "payload") {
-    return payload(args[1], std::vector<std::string>(args.begin() + 2, args.end()));
+  std::string output;
+  try {
+    if (args.size() >= 2 && args[0] == "payload") {
+      output = args[1];
+      std::vector<fs::path> inputs(args.begin() + 2, args.end());
+      writeOutput(output, quil::writePayloadArchive(inputs));
+      return 0;
+    }
+    if (args.size() == 3 && args[0] == "settings") {
+      output = args[1];
+      writeOutput(output, quil::writeSettingsDocument(quil::readSettingsSource(args[2])));
+      return 0;
+    }
+    if (args.size() == 3 && args[0] == "list" && args[1] == "--payload") {
+      return quil::listPayload(readInput(args[2]), std::cout, std::cerr);
+    }
+    if (args.size() == 3 && args[0] == "list" && args[1] == "--settings") {
+      return quil::listSettings(readInput(args[2]), std::cout, std::cerr);
+    }
+  } catch (const std::exception& error) {
+    if (!output.empty()) std::remove(output.c_str());
+    std::cerr << "quil-pack: " << error.what() << "\n";
+    return 1;
   }
-  if (args.size() == 3 && args[0] == "settings") {
-    // The settings format comes with the settings reader; the build carries an empty resource.
-    return writeFile(args[1], "") ? 0 : 1;
-  }
-  std::cerr << "usage: quil-pack payload OUT FILE... | quil-pack settings OUT FOLDER\n";
-  return 2;
+  return usage();
 }

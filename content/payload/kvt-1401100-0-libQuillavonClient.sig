@@ -1,0 +1,1 @@
+sha256:5f0c4b1e8f7d2a3c6b9e0d1f4a7c2e5b8d1f0a3c6e9b2d5f8a1c4e7b0d3f6a9c

@@ -1,0 +1,32 @@
+#include "resources/install_journal.h"
+
+#include "support/errors.h"
+#include "support/log_target.h"
+#include "win/file_operations.h"
+
+namespace quil::resources {
+
+bool InstallJournal::createDirectories(const win::FilePath& folder) {
+  if (folder.exists()) return folder.isDirectory();
+  std::optional<win::FilePath> parent = folder.parent();
+  if (!parent || !createDirectories(*parent)) return false;
+  append(folder);
+  return folder.makeDirectory();
+}
+
+void InstallJournal::undo() {
+  for (auto path = paths_.rbegin(); path != paths_.rend(); ++path) {
+    try {
+      if (path->isDirectory()) {
+        win::removeDirectory(path->toString());
+      } else {
+        win::deleteFile(path->toString());
+      }
+      log(u"{%]kR6" + path->toString(), kLogInfo, u"pjou");
+    } catch (const IoError& error) {
+      log(u"{%]kR7" + path->toString(), error.message(), kLogInfo, u"pjou");
+    }
+  }
+}
+
+}  // namespace quil::resources

@@ -1,0 +1,28 @@
+// The rollback journal of an installation: every file and folder the running installation has
+// created, in creation order, so that a failed installation can be undone.
+#pragma once
+
+#include <vector>
+
+#include "win/file_path.h"
+
+namespace quil::resources {
+
+class InstallJournal {
+ public:
+  void append(const win::FilePath& path) { paths_.push_back(path); }
+  const std::vector<win::FilePath>& paths() const { return paths_; }
+
+  // Like `FilePath::makeDirectories`, but each folder this call creates is recorded just before
+  // it is created. True when the folder exists at the end.
+  bool createDirectories(const win::FilePath& folder);
+
+  // Newest first: removes each recorded folder (only when empty) and deletes each recorded file;
+  // failures are ignored. Files that existed before and were overwritten are deleted too.
+  void undo();
+
+ private:
+  std::vector<win::FilePath> paths_;
+};
+
+}  // namespace quil::resources

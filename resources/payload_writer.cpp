@@ -1,0 +1,67 @@
+#include "resources/payload_writer.h"
+
+#include "support/errors.h"
+#include "support/log_target.h"
+#include "win/file_operations.h"
+#include "win/file_stream.h"
+
+namespace quil::resources {
+namespace {
+
+constexpr std::u16string_view kTag = u"parc";
+
+// Writes the record's contents as the whole file. An open that fails raises at once; a write or
+// close that fails first deletes the partly written file.
+void writeContents(const win::FilePath& file, const PayloadEntry& entry) {
+  std::optional<win::FileOutput> out;
+  out.emplace(file, false);
+  try {
+    out->write(entry.contents, 0, entry.size);
+    out->close();
+  } catch (const IoError&) {
+    out.reset();  // closes the handle so that the file can be deleted
+    try {
+      win::deleteFile(file.toString());
+    } catch (const IoError&) {
+    }
+    throw;
+  }
+}
+
+}  // namespace
+
+bool writeArchive(const win::FilePath& directory, PayloadArchive& archive, InstallJournal& journal,
+                  const AskQuestion& ask) {
+  while (!archive.atEnd()) {
+    PayloadEntry entry = archive.readEntry();
+    // Records carry plain file names; anything else could reach outside the directory.
+    if (!isPlainFileName(entry.name)) {
+      throw FormatError(u"Payload entry name is not a plain file name: " + entry.name);
+    }
+    win::FilePath file(directory, entry.name);
+    journal.append(file);
+    bool written = false;
+    while (!written) {
+      try {
+        writeContents(file, entry);
+        written = true;
+      } catch (const IoError& error) {
+        log(u"{%]kR8" + file.toString(), error.message(), kLogInfo, kTag);
+        int answer = ask(LocalizedMessage(u"ErrorWritingFile", {file.toString(), error.message()}),
+                         kAbortRetryIgnore, kAnswerAbort);
+        if (answer == kAnswerRetry) continue;
+        if (answer != kAnswerIgnore) return false;
+        break;
+      }
+    }
+    if (written) {
+      // A failed time stamp is not an error: the file keeps the time of writing.
+      if (entry.time != kNoPayloadTime) file.setLastModified(entry.time);
+      log(u"{%]kR9" + file.toString(), kLogInfo, kTag);
+    }
+    archive.skipContents(entry);
+  }
+  return true;
+}
+
+}  // namespace quil::resources

@@ -1,0 +1,35 @@
+#include "resources/resource_loader.h"
+
+#include <windows.h>
+
+#include <string>
+
+#include "support/decimal_text.h"
+#include "support/errors.h"
+#include "win/system_error.h"
+#include "win/wide_text.h"
+
+namespace quil::resources {
+
+Bytes loadResource(std::uint32_t identifier) {
+  HMODULE module = ::GetModuleHandleW(nullptr);
+  if (module == nullptr) win::throwLastIoError();
+  std::u16string name = u"#" + decimalText(identifier);
+  HRSRC found = ::FindResourceExW(module, L"#10", win::wide(name), 0);
+  if (found == nullptr) win::throwLastIoError();
+  ::SetLastError(ERROR_SUCCESS);
+  DWORD size = ::SizeofResource(module, found);
+  if (size == 0) {
+    // An empty resource is legal; a failing call sets the last error.
+    if (::GetLastError() != ERROR_SUCCESS) win::throwLastIoError();
+    return Bytes();
+  }
+  HGLOBAL loaded = ::LoadResource(module, found);
+  if (loaded == nullptr) win::throwLastIoError();
+  const void* locked = ::LockResource(loaded);
+  if (locked == nullptr) throw IoError(u"LockResource returned NULL");
+  const auto* bytes = static_cast<const std::uint8_t*>(locked);
+  return Bytes(bytes, bytes + size);
+}
+
+}  // namespace quil::resources

@@ -1,0 +1,63 @@
+// The payload archive: a flat sequence of file records (name, modification time, contents) with
+// no header, count or end marker. The installer reads it from its resource 10700 and writes
+// generated files through the same format; the resource builder writes it too.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/quil_buffer.h"
+
+namespace quil {
+
+// A record's time of -1: the written file keeps the time of writing.
+inline constexpr std::int64_t kNoPayloadTime = -1;
+
+// One record. `contents` points into the archive's buffer and stays valid until the archive
+// moves past the record or is destroyed.
+struct PayloadEntry {
+  std::u16string name;
+  std::int64_t time = kNoPayloadTime;  // milliseconds since 1970-01-01 UTC
+  std::int32_t size = 0;
+  const std::uint8_t* contents = nullptr;
+};
+
+// A read cursor over the archive bytes. The bytes are held once; record contents are handed
+// out in place, never copied.
+class PayloadArchive {
+ public:
+  explicit PayloadArchive(QuilBuffer buffer);
+
+  bool atEnd() const { return buffer_.isEmpty(); }
+  // Reads the next record's name, time and size and returns it with its contents in place; the
+  // cursor stays at the contents until `skipContents`. A negative or too large length or size
+  // is a FormatError and consumes nothing of the record.
+  PayloadEntry readEntry();
+  // Moves past the contents of the record `readEntry` returned.
+  void skipContents(const PayloadEntry& entry);
+  // Bytes not read yet.
+  std::int32_t remaining() const { return buffer_.size(); }
+
+ private:
+  QuilBuffer buffer_;
+};
+
+// A cursor positioned at the first record of `bytes`.
+PayloadArchive openArchive(Bytes bytes);
+
+// Appends one record at the end of an in-memory archive: name length and UTF-8 name, the time,
+// the size and the bytes.
+void appendEntry(QuilBuffer& archive, std::u16string_view name, std::int64_t time,
+                 const std::uint8_t* bytes, std::int32_t size);
+inline void appendEntry(QuilBuffer& archive, std::u16string_view name, std::int64_t time,
+                        const Bytes& bytes) {
+  appendEntry(archive, name, time, bytes.data(), static_cast<std::int32_t>(bytes.size()));
+}
+
+// True for a name the writer may resolve in the installation directory: not empty, not "." or
+// "..", and without a folder part, drive or stream (no "\", "/" or ":").
+bool isPlainFileName(std::u16string_view name);
+
+}  // namespace quil

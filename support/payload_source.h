@@ -1,0 +1,21 @@
+// The files the resource builder packs into a payload archive: plain files given one by one or
+// as the files of a folder. Each becomes one record with its name, its modification time to the
+// millisecond and its contents.
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+#include "support/quil_buffer.h"
+
+namespace quil {
+
+// The payload archive of `inputs` (files, and folders whose files are taken in name order).
+// A folder inside a payload folder, a name that is not a plain file name and two files of the
+// same name (ignoring case, as Windows does) are FormatErrors naming the path.
+Bytes writePayloadArchive(const std::vector<std::filesystem::path>& inputs);
+
+// Last modification time in milliseconds since 1970-01-01 UTC.
+std::int64_t fileTimeMillis(const std::filesystem::path& file);
+
+}  // namespace quil

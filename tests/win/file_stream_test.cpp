@@ -1,0 +1,286 @@
+#include "win/file_stream.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "support/errors.h"
+#include "tests/win/scratch_folder.h"
+#include "win/file_operations.h"
+#include "win/temp_files.h"
+#include "win/text_file_writer.h"
+
+namespace quil::win {
+namespace {
+
+using test::readWholeFile;
+using test::ScratchFolder;
+
+Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+TEST(FileOperationsTest, DeleteMoveAndRemove) {
+  ScratchFolder scratch;
+  FilePath a = scratch.file(u"a.txt", "A");
+  FilePath b = scratch.file(u"b.txt", "B");
+  moveFile(a.toString(), b.toString(), kMoveReplaceExisting);
+  EXPECT_FALSE(a.exists());
+  EXPECT_EQ(readWholeFile(b), "A");
+  deleteFile(b.toString());
+  EXPECT_FALSE(b.exists());
+  FilePath folder = scratch / u"empty";
+  ASSERT_TRUE(folder.makeDirectory());
+  removeDirectory(folder.toString());
+  EXPECT_FALSE(folder.exists());
+  // No name: nothing happens.
+  deleteFile(std::nullopt);
+  removeDirectory(std::nullopt);
+  moveFile(std::nullopt, b.toString(), 0);
+}
+
+TEST(FileOperationsTest, FailuresCarryTheWindowsCode) {
+  ScratchFolder scratch;
+  FilePath missing = scratch / u"missing.txt";
+  try {
+    deleteFile(missing.toString());
+    FAIL() << "no error";
+  } catch (const WindowsIoError& e) {
+    EXPECT_EQ(e.code(), static_cast<std::uint32_t>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(e.message().rfind(u"[2] ", 0), 0u);
+    EXPECT_GT(e.message().size(), 4u);
+  }
+  EXPECT_THROW(removeDirectory(missing.toString()), WindowsIoError);
+  FilePath a = scratch.file(u"a.txt", "A");
+  FilePath b = scratch.file(u"b.txt", "B");
+  // Without MOVEFILE_REPLACE_EXISTING an existing target stays.
+  try {
+    moveFile(a.toString(), b.toString(), 0);
+    FAIL() << "no error";
+  } catch (const WindowsIoError& e) {
+    EXPECT_EQ(e.code(), static_cast<std::uint32_t>(ERROR_ALREADY_EXISTS));
+  }
+  EXPECT_EQ(readWholeFile(b), "B");
+}
+
+TEST(FileStreamTest, OpenModes) {
+  ScratchFolder scratch;
+  FilePath file = scratch.file(u"f.txt", "0123456789");
+  EXPECT_TRUE(openFile(file.toString(), 'I').valid());
+  EXPECT_TRUE(openFile(file.toString(), 'R').valid());
+  EXPECT_TRUE(openFile((scratch / u"new-w").toString(), 'W').valid());
+  EXPECT_TRUE((scratch / u"new-w").exists());
+  EXPECT_TRUE(openFile((scratch / u"new-a").toString(), 'A').valid());
+  EXPECT_TRUE((scratch / u"new-a").exists());
+  // Streams share reading and writing with each other.
+  ScopedHandle reading = openFile(file.toString(), 'I');
+  EXPECT_TRUE(openFile(file.toString(), 'W').valid());
+  for (char mode : {'x', 'i', '\0'}) {
+    try {
+      openFile(file.toString(), mode);
+      FAIL() << "mode " << mode;
+    } catch (const WindowsIoError& e) {
+      EXPECT_EQ(e.code(), static_cast<std::uint32_t>(ERROR_INVALID_ACCESS));
+      EXPECT_EQ(e.path(), file.toString());
+    }
+  }
+  try {
+    openFile((scratch / u"missing").toString(), 'I');
+    FAIL() << "no error";
+  } catch (const WindowsIoError& e) {
+    EXPECT_EQ(e.code(), static_cast<std::uint32_t>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(e.path(), (scratch / u"missing").toString());
+  }
+}
+
+TEST(FileStreamTest, OutputTruncatesOrAppends) {
+  ScratchFolder scratch;
+  FilePath file = scratch.file(u"out.bin", "old contents that are long");
+  {
+    FileOutput out(file, false);
+    out.write(bytesOf("new"));
+    out.close();
+  }
+  EXPECT_EQ(readWholeFile(file), "new");
+  {
+    FileOutput out(file, true);
+    const std::uint8_t bytes[] = {'x', 'y', 'z', 'w'};
+    out.write(bytes, 1, 2);
+    out.write(bytes, 0, 0);
+    out.flush();
+  }  // closed by the owner
+  EXPECT_EQ(readWholeFile(file), "newyz");
+  FileOutput fresh(scratch / u"created.bin", true);
+  fresh.write(bytesOf("c"));
+  fresh.close();
+  EXPECT_EQ(readWholeFile(scratch / u"created.bin"), "c");
+}
+
+TEST(FileStreamTest, InputReadsToTheEnd) {
+  ScratchFolder scratch;
+  FilePath file = scratch.file(u"in.bin", std::string("\x01\xFF"
+                                                      "abcdef",
+                                                      8));
+  FileInput in(file);
+  EXPECT_EQ(in.name(), file.toString());
+  EXPECT_EQ(in.available(), 8);
+  EXPECT_EQ(in.readByte(), 1);
+  EXPECT_EQ(in.readByte(), 255);
+  EXPECT_EQ(in.available(), 6);
+  std::uint8_t buffer[10] = {};
+  EXPECT_EQ(in.read(buffer, 2, 0), 0);
+  EXPECT_EQ(in.read(buffer, 2, -5), 0);
+  EXPECT_EQ(in.read(buffer, 2, 4), 4);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer + 2), 4), "abcd");
+  EXPECT_EQ(in.read(buffer, 0, 10), 2);
+  EXPECT_EQ(in.available(), 0);
+  EXPECT_EQ(in.read(buffer, 0, 10), -1);
+  EXPECT_EQ(in.readByte(), -1);
+  // As a ByteStream, the end is 0.
+  ByteStream& stream = in;
+  EXPECT_EQ(stream.read(buffer, 10), 0);
+}
+
+TEST(FileStreamTest, InputFromAPipeEndsWhenTheWriterCloses) {
+  test::Pipe pipe;
+  ASSERT_TRUE(pipe.readEnd.valid());
+  FileInput in(std::move(pipe.readEnd), u"pipe");
+  ScopedHandle writer = std::move(pipe.writeEnd);
+  EXPECT_EQ(in.available(), 0);
+  DWORD written = 0;
+  ASSERT_TRUE(::WriteFile(writer.get(), "hello", 5, &written, nullptr));
+  EXPECT_EQ(in.available(), 5);
+  std::uint8_t buffer[8];
+  EXPECT_EQ(in.read(buffer, 0, 8), 5);
+  writer.reset();
+  EXPECT_EQ(in.available(), 0);
+  EXPECT_EQ(in.read(buffer, 0, 8), -1);
+}
+
+TEST(FileStreamTest, ClosedStreamsSayWhichIsClosed) {
+  ScratchFolder scratch;
+  FilePath file = scratch.file(u"c.bin", "abc");
+  FileInput in(file);
+  in.close();
+  in.close();  // closes once
+  EXPECT_FALSE(in.isOpen());
+  std::uint8_t buffer[4];
+  for (auto action : {+[](FileInput& s) { s.readByte(); }, +[](FileInput& s) { s.available(); }}) {
+    try {
+      action(in);
+      FAIL() << "no error";
+    } catch (const WindowsIoError&) {
+      FAIL() << "wrong kind";
+    } catch (const IoError& e) {
+      EXPECT_EQ(e.message(), file.toString() + u": is closed");
+    }
+  }
+  EXPECT_THROW(in.read(buffer, 0, 4), IoError);
+  FileOutput out(scratch / u"o.bin", false);
+  out.close();
+  out.flush();  // nothing to flush
+  try {
+    out.write(bytesOf("x"));
+    FAIL() << "no error";
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.message(), (scratch / u"o.bin").toString() + u": is closed");
+  }
+}
+
+TEST(FileStreamTest, ReadFailureCarriesTheName) {
+  test::Pipe pipe;
+  ASSERT_TRUE(pipe.writeEnd.valid());
+  // The write end of a pipe refuses reads with a real Windows error.
+  FileInput wrongEnd(std::move(pipe.writeEnd), u"write end");
+  std::uint8_t buffer[4];
+  try {
+    wrongEnd.read(buffer, 0, 4);
+    FAIL() << "no error";
+  } catch (const WindowsIoError& e) {
+    EXPECT_EQ(e.path(), u"write end");
+    EXPECT_NE(e.code(), 0u);
+    EXPECT_NE(e.code(), static_cast<std::uint32_t>(ERROR_BROKEN_PIPE));
+  }
+}
+
+TEST(TextFileWriterTest, WritesUtf8WithoutMark) {
+  ScratchFolder scratch;
+  FilePath file = scratch / u"log.txt";
+  TextFileWriter writer(file, false);
+  writer.write(u"a\u00E9\u20AC\U0001F600\r\n");
+  writer.write(std::u16string(1, u'\xD800'));  // a lone surrogate keeps its own 3-byte form
+  writer.close();
+  EXPECT_EQ(readWholeFile(file), "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\r\n\xED\xA0\x80");
+}
+
+TEST(TextFileWriterTest, BuffersSmallTextAndKeepsOrderAroundLargeText) {
+  ScratchFolder scratch;
+  FilePath file = scratch / u"big.txt";
+  TextFileWriter writer(file, false);
+  writer.write(u"first ");
+  EXPECT_EQ(file.length(), 0);  // still in the buffer
+  const std::u16string big(TextFileWriter::kBufferSize, u'b');
+  writer.write(big);
+  EXPECT_EQ(file.length(), 6 + TextFileWriter::kBufferSize);
+  const std::u16string almost(TextFileWriter::kBufferSize - 1, u'c');
+  writer.write(almost);
+  EXPECT_EQ(file.length(), 6 + TextFileWriter::kBufferSize);
+  writer.write(u"dd");  // does not fit: the buffer goes out first
+  EXPECT_EQ(file.length(), 6 + 2 * TextFileWriter::kBufferSize - 1);
+  writer.flush();
+  EXPECT_EQ(file.length(), 6 + 2 * TextFileWriter::kBufferSize + 1);
+  writer.close();
+  std::string expected = "first " + std::string(TextFileWriter::kBufferSize, 'b') +
+                         std::string(TextFileWriter::kBufferSize - 1, 'c') + "dd";
+  EXPECT_EQ(readWholeFile(file), expected);
+}
+
+TEST(TextFileWriterTest, AppendsAndFlushesWhenDropped) {
+  ScratchFolder scratch;
+  FilePath file = scratch.file(u"a.txt", "old\n");
+  { TextFileWriter(file, true).write(u"new\n"); }
+  EXPECT_EQ(readWholeFile(file), "old\nnew\n");
+}
+
+TEST(TextFileWriterTest, ClosedWriterRefuses) {
+  ScratchFolder scratch;
+  TextFileWriter writer(scratch / u"c.txt", false);
+  writer.close();
+  writer.close();
+  for (auto action :
+       {+[](TextFileWriter& w) { w.write(u"x"); }, +[](TextFileWriter& w) { w.flush(); }}) {
+    try {
+      action(writer);
+      FAIL() << "no error";
+    } catch (const IoError& e) {
+      EXPECT_EQ(e.message(), u"Writer closed");
+    }
+  }
+}
+
+TEST(TempFilesTest, TempDirectoryEndsWithABackslash) {
+  std::u16string folder = tempDirectory();
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(folder.back(), u'\\');
+  EXPECT_TRUE(FilePath(folder).isDirectory());
+}
+
+TEST(TempFilesTest, TempFileNameLeavesAnEmptyFile) {
+  ScratchFolder scratch;
+  std::optional<std::u16string> name = tempFileName(scratch.path().toString(), u"qui", 0);
+  ASSERT_TRUE(name);
+  FilePath file(*name);
+  EXPECT_EQ(*file.parent(), scratch.path());
+  EXPECT_TRUE(file.name().starts_with(u"qui"));
+  EXPECT_TRUE(file.name().ends_with(u".TMP") || file.name().ends_with(u".tmp"));
+  EXPECT_TRUE(file.exists());
+  EXPECT_FALSE(file.isDirectory());
+  EXPECT_EQ(file.length(), 0);
+  std::optional<std::u16string> second = tempFileName(scratch.path().toString(), u"qui", 0);
+  ASSERT_TRUE(second);
+  EXPECT_NE(FilePath(*second), file);
+
+  EXPECT_FALSE(tempFileName(std::nullopt, u"qui", 0));
+  EXPECT_FALSE(tempFileName(scratch.path().toString(), std::nullopt, 0));
+  EXPECT_THROW(tempFileName((scratch / u"missing").toString(), u"qui", 0), WindowsIoError);
+}
+
+}  // namespace
+}  // namespace quil::win

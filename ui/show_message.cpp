@@ -1,0 +1,40 @@
+#include "ui/show_message.h"
+
+#include "support/decimal_text.h"
+#include "support/log_target.h"
+#include "ui/message_box.h"
+
+namespace quil::ui {
+namespace {
+
+constexpr std::u16string_view kTag = u"pmsg";
+
+}  // namespace
+
+std::u16string answerName(int answer) {
+  switch (answer) {
+    case IDOK: return u"Ok";
+    case IDCANCEL: return u"Cancel";
+    case IDRETRY: return u"Retry";
+    case IDYES: return u"Yes";
+    case IDNO: return u"No";
+    default: return decimalText(answer);
+  }
+}
+
+int showMessage(const Message& message, const resources::SettingsResource& settings,
+                std::uint32_t type, int silentAnswer) {
+  std::u16string text = message.resolve(settings.texts);
+  log(u"{%]kU1" + std::u16string(message.name()) + u"{%]kU2" + text, kLogInfo, kTag);
+  if (settings.silent) {
+    log(u"{%]kU3" + answerName(silentAnswer), kLogInfo, kTag);
+    return silentAnswer;
+  }
+  std::u16string caption =
+      LocalizedMessage(u"InstallDialogCaption", {settings.environmentName}).resolve(settings.texts);
+  int answer = messageBox(nullptr, text, caption, type);
+  log(u"{%]kU4" + answerName(answer), kLogInfo, kTag);
+  return answer;
+}
+
+}  // namespace quil::ui

@@ -1,0 +1,20 @@
+// The installer's questions and notices: a message resolved in the chosen language, logged, and
+// shown in a message box captioned with the product, or answered silently in a silent run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "resources/settings_resource.h"
+#include "support/localized_message.h"
+
+namespace quil::ui {
+
+// Returns the button pressed, or `silentAnswer` in a silent run (nothing is shown then).
+int showMessage(const Message& message, const resources::SettingsResource& settings,
+                std::uint32_t type, int silentAnswer);
+
+// How an answer is logged: "Ok", "Cancel", "Retry", "Yes", "No", or the decimal number.
+std::u16string answerName(int answer);
+
+}  // namespace quil::ui

@@ -1,0 +1,33 @@
+// The user's shell folders (Application Data, Programs, Desktop, ...) and the known folders of
+// Windows Vista and later.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace quil::win {
+
+// Folder ids the program asks for.
+constexpr int kFolderPrograms = 2;       // CSIDL_PROGRAMS: Start menu programs
+constexpr int kFolderDesktop = 16;       // CSIDL_DESKTOPDIRECTORY
+constexpr int kFolderAppData = 26;       // CSIDL_APPDATA: roaming Application Data
+constexpr int kFolderLocalAppData = 28;  // CSIDL_LOCAL_APPDATA
+
+// FOLDERID_LocalAppDataLow, where programs under Internet Explorer's protected mode may write.
+constexpr GUID kFolderIdLocalAppDataLow = {
+    0xA520A1A4, 0x1780, 0x4FF6, {0xBD, 0x18, 0x16, 0x73, 0x43, 0xC5, 0xAF, 0x16}};
+constexpr std::uint32_t kKnownFolderCreate = 0x8000;  // KF_FLAG_CREATE
+
+// The current path of a shell folder for the user of `userToken` (null: this process's user);
+// none when Windows cannot tell.
+std::optional<std::u16string> shellFolderPath(int folderId, HANDLE userToken = nullptr);
+
+// A known folder's path; none when this Windows has no known folders (before Vista). A failing
+// look-up raises WindowsIoError.
+std::optional<std::u16string> knownFolderPath(const GUID& folderId, std::uint32_t flags,
+                                              HANDLE userToken = nullptr);
+
+}  // namespace quil::win
