@@ -8,7 +8,16 @@
 namespace quil {
 
 namespace {
+// Undoes a registration made below when the thread ends, so that the collector never waits for
+// a thread that is gone.
+struct ThreadRegistration {
+  bool registered = false;
+  ~ThreadRegistration() {
+    if (registered) GC_unregister_my_thread();
+  }
+};
 thread_local bool tThreadKnown = false;
+thread_local ThreadRegistration tRegistration;
 
 // A thread that allocates before it registered itself (a thread the system or a library made)
 // is registered here, so that a collection it triggers sees its stack.
@@ -18,7 +27,9 @@ void ensureThreadRegistered() {
   if (!GC_is_init_called()) GC_INIT();
   if (GC_thread_is_registered()) return;
   GC_stack_base base;
-  if (GC_get_stack_base(&base) == GC_SUCCESS) GC_register_my_thread(&base);
+  if (GC_get_stack_base(&base) == GC_SUCCESS && GC_register_my_thread(&base) == GC_SUCCESS) {
+    tRegistration.registered = true;
+  }
 }
 
 void* allocate(std::size_t size) {

@@ -7,6 +7,7 @@
 
 #include "app/run_installer.h"
 #include "app/runtime_startup.h"
+#include "support/threads/quil_thread.h"
 #include "win/wide_text.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
@@ -17,5 +18,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     for (int i = 1; i < count; ++i) arguments.push_back(quil::win::fromWide(argv[i]));
     ::LocalFree(argv);
   }
-  ::ExitProcess(quil::runInstaller(arguments));
+  // The whole run is the main thread's task "Main-1".
+  std::uint32_t exitCode = 0;
+  quil::threads::runHere([&] { exitCode = quil::runInstaller(arguments); });
+  ::ExitProcess(exitCode);
 }

@@ -10,6 +10,7 @@
 #include "log/crash_handler.h"
 #include "log/exception_text.h"
 #include "log/log_control.h"
+#include "log/logger.h"
 #include "support/log_target.h"
 #include "support/text_codecs.h"
 #include "win/environment.h"
@@ -67,8 +68,8 @@ std::uint32_t runInstaller(const std::vector<std::u16string>& arguments) {
         chooseLogSinks(win::environmentVariable(u"QUILLAVON_LOG"), switches.has(u"logfile"));
     context.silent = switches.has(u"silent");
     if (sinks.crashHandler) installCrashHandler();
-    configureLogging(sinks);
-    writeLogHeader();
+    logger().configure(sinks.file, sinks.console);
+    logger().writeHeader();
     RunMode mode = deriveRunMode(switches);
     exitCode = runInstallationFlow(switches, mode, context);
   } catch (...) {
@@ -76,7 +77,7 @@ std::uint32_t runInstaller(const std::vector<std::u16string>& arguments) {
     reportCurrentException(context);
   }
   try {
-    closeLog();
+    logger().close();
   } catch (...) {
   }
   return exitCode;

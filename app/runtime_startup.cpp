@@ -3,8 +3,12 @@
 #include <windows.h>
 
 #include "app/gc_memory.h"
+#include "log/logger.h"
 #include "support/errors.h"
+#include "support/threads/thread_record.h"
 #include "win/call_stack.h"
+#include "win/optional_function.h"
+#include "win/system_info.h"
 
 namespace quil {
 
@@ -12,8 +16,11 @@ void startRuntime() {
   startMemoryManager();
   // Every error made from now on carries the call stack where it was made.
   setStackCapturer(&win::captureCallStack);
+  threads::startMainThread();
+  installLogger();
   // The licence dialog's text control; a failed load shows up when the dialog is made.
-  ::LoadLibraryW(L"Riched20.dll");
+  win::loadSystemLibrary(u"Riched20.dll");
+  win::initSystemInfo();
 }
 
 }  // namespace quil

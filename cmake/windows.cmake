@@ -22,6 +22,20 @@ target_include_directories(quil_core PUBLIC ${CMAKE_SOURCE_DIR} ${QUIL_GENERATED
 target_link_libraries(quil_core PUBLIC quil_gc shell32 ole32 uuid advapi32 user32 psapi winmm
   comctl32 shlwapi)
 quil_strict(quil_core)
+# The build time that the log header prints (ms since 1970 UTC, taken when the build is configured).
+string(TIMESTAMP QUIL_BUILD_SECONDS "%s" UTC)
+set_source_files_properties(${CMAKE_SOURCE_DIR}/log/build_constants.cpp PROPERTIES
+  COMPILE_DEFINITIONS "QUIL_BUILD_TIME=${QUIL_BUILD_SECONDS}000LL")
+
+# The strings file: the texts of every message code, joined from the fragments in content/strings.
+file(GLOB QUIL_STRINGS_FRAGMENTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/content/strings/*.strings)
+list(SORT QUIL_STRINGS_FRAGMENTS)
+set(QUIL_STRINGS_FILE ${QUIL_OUT_WIN}/setupwinnative-1406191.strings)
+add_custom_command(OUTPUT ${QUIL_STRINGS_FILE}
+  COMMAND ${CMAKE_COMMAND} "-DOUTPUT=${QUIL_STRINGS_FILE}" "-DFRAGMENTS=${QUIL_STRINGS_FRAGMENTS}"
+    -P ${CMAKE_SOURCE_DIR}/cmake/join_strings.cmake
+  DEPENDS ${QUIL_STRINGS_FRAGMENTS} ${CMAKE_SOURCE_DIR}/cmake/join_strings.cmake VERBATIM)
+add_custom_target(strings_file ALL DEPENDS ${QUIL_STRINGS_FILE})
 
 # The two resources of the installer, written by the resource builder of the host build.
 set(QUIL_PAYLOAD ${CMAKE_BINARY_DIR}/resources/payload.bin)

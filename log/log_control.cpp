@@ -1,18 +1,69 @@
 #include "log/log_control.h"
 
-namespace quil {
+#include <memory>
 
-// The sinks themselves come with the log file and console layer; until then no record is kept
-// and only the crash-handler choice ("nohandler") is read.
-LogSinkChoice chooseLogSinks(const std::optional<std::u16string>& environmentValue, bool) {
+#include "log/console_log_writer.h"
+#include "log/console_stream.h"
+#include "log/log_file_writer.h"
+#include "log/logger.h"
+
+namespace quil {
+namespace {
+
+bool contains(const std::u16string& text, std::u16string_view part) {
+  return text.find(part) != std::u16string::npos;
+}
+
+}  // namespace
+
+LogSinkChoice chooseLogSinks(const std::optional<std::u16string>& environmentValue,
+                             bool logfileSwitch) {
   LogSinkChoice choice;
-  choice.crashHandler =
-      !environmentValue || environmentValue->find(u"nohandler") == std::u16string::npos;
+  choice.file = logfileSwitch;
+  if (environmentValue) {
+    choice.file = choice.file || contains(*environmentValue, u"file");
+    choice.console = contains(*environmentValue, u"console");
+    choice.crashHandler = !contains(*environmentValue, u"nohandler");
+  }
   return choice;
 }
 
-void configureLogging(const LogSinkChoice&) {}
-void writeLogHeader() {}
-void closeLog() {}
+void applyLogSinks(Logger& logger, bool consoleEnabled, const FileLogSettings* file) {
+  if (consoleEnabled && logger.consoleSink() == nullptr) {
+    logger.setConsoleSink(std::make_unique<ConsoleLogWriter>(standardOutput(), standardError()));
+  }
+  logger.setConsoleOn(consoleEnabled);
+  bool fileEnabled = file != nullptr && file->enabled;
+  if (fileEnabled) {
+    Logger* owner = &logger;
+    auto writer = std::make_unique<LogFileWriter>(*file, logger.logStartTime(),
+                                                  logger.processStartTime(),
+                                                  [owner] { owner->writeHeader(); });
+    std::lock_guard<LogLock> hold(logger.sinksLock());
+    if (LogSink* previous = logger.fileSink()) previous->close();
+    logger.setFileSink(std::move(writer));
+    logger.setFileOn(true);
+  }
+  logger.setEnabled(logger.consoleOn() || logger.fileOn());
+  logger.log(u"{%]lQO", kLogDebug, u"{%]s/v");
+}
+
+void Logger::configure(bool fileEnabled, bool consoleEnabled) {
+  FileLogSettings file;
+  file.enabled = fileEnabled;
+  applyLogSinks(*this, consoleEnabled, &file);
+}
+
+void Logger::close() {
+  std::lock_guard<LogLock> hold(sinksLock_);
+  setConsoleOn(false);
+  setFileOn(false);
+  standardOutput().flush();
+  standardError().flush();
+  if (file_) {
+    std::unique_ptr<LogSink> file = std::move(file_);
+    file->close();
+  }
+}
 
 }  // namespace quil

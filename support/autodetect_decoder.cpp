@@ -29,7 +29,8 @@ class AutodetectDecoder final : public TextDecoder {
   // Only text that began with an ASCII byte and has shown nothing but ASCII since may still say
   // what it is (the encoding of an XML declaration).
   std::unique_ptr<TextDecoder> switchTo(std::u16string_view name) override {
-    bool allowed = state_ == State::kAfterAscii || (utf8AfterAscii_ && !utf8AfterAscii_->sawNonAscii());
+    bool allowed =
+        state_ == State::kAfterAscii || (utf8AfterAscii_ && !utf8AfterAscii_->sawNonAscii());
     if (!allowed) return nullptr;
     return makeDecoder(name, source_);
   }

@@ -7,7 +7,9 @@
 namespace quil {
 namespace {
 
-bool isSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f' || c == u'\v'; }
+bool isSpace(char16_t c) {
+  return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f' || c == u'\v';
+}
 
 std::u16string_view trim(std::u16string_view text) {
   while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);

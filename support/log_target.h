@@ -38,7 +38,8 @@ class LogValue {
   LogValue(std::nullopt_t) {}
   LogValue(std::u16string_view text) : kind_(Kind::kText), text_(text) {}
   LogValue(const std::u16string& text) : kind_(Kind::kText), text_(text) {}
-  LogValue(const char16_t* text) : kind_(text ? Kind::kText : Kind::kNone), text_(text ? text : u"") {}
+  LogValue(const char16_t* text)
+      : kind_(text ? Kind::kText : Kind::kNone), text_(text ? text : u"") {}
   LogValue(const Error& error) : kind_(Kind::kError), error_(&error) {}
   LogValue(const Loggable& value) : kind_(Kind::kLoggable), loggable_(&value) {}
 
@@ -74,10 +75,9 @@ inline void log(const LogValue& message, OptionalText description, std::uint32_t
                 OptionalText tag) {
   if (LogTarget* t = logTarget()) t->log(message, description, level, tag);
 }
-// `log` at ERROR.
-inline void logError(const LogValue& message, OptionalText description, OptionalText tag) {
-  log(message, description, kLogError, tag);
-}
+// `log` at ERROR. Before a target is installed (early start-up) the report goes to standard
+// error instead, as two lines: "ERROR during init: " + description, then the message's text.
+void logError(const LogValue& message, OptionalText description, OptionalText tag);
 // When the condition is false, logs the message at ERROR ("{%]TMD", tag "{%]eN+").
 void check(bool condition, const LogValue& message);
 // Logs and throws an AssertionError carrying the message ("{%]TMD", tag "{%]eN+").

@@ -2,7 +2,8 @@
 // shared objects. Besides plain decimal the parser takes "0x" hexadecimal, apostrophes between
 // digit groups ("1'000"), decimal fractions ("1.5K"), metric suffixes "KkMGTPEZY" (10^3 ...
 // 10^24), binary suffixes ("2Ki" = 2048) and, for 64-bit results, the base-32 form "0Z" + 13
-// digits. Malformed text is a FormatError whose message says what is wrong.
+// digits (least significant first). Malformed text is a FormatError whose message says what is
+// wrong; a text without a single digit ("", "-", "0x", "'") is "Empty string".
 #pragma once
 
 #include <cstdint>
@@ -29,7 +30,7 @@ NumberText toNumberText(OptionalText text, NumberWidth width);
 std::int32_t intFromNumberText(const NumberText& number);
 std::int64_t longFromNumberText(const NumberText& number);
 
-// Throw FormatError "Bad integer '" + text + "': " + message (absent text shows as null).
+// Both throw FormatError "Bad integer '" + text + "': " + message (absent text shows as null).
 std::int32_t parseInt(OptionalText text);
 // "Bad long '" + text + "': " + message; "0Z"/"0z" + 13 characters is the base-32 form.
 std::int64_t parseLong(OptionalText text);

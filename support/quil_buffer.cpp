@@ -35,6 +35,22 @@ std::u16string asciiOrUtf8(const std::uint8_t* bytes, std::int32_t n) {
   return decodeUtf8(bytes, 0, static_cast<std::size_t>(n));
 }
 
+OutOfMemoryError outOfMemory(std::int64_t had, std::int64_t wanted) {
+  return OutOfMemoryError(u"Had " + decimalText(had) + u" bytes. Wanted additional " +
+                          decimalText(wanted) + u" bytes");
+}
+
+// Storage of `capacity` bytes for a buffer that had `had` and wants `wanted` more; a failed
+// allocation is the system's out-of-memory error.
+Bytes allocate(std::int64_t capacity, std::int64_t had, std::int64_t wanted) {
+  try {
+    return Bytes(static_cast<std::size_t>(capacity));
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  throw outOfMemory(had, wanted);
+}
+
 }  // namespace
 
 QuilBuffer::QuilBuffer() : storage_(kDefaultCapacity) {}
@@ -43,13 +59,12 @@ QuilBuffer::QuilBuffer(std::int32_t capacity) {
   if (capacity < 0) {
     throw ArgumentError(u"QuilBuffer capacity " + decimalText(capacity) + u" < 0");
   }
-  storage_.resize(static_cast<std::size_t>(capacity));
+  storage_ = allocate(capacity, 0, capacity);
 }
 
 QuilBuffer::QuilBuffer(Bytes bytes) : storage_(std::move(bytes)) {
   if (storage_.size() > static_cast<std::size_t>(kMaxCapacity)) {
-    throw OutOfMemoryError(u"Had 0 bytes. Wanted additional " +
-                           decimalText(static_cast<std::int64_t>(storage_.size())) + u" bytes");
+    throw outOfMemory(0, static_cast<std::int64_t>(storage_.size()));
   }
   count_ = static_cast<std::int32_t>(storage_.size());
 }
@@ -109,9 +124,7 @@ void QuilBuffer::ensureFree(std::int64_t n) {
 
 void QuilBuffer::grow(std::int64_t n) {
   std::int64_t required = static_cast<std::int64_t>(count_) + n;
-  std::u16string failure =
-      u"Had " + decimalText(count_) + u" bytes. Wanted additional " + decimalText(n) + u" bytes";
-  if (required > kMaxCapacity) throw OutOfMemoryError(failure);
+  if (required > kMaxCapacity) throw outOfMemory(count_, n);
   std::int64_t old = capacity();
   std::int64_t fresh = std::max<std::int64_t>(2, old);
   while (fresh <= required) fresh = fresh * 3 / 2;
@@ -119,20 +132,13 @@ void QuilBuffer::grow(std::int64_t n) {
   if (fresh == old) {
     // Already at the limit: there is no room to make, and writing on would lose bytes.
     log(u"{%]jyG" + decimalText(old) + u" " + decimalText(n), kLogError, kGrowthTag);
-    throw OutOfMemoryError(failure);
+    throw outOfMemory(count_, n);
   }
   if (fresh > kLargeCapacity) {
     log(u"{%]VaB" + decimalText(old) + u"{%]e1N" + decimalText(n) + u"{%]JSV" + decimalText(fresh),
         kLogError, kGrowthTag);
   }
-  Bytes storage;
-  try {
-    storage.resize(static_cast<std::size_t>(fresh));
-  } catch (const std::bad_alloc&) {
-    throw OutOfMemoryError(failure);
-  } catch (const std::length_error&) {
-    throw OutOfMemoryError(failure);
-  }
+  Bytes storage = allocate(fresh, count_, n);
   copyOut(0, count_, storage.data());
   storage_ = std::move(storage);
   readPosition_ = 0;
@@ -146,6 +152,36 @@ void QuilBuffer::append(const std::uint8_t* bytes, std::int32_t n) {
   std::memcpy(storage_.data() + at, bytes, static_cast<std::size_t>(first));
   if (first < n) std::memcpy(storage_.data(), bytes + first, static_cast<std::size_t>(n - first));
   count_ += n;
+}
+
+// Numbers: the common case of room in one piece without a call to the general copy.
+template <std::size_t N>
+void QuilBuffer::appendFixed(const std::uint8_t (&bytes)[N]) {
+  constexpr auto n = static_cast<std::int32_t>(N);
+  if (capacity() - count_ >= n) {
+    std::int32_t at = writePosition();
+    if (at <= capacity() - n) {
+      std::memcpy(storage_.data() + at, bytes, N);
+      count_ += n;
+      return;
+    }
+  }
+  append(bytes, n);
+}
+
+// The next N unread bytes as a big-endian number, consumed; the caller checked count_ >= N.
+template <std::size_t N>
+std::uint64_t QuilBuffer::readBigEndian() {
+  constexpr auto n = static_cast<std::int32_t>(N);
+  std::uint64_t value = 0;
+  if (readPosition_ <= capacity() - n) {
+    const std::uint8_t* p = storage_.data() + readPosition_;
+    for (std::size_t i = 0; i < N; ++i) value = (value << 8) | p[i];
+  } else {
+    for (std::int32_t i = 0; i < n; ++i) value = (value << 8) | at(i);
+  }
+  consume(n);
+  return value;
 }
 
 // ---- reading ----
@@ -163,25 +199,17 @@ bool QuilBuffer::readBoolean() { return readUnsignedByte() != 0; }
 
 std::int16_t QuilBuffer::readShort() {
   if (count_ < 2) throw FormatError(tooSmall(count_, u"readShort()"));
-  auto value = static_cast<std::uint16_t>((at(0) << 8) | at(1));
-  consume(2);
-  return static_cast<std::int16_t>(value);
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(readBigEndian<2>()));
 }
 
 std::int32_t QuilBuffer::readInt() {
   if (count_ < 4) throw FormatError(tooSmall(count_, u"readInt()"));
-  std::uint32_t value = 0;
-  for (std::int32_t i = 0; i < 4; ++i) value = (value << 8) | at(i);
-  consume(4);
-  return static_cast<std::int32_t>(value);
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(readBigEndian<4>()));
 }
 
 std::int64_t QuilBuffer::readLong() {
   if (count_ < 8) throw FormatError(tooSmall(count_, u"readLong()"));
-  std::uint64_t value = 0;
-  for (std::int32_t i = 0; i < 8; ++i) value = (value << 8) | at(i);
-  consume(8);
-  return static_cast<std::int64_t>(value);
+  return static_cast<std::int64_t>(readBigEndian<8>());
 }
 
 std::vector<std::int16_t> QuilBuffer::readShorts(std::int32_t n) {
@@ -191,8 +219,7 @@ std::vector<std::int16_t> QuilBuffer::readShorts(std::int32_t n) {
   }
   std::vector<std::int16_t> values(static_cast<std::size_t>(n));
   for (auto& value : values) {
-    value = static_cast<std::int16_t>(static_cast<std::uint16_t>((at(0) << 8) | at(1)));
-    consume(2);
+    value = static_cast<std::int16_t>(static_cast<std::uint16_t>(readBigEndian<2>()));
   }
   return values;
 }
@@ -250,7 +277,8 @@ std::u16string QuilBuffer::readPrefixedString() {
 
 Bytes QuilBuffer::readTerminatedBytes() {
   std::int32_t end = indexOf(0, 0);
-  if (end < 0) throw FormatError(u"Did not find 0 terminator. Buffer size is " + decimalText(count_));
+  if (end < 0)
+    throw FormatError(u"Did not find 0 terminator. Buffer size is " + decimalText(count_));
   Bytes bytes(static_cast<std::size_t>(end));
   copyOut(0, end, bytes.data());
   consume(end + 1);
@@ -259,17 +287,19 @@ Bytes QuilBuffer::readTerminatedBytes() {
 
 std::u16string QuilBuffer::readTerminatedString() {
   std::int32_t end = indexOf(0, 0);
-  if (end < 0) throw FormatError(u"Did not find 0 terminator. Buffer size is " + decimalText(count_));
+  if (end < 0)
+    throw FormatError(u"Did not find 0 terminator. Buffer size is " + decimalText(count_));
   std::u16string text = decode(end);
   consume(1);
   return text;
 }
 
 std::u16string QuilBuffer::readLine() {
-  std::int32_t end = count_;
-  for (std::uint8_t stop : {std::uint8_t{'\r'}, std::uint8_t{'\n'}}) {
-    std::int32_t found = indexOf(stop, 0);
-    if (found >= 0 && found < end) end = found;
+  // One pass for both line ends, so that reading a whole file line by line stays linear.
+  std::int32_t end = 0;
+  for (; end < count_; ++end) {
+    std::uint8_t byte = at(end);
+    if (byte == '\r' || byte == '\n') break;
   }
   std::u16string line = decode(end);
   if (count_ > 0 && at(0) == '\r') consume(1);
@@ -343,8 +373,8 @@ std::int32_t QuilBuffer::indexOf(std::uint8_t value, std::int32_t from) const {
     std::int64_t piece = std::min<std::int64_t>(left, capacity() - start);
     const void* hit = std::memchr(storage_.data() + start, value, static_cast<std::size_t>(piece));
     if (hit) {
-      return static_cast<std::int32_t>(offset + (static_cast<const std::uint8_t*>(hit) -
-                                                 (storage_.data() + start)));
+      return static_cast<std::int32_t>(
+          offset + (static_cast<const std::uint8_t*>(hit) - (storage_.data() + start)));
     }
     offset += piece;
     left -= piece;
@@ -363,7 +393,7 @@ std::int32_t QuilBuffer::writeByte(std::int32_t v) {
 
 std::int32_t QuilBuffer::writeShort(std::int32_t v) {
   std::uint8_t bytes[2] = {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
-  append(bytes, 2);
+  appendFixed(bytes);
   return 2;
 }
 
@@ -371,7 +401,7 @@ std::int32_t QuilBuffer::writeInt(std::int32_t v) {
   auto u = static_cast<std::uint32_t>(v);
   std::uint8_t bytes[4] = {static_cast<std::uint8_t>(u >> 24), static_cast<std::uint8_t>(u >> 16),
                            static_cast<std::uint8_t>(u >> 8), static_cast<std::uint8_t>(u)};
-  append(bytes, 4);
+  appendFixed(bytes);
   return 4;
 }
 
@@ -379,7 +409,7 @@ std::int32_t QuilBuffer::writeLong(std::int64_t v) {
   auto u = static_cast<std::uint64_t>(v);
   std::uint8_t bytes[8];
   for (int i = 0; i < 8; ++i) bytes[i] = static_cast<std::uint8_t>(u >> (56 - 8 * i));
-  append(bytes, 8);
+  appendFixed(bytes);
   return 8;
 }
 
@@ -427,7 +457,7 @@ std::int32_t QuilBuffer::writePrefixedString(std::u16string_view text) {
 
 std::int32_t QuilBuffer::writeShortLE(std::int32_t v) {
   std::uint8_t bytes[2] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)};
-  append(bytes, 2);
+  appendFixed(bytes);
   return 2;
 }
 
@@ -435,7 +465,7 @@ std::int32_t QuilBuffer::writeIntLE(std::int32_t v) {
   auto u = static_cast<std::uint32_t>(v);
   std::uint8_t bytes[4] = {static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8),
                            static_cast<std::uint8_t>(u >> 16), static_cast<std::uint8_t>(u >> 24)};
-  append(bytes, 4);
+  appendFixed(bytes);
   return 4;
 }
 

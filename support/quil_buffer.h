@@ -33,7 +33,7 @@ class QuilBuffer {
   // Above this capacity a growth is logged as an ERROR record (it still happens).
   static constexpr std::int64_t kLargeCapacity = 33554432;
 
-  QuilBuffer();                               // capacity 52
+  QuilBuffer();                                // capacity 52
   explicit QuilBuffer(std::int32_t capacity);  // 0: the shared empty storage; < 0: ArgumentError
   explicit QuilBuffer(Bytes bytes);            // all bytes unread, no copy
 
@@ -113,6 +113,10 @@ class QuilBuffer {
   void ensureFree(std::int64_t n);
   void grow(std::int64_t n);
   void append(const std::uint8_t* bytes, std::int32_t n);
+  template <std::size_t N>
+  void appendFixed(const std::uint8_t (&bytes)[N]);
+  template <std::size_t N>
+  std::uint64_t readBigEndian();
   std::u16string decode(std::int32_t n);
   std::int32_t readIntoFree(ByteStream& stream, std::int32_t piece, bool& ended);
 

@@ -20,7 +20,9 @@ void appendUtf8(std::u16string_view text, Bytes& out);
 std::string encodeUtf8String(std::u16string_view text);  // the same bytes as a std::string
 // Lenient: malformed sequences become U+FFFD; never fails.
 std::u16string decodeUtf8(const std::uint8_t* bytes, std::size_t offset, std::size_t count);
-inline std::u16string decodeUtf8(const Bytes& bytes) { return decodeUtf8(bytes.data(), 0, bytes.size()); }
+inline std::u16string decodeUtf8(const Bytes& bytes) {
+  return decodeUtf8(bytes.data(), 0, bytes.size());
+}
 std::u16string decodeUtf8(std::string_view text);
 
 // A charset name nobody decodes; the message is the normalised name.

@@ -70,14 +70,6 @@ std::optional<std::u16string_view> XmlElement::text() const {
   return std::u16string_view(text_);
 }
 
-void XmlElement::setText(std::u16string text) {
-  if (!isText()) {
-    check(false, u"{%]w7Z" + name() + u"{%]ZAC\n");
-    return;
-  }
-  text_ = std::move(text);
-}
-
 std::ptrdiff_t XmlElement::attributeIndex(std::u16string_view name) const {
   for (std::size_t i = 0; i < attributes_.size(); ++i) {
     if (attributes_[i].name == name) return static_cast<std::ptrdiff_t>(i);

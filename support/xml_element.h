@@ -82,8 +82,6 @@ class XmlElement : public Loggable, public std::enable_shared_from_this<XmlEleme
 
   // The text of a text node; none for elements.
   std::optional<std::u16string_view> text() const;
-  // Replaces the text of a text node; ignored (a failed check) on elements.
-  void setText(std::u16string text);
 
   // The attribute's value, or none when absent.
   std::optional<std::u16string_view> getAttribute(std::u16string_view name) const;

@@ -2,6 +2,7 @@
 // parser that keeps the open elements on an explicit stack (no recursion per nesting level).
 #include "support/xml_reader.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -26,6 +27,7 @@ bool isBlank(std::int32_t c) { return c == ' ' || c == '\t' || c == '\n'; }
 // place of the reference.
 struct Entity {
   std::u16string value;
+  mutable bool beingRead = false;  // its text is on the input stack
   bool isCharacter() const { return value.size() == 1; }
 };
 
@@ -66,13 +68,9 @@ class Input {
   }
 
   std::int32_t peek() {
-    std::uint32_t before = lastFrame_;
-    std::int32_t c = get();
-    std::uint32_t frame = lastFrame_;
-    unget(c, frame);
-    lastFrame_ = before;
-    peekFrame_ = frame;
-    return c;
+    if (pushedBack_.empty()) pushedBack_.push_back(fetch());  // counted as a line when taken
+    peekFrame_ = pushedBack_.back().frame;
+    return pushedBack_.back().c;
   }
 
   // The frame of the character returned by the last get(), or by the last peek() (peekFrame).
@@ -105,14 +103,13 @@ class Input {
   // Reads the entity's text in place of its reference. The caller has just consumed the ";", so
   // every frame still stacked (even one read to its end) holds the reference: an ancestor.
   void pushEntity(const std::u16string& name, const Entity& entity) {
-    for (const Frame& f : frames_) {
-      if (f.entity == &entity) fail(u"Recursive entity reference &" + name + u";");
-    }
+    if (entity.beingRead) fail(u"Recursive entity reference &" + name + u";");
     expanded_ += static_cast<std::int64_t>(entity.value.size());
     if (expanded_ > kXmlMaxEntityExpansion) {
       fail(u"Entity references expand to more than " + decimal(kXmlMaxEntityExpansion) +
            u" characters");
     }
+    entity.beingRead = true;
     frames_.push_back(Frame{&entity, 0, ++frameCount_});
   }
 
@@ -147,9 +144,14 @@ class Input {
   };
 
   Unit fetch() {
+    if (frames_.empty() && held_ == kNone && !decoder_ && pos_ < text_.size() &&
+        text_[pos_] != '\r') {
+      return Unit{text_[pos_++], 0};
+    }
     while (!frames_.empty()) {
       Frame& f = frames_.back();
       if (f.pos < f.entity->value.size()) return Unit{f.entity->value[f.pos++], f.id};
+      f.entity->beingRead = false;
       frames_.pop_back();
     }
     std::int32_t c;
@@ -348,8 +350,10 @@ class Parser {
   }
 
   bool atNameStart() {
+    std::int32_t c = in_.peek();
+    if (c < 0x80) return c >= 0 && isXmlNameStart(static_cast<char32_t>(c));
     int units;
-    std::int32_t c = in_.peekCodePoint(units);
+    c = in_.peekCodePoint(units);
     return c >= 0 && isXmlNameStart(static_cast<char32_t>(c));
   }
 
@@ -357,6 +361,12 @@ class Parser {
     if (!atNameStart()) in_.fail(u"An XML name was expected here");
     std::u16string name;
     for (;;) {
+      std::int32_t ascii = in_.peek();
+      if (ascii >= 0 && ascii < 0x80) {
+        if (!isXmlNameChar(static_cast<char32_t>(ascii))) return name;
+        name += static_cast<char16_t>(in_.get());
+        continue;
+      }
       int units;
       std::int32_t c = in_.peekCodePoint(units);
       if (c < 0 || !(name.empty() ? isXmlNameStart(static_cast<char32_t>(c))
@@ -614,7 +624,10 @@ class Parser {
   }
 
   void readAttributes(XmlElement& element) {
-    std::unordered_set<const std::u16string*> seen;
+    // Names seen so far: a short list, or a set once there are many.
+    constexpr std::size_t kListed = 16;
+    std::vector<const std::u16string*> listed;
+    std::unordered_set<const std::u16string*> many;
     for (;;) {
       skipInTag();
       if (!atNameStart()) return;
@@ -624,9 +637,16 @@ class Parser {
       skipInTag();
       std::u16string value = attributeValue();
       XmlName interned(name);
-      if (!seen.insert(&interned.text()).second) {
-        in_.fail(u"\n" + name + u" attribute multiply defined");
+      const std::u16string* key = &interned.text();
+      bool repeated;
+      if (many.empty() && listed.size() < kListed) {
+        repeated = std::find(listed.begin(), listed.end(), key) != listed.end();
+        listed.push_back(key);
+      } else {
+        if (many.empty()) many.insert(listed.begin(), listed.end());
+        repeated = !many.insert(key).second;
       }
+      if (repeated) in_.fail(u"\n" + name + u" attribute multiply defined");
       element.appendAttribute(interned, std::move(value));
     }
   }

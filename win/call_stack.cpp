@@ -2,29 +2,34 @@
 
 #include <windows.h>
 
-#include <cstdint>
-
 namespace quil::win {
 
 // Each frame starts with the caller's frame pointer, followed by the return address.
-__attribute__((noinline)) void captureCallStack(CallStack& out) {
+void walkFramePointers(std::uintptr_t framePointer, CallStack& out, std::size_t most) {
   // The thread information block at fs:0 holds the stack's base (fs:4) and limit (fs:8).
   std::uintptr_t high;
   std::uintptr_t low;
   asm("movl %%fs:4, %0" : "=r"(high));
   asm("movl %%fs:8, %0" : "=r"(low));
-  auto frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
   constexpr std::uintptr_t kFrameSize = 2 * sizeof(std::uintptr_t);
-  while (out.size() < kMostFrames) {
-    if (frame < low || frame > high - kFrameSize || frame % sizeof(std::uintptr_t) != 0) break;
+  std::size_t taken = 0;
+  std::uintptr_t frame = framePointer;
+  while (taken < most) {
+    if (frame < low || frame > high - kFrameSize || frame % 4 != 0) break;
     const auto* slots = reinterpret_cast<const std::uintptr_t*>(frame);
     const std::uintptr_t next = slots[0];
     const std::uintptr_t returnAddress = slots[1];
-    if (returnAddress == 0) break;
-    out.push_back(returnAddress);
+    if (returnAddress != 0) {
+      out.push_back(returnAddress - 1);
+      ++taken;
+    }
     if (next <= frame) break;
     frame = next;
   }
+}
+
+__attribute__((noinline)) void captureCallStack(CallStack& out) {
+  walkFramePointers(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)), out, kMostFrames);
 }
 
 }  // namespace quil::win

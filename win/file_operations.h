@@ -12,7 +12,7 @@ void deleteFile(std::optional<std::u16string_view> path);
 void removeDirectory(std::optional<std::u16string_view> path);
 
 // MoveFileExW flags the program uses.
-constexpr std::uint32_t kMoveReplaceExisting = 1;    // MOVEFILE_REPLACE_EXISTING
+constexpr std::uint32_t kMoveReplaceExisting = 1;   // MOVEFILE_REPLACE_EXISTING
 constexpr std::uint32_t kMoveDelayUntilReboot = 4;  // MOVEFILE_DELAY_UNTIL_REBOOT
 
 // Without a target and with kMoveDelayUntilReboot, the file is deleted at the next restart.

@@ -4,25 +4,13 @@
 
 #include <cwchar>
 
+#include "support/path_syntax.h"
 #include "win/file_time.h"
 #include "win/scoped_handle.h"
 #include "win/wide_text.h"
 
 namespace quil::win {
 namespace {
-
-// Adds one component under the normalisation rule: "" and "." vanish, ".." takes the preceding
-// component away unless there is none or it is itself "..".
-void appendSegment(std::vector<std::u16string>& segments, std::u16string_view segment) {
-  if (segment.empty() || segment == u".") return;
-  if (segment == u"..") {
-    if (!segments.empty() && segments.back() != u"..") {
-      segments.pop_back();
-      return;
-    }
-  }
-  segments.emplace_back(segment);
-}
 
 std::u16string upperCase(std::u16string_view text) {
   std::u16string result(text);
@@ -50,35 +38,18 @@ bool equalsIgnoreCase(std::u16string_view a, std::u16string_view b) {
 FilePath::FilePath() { finish(); }
 
 FilePath::FilePath(std::u16string_view text) {
-  std::u16string_view rest = text;
-  if (text.size() >= 2 && text[1] == u':') {
-    prefix_ = upperCase(text.substr(0, 2));
-    rest = text.substr(2);
-  } else if (text.size() >= 2 && text[0] == u'\\' && text[1] == u'\\') {
-    prefix_.assign(1, u'\\');
-    rest = text.substr(1);
-  }
-  std::u16string body(rest);
-  for (char16_t& c : body) {
-    if (c == u'/') c = u'\\';
-  }
-  std::u16string_view view = body;
-  if (!view.empty() && view.front() == u'\\') {
-    prefix_ += u'\\';
-    view.remove_prefix(1);
-  }
-  while (!view.empty()) {
-    std::size_t end = view.find(u'\\');
-    appendSegment(segments_, view.substr(0, end));
-    if (end == std::u16string_view::npos) break;
-    view.remove_prefix(end + 1);
-  }
+  PathSyntax syntax = parsePathSyntax(text);
+  // Only a drive letter can be lower case in a prefix.
+  prefix_ = upperCase(syntax.prefix);
+  segments_ = std::move(syntax.segments);
   finish();
 }
 
 FilePath::FilePath(const FilePath& parent, std::u16string_view child)
     : prefix_(parent.prefix_), segments_(parent.segments_) {
-  for (const std::u16string& segment : FilePath(child).segments_) appendSegment(segments_, segment);
+  for (const std::u16string& segment : parsePathSyntax(child).segments) {
+    appendPathSegment(segments_, segment);
+  }
   finish();
 }
 
@@ -90,14 +61,7 @@ FilePath::FilePath(std::u16string prefix, std::vector<std::u16string> segments)
   finish();
 }
 
-void FilePath::finish() {
-  text_ = prefix_;
-  for (std::size_t i = 0; i < segments_.size(); ++i) {
-    if (i > 0) text_ += u'\\';
-    text_ += segments_[i];
-  }
-  if (text_.empty()) text_.push_back(u'.');
-}
+void FilePath::finish() { text_ = pathText(prefix_, segments_); }
 
 std::u16string_view FilePath::name() const {
   return segments_.empty() ? std::u16string_view() : std::u16string_view(segments_.back());

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
+#include "support/decimal_text.h"
 #include "support/errors.h"
-#include "win/decimal_text.h"
 #include "win/system_error.h"
 #include "win/wide_text.h"
 
@@ -13,7 +13,6 @@ namespace quil::win {
 namespace {
 
 constexpr std::int64_t kMostAvailable = 0x40000000;
-
 
 // Closes a handle taken out of its owner; a failing close raises with the stream's name.
 void closeHandle(ScopedHandle& handle, const std::u16string& name) {
@@ -90,7 +89,10 @@ std::int64_t FileInput::available() {
   if (::GetFileType(handle_.get()) == FILE_TYPE_PIPE) {
     DWORD waiting = 0;
     if (!::PeekNamedPipe(handle_.get(), nullptr, 0, nullptr, &waiting, nullptr)) {
-      throwLastIoError(name_);
+      DWORD code = ::GetLastError();
+      // The writer has gone: nothing waits, and the next read reports the end.
+      if (code == ERROR_BROKEN_PIPE) return 0;
+      throw windowsIoError(code, name_);
     }
     return std::min<std::int64_t>(waiting, kMostAvailable);
   }
@@ -126,7 +128,8 @@ void FileOutput::write(const std::uint8_t* bytes, std::int32_t offset, std::int3
     throwLastIoError(name_);
   }
   if (written != static_cast<DWORD>(count)) {
-    throw IoError(name_ + u": wrote " + decimalText(written) + u" of " + decimalText(count) + u" bytes");
+    throw IoError(name_ + u": wrote " + decimalText(written) + u" of " + decimalText(count) +
+                  u" bytes");
   }
 }
 

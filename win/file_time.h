@@ -16,7 +16,8 @@ constexpr std::int64_t fileTimeToMillis(std::uint64_t fileTime) {
 // Wraps instead of overflowing for times far outside what Windows accepts; Windows then
 // refuses the time.
 constexpr std::uint64_t millisToFileTime(std::int64_t millis) {
-  return (static_cast<std::uint64_t>(millis) + static_cast<std::uint64_t>(kFileTimeEpochOffsetMillis)) *
+  return (static_cast<std::uint64_t>(millis) +
+          static_cast<std::uint64_t>(kFileTimeEpochOffsetMillis)) *
          10000u;
 }
 

@@ -3,22 +3,20 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include "win/optional_function.h"
 #include "win/system_error.h"
 #include "win/wide_text.h"
 
 namespace quil::win {
 namespace {
 
-using GetKnownFolderPath = HRESULT(WINAPI*)(REFGUID, DWORD, HANDLE, PWSTR*);
+using GetKnownFolderPathFunction = HRESULT WINAPI(REFGUID, DWORD, HANDLE, PWSTR*);
+using GetKnownFolderPath = GetKnownFolderPathFunction*;
 
-// Looked up once; older Windows versions do not have the function.
+// Looked up once; Windows before Vista does not have the function.
 GetKnownFolderPath knownFolderFunction() {
-  static const GetKnownFolderPath function = [] {
-    HMODULE shell = ::LoadLibraryA("shell32.dll");
-    if (shell == nullptr) return GetKnownFolderPath{nullptr};
-    return reinterpret_cast<GetKnownFolderPath>(
-        reinterpret_cast<void*>(::GetProcAddress(shell, "SHGetKnownFolderPath")));
-  }();
+  static const GetKnownFolderPath function =
+      optionalFunction<GetKnownFolderPathFunction>("shell32.dll", "SHGetKnownFolderPath");
   return function;
 }
 

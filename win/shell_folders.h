@@ -11,10 +11,10 @@
 namespace quil::win {
 
 // Folder ids the program asks for.
-constexpr int kFolderPrograms = 2;           // CSIDL_PROGRAMS: Start menu programs
-constexpr int kFolderDesktop = 16;           // CSIDL_DESKTOPDIRECTORY
-constexpr int kFolderAppData = 26;           // CSIDL_APPDATA: roaming Application Data
-constexpr int kFolderLocalAppData = 28;      // CSIDL_LOCAL_APPDATA
+constexpr int kFolderPrograms = 2;       // CSIDL_PROGRAMS: Start menu programs
+constexpr int kFolderDesktop = 16;       // CSIDL_DESKTOPDIRECTORY
+constexpr int kFolderAppData = 26;       // CSIDL_APPDATA: roaming Application Data
+constexpr int kFolderLocalAppData = 28;  // CSIDL_LOCAL_APPDATA
 
 // FOLDERID_LocalAppDataLow, where programs under Internet Explorer's protected mode may write.
 constexpr GUID kFolderIdLocalAppDataLow = {

@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
+#include "support/decimal_text.h"
 #include "support/errors.h"
-#include "win/decimal_text.h"
 #include "win/system_error.h"
 #include "win/wide_text.h"
 

@@ -37,8 +37,8 @@ void TextFileWriter::writeOut() {
 
 void TextFileWriter::write(std::u16string_view text) {
   checkOpen();
-  Bytes bytes = encodeUtf8(text);
-  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const Bytes bytes = encodeUtf8(text);
+  const std::uint8_t* data = bytes.data();
   const auto size = static_cast<std::int32_t>(bytes.size());
   if (size < kBufferSize) {
     if (static_cast<std::int32_t>(buffer_.size()) + size > kBufferSize) writeOut();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <map>
 #include <string>
@@ -173,6 +174,10 @@ TEST(QuilBufferTest, GrowsByHalfAndKeepsTheOrder) {
   QuilBuffer hundred;
   hundred.writeBytes(Bytes(100, 1));
   EXPECT_EQ(hundred.capacity(), 117);
+  // The new capacity must exceed what is needed: 78 bytes in all need 117, not 78.
+  QuilBuffer exact(Bytes(52, 1));
+  exact.writeBytes(Bytes(26, 2));
+  EXPECT_EQ(exact.capacity(), 117);
 
   QuilBuffer empty(0);
   EXPECT_EQ(empty.capacity(), 0);
@@ -336,16 +341,21 @@ TEST(QuilBufferTest, SkipConsumesAtMostWhatIsThere) {
 TEST(QuilBufferTest, NegativeSkipFailsTheCheckAndConsumesNothing) {
   RecordingTarget target;
   QuilBuffer buffer(Bytes{1, 2});
-  try {
-    buffer.skip(-3);
-    ADD_FAILURE() << "no error";
-  } catch (const AssertionError& error) {
-    EXPECT_EQ(error.message(), u"{%]4Nr-3");
+  const std::vector<std::pair<std::int64_t, std::u16string>> cases = {
+      {-3, u"{%]4Nr-3"}, {INT64_MIN, u"{%]4Nr-9223372036854775808"}};
+  for (const auto& [n, message] : cases) {
+    target.records.clear();
+    try {
+      buffer.skip(n);
+      ADD_FAILURE() << "no error";
+    } catch (const AssertionError& error) {
+      EXPECT_EQ(error.message(), message);
+    }
+    EXPECT_EQ(buffer.size(), 2);
+    ASSERT_EQ(target.records.size(), 1u);
+    EXPECT_EQ(target.records[0].message, message);
+    EXPECT_EQ(target.records[0].level, kLogError);
   }
-  EXPECT_EQ(buffer.size(), 2);
-  ASSERT_EQ(target.records.size(), 1u);
-  EXPECT_EQ(target.records[0].message, u"{%]4Nr-3");
-  EXPECT_EQ(target.records[0].level, kLogError);
 }
 
 TEST(QuilBufferTest, TakeAllHandsOverAFullStorageWithoutCopying) {
@@ -536,6 +546,10 @@ TEST(QuilBufferTest, WholeFileReadsKeepTheExactStorage) {
   FileStream grown(content);
   QuilBuffer grownBuffer = QuilBuffer::fromStream(grown, 300, 1 << 30);
   EXPECT_EQ(grownBuffer.readAll(), content);
+  // One that shrank ends the read where its bytes end.
+  FileStream shrunk(counting(100));
+  QuilBuffer shrunkBuffer = QuilBuffer::fromStream(shrunk, 5000, 1 << 30);
+  EXPECT_EQ(shrunkBuffer.readAll(), counting(100));
 }
 
 }  // namespace

@@ -66,6 +66,8 @@ TEST(XmlReaderTest, Dialect) {
       {"<!DOCTYPE a [\n # comment\n <!-- c -->\n <!ENTITY e 'x&amp;y'>\n]>\n<a>&e;</a>",
        "<a>x&amp;y</>"},
       {"<!DOCTYPE a [<!ENTITY i 'in'><!ENTITY o '[&i;]'>]><a>&o;&o;</a>", "<a>[in][in]</>"},
+      {"<!DOCTYPE a [<!ENTITY a '&b;'><!ENTITY b '&c;'><!ENTITY c 'xy'>]><a>&a;&a;</a>",
+       "<a>xyxy</>"},
       {"<!DOCTYPE a [<!ENTITY e \"one\"><!ENTITY e 'two'>]><a>&e;</a>", "<a>one</>"},
       {"<!DOCTYPE a [<!ENTITY lt 'no'>]><a>&lt;</a>", "<a>&lt;</>"},
       {"<!DOCTYPE a [<!ENTITY e 'x<b>y</b>z'>]><a>&e;</a>", "<a>x<b>y</>z</>"},

@@ -208,6 +208,14 @@ TEST(XmlWriterTest, TheThreeTextForms) {
   EXPECT_EQ(narrow(raw), "  padded \n");
 }
 
+TEST(XmlWriterTest, LoggedElementWritesItsIndentedForm) {
+  CapturedLog log;
+  auto e = element(u"e", {{u"k", u"v"}}, {element(u"c")});
+  quil::log(*e, kLogInfo, u"tag");
+  ASSERT_EQ(log.records.size(), 1u);
+  EXPECT_EQ(narrow(log.records[0].message), "<e k=\"v\">\n  <c/>\n</e>");
+}
+
 TEST(XmlWriterTest, ProcessingInstructionNode) {
   auto pi = element(u"?style", {{u"data", u"href=\"a.css\""}});
   EXPECT_EQ(narrow(pi->toString()), "<?style data='href=\"a.css\"'/>");

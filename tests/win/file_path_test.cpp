@@ -1,8 +1,7 @@
 #include "win/file_path.h"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <unordered_set>
@@ -17,10 +16,7 @@ namespace {
 using test::CurrentFolder;
 using test::ScratchFolder;
 
-std::string narrow(std::u16string_view text) {
-  Bytes bytes = encodeUtf8(text);
-  return std::string(bytes.begin(), bytes.end());
-}
+std::string narrow(std::u16string_view text) { return encodeUtf8String(text); }
 
 struct ParseCase {
   std::u16string_view text;
@@ -110,6 +106,13 @@ TEST(FilePathTest, JoiningTable) {
       EXPECT_EQ(narrow(FilePath(FilePath(*c.parent), c.child).toString()), narrow(c.expected));
     }
   }
+}
+
+TEST(FilePathTest, JoinsOntoAnOptionalFolderText) {
+  std::optional<std::u16string> folder = u"C:\\Users\\me\\AppData";
+  EXPECT_EQ(FilePath(folder, u"Quillavon").toString(), u"C:\\Users\\me\\AppData\\Quillavon");
+  std::optional<std::u16string> none;
+  EXPECT_EQ(FilePath(none, u"Quillavon").toString(), u"Quillavon");
 }
 
 TEST(FilePathTest, ComparesWithoutCase) {
@@ -236,6 +239,23 @@ TEST(FilePathTest, ListNames) {
     EXPECT_EQ(*f.parent(), scratch.path());
     EXPECT_TRUE(f.exists());
   }
+}
+
+// Names outside ASCII and the basic plane reach Windows and come back unchanged.
+TEST(FilePathTest, UnicodeNames) {
+  ScratchFolder scratch;
+  const std::u16string name = u"\u00DCn\u00EFcode \u65E5\u672C \U0001F600.txt";
+  FilePath file(scratch.path(), name);
+  {
+    FileOutput out(file, false);
+    out.write(Bytes{1, 2, 3});
+    out.close();
+  }
+  EXPECT_TRUE(file.exists());
+  EXPECT_EQ(file.length(), 3);
+  EXPECT_EQ(scratch.path().listNames(), std::vector<std::u16string>{name});
+  EXPECT_TRUE(FilePath(scratch.path(), lowerCase(name)).exists());
+  EXPECT_TRUE(file.remove());
 }
 
 TEST(FilePathTest, ListNamesOfTheCurrentFolder) {

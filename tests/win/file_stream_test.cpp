@@ -1,8 +1,7 @@
 #include "win/file_stream.h"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include "support/errors.h"
 #include "tests/win/scratch_folder.h"
@@ -116,7 +115,9 @@ TEST(FileStreamTest, OutputTruncatesOrAppends) {
 
 TEST(FileStreamTest, InputReadsToTheEnd) {
   ScratchFolder scratch;
-  FilePath file = scratch.file(u"in.bin", std::string("\x01\xFF" "abcdef", 8));
+  FilePath file = scratch.file(u"in.bin", std::string("\x01\xFF"
+                                                      "abcdef",
+                                                      8));
   FileInput in(file);
   EXPECT_EQ(in.name(), file.toString());
   EXPECT_EQ(in.available(), 8);
@@ -138,11 +139,10 @@ TEST(FileStreamTest, InputReadsToTheEnd) {
 }
 
 TEST(FileStreamTest, InputFromAPipeEndsWhenTheWriterCloses) {
-  HANDLE readEnd = nullptr;
-  HANDLE writeEnd = nullptr;
-  ASSERT_TRUE(::CreatePipe(&readEnd, &writeEnd, nullptr, 0));
-  FileInput in(ScopedHandle(readEnd), u"pipe");
-  ScopedHandle writer(writeEnd);
+  test::Pipe pipe;
+  ASSERT_TRUE(pipe.readEnd.valid());
+  FileInput in(std::move(pipe.readEnd), u"pipe");
+  ScopedHandle writer = std::move(pipe.writeEnd);
   EXPECT_EQ(in.available(), 0);
   DWORD written = 0;
   ASSERT_TRUE(::WriteFile(writer.get(), "hello", 5, &written, nullptr));
@@ -150,6 +150,7 @@ TEST(FileStreamTest, InputFromAPipeEndsWhenTheWriterCloses) {
   std::uint8_t buffer[8];
   EXPECT_EQ(in.read(buffer, 0, 8), 5);
   writer.reset();
+  EXPECT_EQ(in.available(), 0);
   EXPECT_EQ(in.read(buffer, 0, 8), -1);
 }
 
@@ -184,12 +185,10 @@ TEST(FileStreamTest, ClosedStreamsSayWhichIsClosed) {
 }
 
 TEST(FileStreamTest, ReadFailureCarriesTheName) {
-  HANDLE readEnd = nullptr;
-  HANDLE writeEnd = nullptr;
-  ASSERT_TRUE(::CreatePipe(&readEnd, &writeEnd, nullptr, 0));
-  ScopedHandle reader(readEnd);
+  test::Pipe pipe;
+  ASSERT_TRUE(pipe.writeEnd.valid());
   // The write end of a pipe refuses reads with a real Windows error.
-  FileInput wrongEnd(ScopedHandle(writeEnd), u"write end");
+  FileInput wrongEnd(std::move(pipe.writeEnd), u"write end");
   std::uint8_t buffer[4];
   try {
     wrongEnd.read(buffer, 0, 4);
@@ -245,8 +244,8 @@ TEST(TextFileWriterTest, ClosedWriterRefuses) {
   TextFileWriter writer(scratch / u"c.txt", false);
   writer.close();
   writer.close();
-  for (auto action : {+[](TextFileWriter& w) { w.write(u"x"); },
-                      +[](TextFileWriter& w) { w.flush(); }}) {
+  for (auto action :
+       {+[](TextFileWriter& w) { w.write(u"x"); }, +[](TextFileWriter& w) { w.flush(); }}) {
     try {
       action(writer);
       FAIL() << "no error";

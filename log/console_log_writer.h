@@ -1,0 +1,44 @@
+// The console sink: ERROR records go to standard error (standard output flushed first so that the
+// two keep their order), all others to standard output.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "log/console_stream.h"
+#include "log/log_sink.h"
+#include "log/record_formatters.h"
+#include "log/sink_text_filter.h"
+
+namespace quil {
+
+class ConsoleLogWriter final : public LogSink {
+ public:
+  using Render = std::function<void(std::u16string& buffer)>;
+
+  ConsoleLogWriter(ConsoleStream& output, ConsoleStream& error);
+
+  // Renders the record in the console layout and prints it.
+  void write(const LogRecord& record) override;
+  // Prints one record of the given level as `render` gives it; failures of the streams reach
+  // the caller.
+  void writeText(std::uint32_t level, const Render& render);
+  // Standard output, then standard error.
+  void flush() override;
+
+ private:
+  static constexpr std::int32_t kMaxLevel = 100;
+
+  std::recursive_mutex lock_;
+  ConsoleStream& output_;
+  ConsoleStream& error_;
+  bool firstRecord_ = true;
+  int renderDepth_ = 0;
+  std::u16string text_;
+  ConsoleRecordFormatter formatter_;
+  SinkTextFilter filter_{u"{%]DiK"};
+};
+
+}  // namespace quil

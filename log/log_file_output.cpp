@@ -1,0 +1,103 @@
+#include "log/log_file_output.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "win/system_error.h"
+#include "win/wide_text.h"
+
+namespace quil {
+namespace {
+
+std::u16string decimal(std::uint64_t value) {
+  std::string text = std::to_string(value);
+  return std::u16string(text.begin(), text.end());
+}
+
+}  // namespace
+
+LogFileOutput::LogFileOutput(std::u16string path, bool truncate)
+    : path_(std::move(path)), handle_(INVALID_HANDLE_VALUE) {
+  HANDLE handle = ::CreateFileW(win::wide(path_), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, truncate ? CREATE_ALWAYS : OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) win::throwLastIoError();
+  if (!truncate) {
+    LARGE_INTEGER zero{};
+    if (!::SetFilePointerEx(handle, zero, nullptr, FILE_END)) {
+      DWORD code = ::GetLastError();
+      ::CloseHandle(handle);
+      throw win::windowsIoError(code);
+    }
+  }
+  handle_ = handle;
+  buffer_.reserve(kBufferSize);
+}
+
+LogFileOutput::~LogFileOutput() {
+  try {
+    close();
+  } catch (const Error&) {
+    // The handle is closed; what the buffer held is lost with the failing file.
+  }
+}
+
+void LogFileOutput::write(std::string_view bytes) {
+  if (handle_ == INVALID_HANDLE_VALUE) throw IoError(u"Writer closed");
+  if (bytes.size() < kBufferSize) {
+    if (buffer_.size() + bytes.size() > kBufferSize) writeBuffer();
+    buffer_.append(bytes);
+  } else {
+    writeBuffer();
+    writeOut(bytes.data(), bytes.size());
+  }
+}
+
+void LogFileOutput::flush() {
+  if (handle_ == INVALID_HANDLE_VALUE) throw IoError(u"Writer closed");
+  writeBuffer();
+  if (!::FlushFileBuffers(handle_)) win::throwLastIoError();
+}
+
+void LogFileOutput::close() {
+  if (handle_ == INVALID_HANDLE_VALUE) return;
+  struct Closer {
+    LogFileOutput& output;
+    ~Closer() { output.abandon(); }
+  } closer{*this};
+  flush();
+}
+
+void LogFileOutput::abandon() {
+  buffer_.clear();
+  if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+  handle_ = INVALID_HANDLE_VALUE;
+}
+
+void LogFileOutput::writeBuffer() {
+  if (buffer_.empty()) return;
+  // Emptied also on failure: a failing file must not get the same bytes again.
+  try {
+    writeOut(buffer_.data(), buffer_.size());
+  } catch (...) {
+    buffer_.clear();
+    throw;
+  }
+  buffer_.clear();
+}
+
+void LogFileOutput::writeOut(const char* bytes, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(count - done, 1u << 30));
+    DWORD written = 0;
+    if (!::WriteFile(handle_, bytes + done, chunk, &written, nullptr)) win::throwLastIoError();
+    if (written == 0) {
+      throw IoError(path_ + u": wrote " + decimal(done) + u" of " + decimal(count) + u" bytes");
+    }
+    done += written;
+  }
+}
+
+}  // namespace quil

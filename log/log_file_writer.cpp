@@ -1,0 +1,204 @@
+#include "log/log_file_writer.h"
+
+#include <windows.h>
+
+#include <limits>
+
+#include "log/log_clock.h"
+#include "log/log_file_names.h"
+#include "log/log_pruning.h"
+#include "support/log_target.h"
+#include "support/text_codecs.h"
+#include "win/wide_text.h"
+
+namespace quil {
+namespace {
+
+constexpr std::u16string_view kFileSinkTag = u"{%]Xqx";
+constexpr std::int64_t kReopenIntervalMs = 1000;
+constexpr std::int64_t kFlushIntervalMs = 10;
+constexpr std::size_t kTextCapacity = 65536;
+
+// Creates the directory and each missing parent; failures show when the file is opened.
+void createDirectories(const std::u16string& directory) {
+  for (std::size_t end = directory.find(u'\\'); end != std::u16string::npos;
+       end = directory.find(u'\\', end + 1)) {
+    if (end == 0 || directory[end - 1] == u':' || directory[end - 1] == u'\\') continue;
+    std::u16string level = directory.substr(0, end);
+    ::CreateDirectoryW(win::wide(level), nullptr);
+  }
+}
+
+std::u16string decimal(std::int64_t value) {
+  std::string text = std::to_string(value);
+  return std::u16string(text.begin(), text.end());
+}
+
+class BusyScope {
+ public:
+  explicit BusyScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~BusyScope() { flag_ = false; }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
+
+LogFileWriter::LogFileWriter(FileLogSettings settings, std::int64_t logStartTime,
+                             std::int64_t processStartTime,
+                             std::function<void()> writeHeader)
+    : settings_(std::move(settings)),
+      logStartTime_(logStartTime),
+      processStartTime_(processStartTime),
+      writeHeader_(std::move(writeHeader)),
+      lastOpenAttempt_(std::numeric_limits<std::int64_t>::min()) {
+  text_.reserve(kTextCapacity);
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  openFile(true);
+}
+
+LogFileWriter::~LogFileWriter() {
+  try {
+    close();
+  } catch (...) {
+  }
+}
+
+void LogFileWriter::openFile(bool first) {
+  closeCurrentFile();
+  std::int64_t now = logClock();
+  // Only failed openings hold the next one back: a rotation soon after an opening must not lose
+  // records, and a clock set back is no reason to stay without a file until it catches up.
+  if (lastOpenFailed_ && now >= lastOpenAttempt_ && now < lastOpenAttempt_ + kReopenIntervalMs) {
+    return;
+  }
+  lastOpenAttempt_ = now;
+  lastOpenFailed_ = true;
+
+  BusyScope busy(busy_);
+  std::u16string prefix(kLogFilePrefix);
+  std::u16string middle = u"_" + std::u16string(kLogProgramName);
+  pruneLogFiles(settings_, settings_.directory, prefix, middle, kLogFileSuffix);
+  std::u16string name = logFileName(settings_, processStartTime_, logStartTime_, rotationCounter_);
+  std::u16string path = settings_.directory + name;
+  try {
+    output_ = std::make_unique<LogFileOutput>(path, first);
+    lastOpenFailed_ = false;
+    return;
+  } catch (const IoError&) {
+    if (!first) return;
+  }
+  createDirectories(settings_.directory);
+  try {
+    output_ = std::make_unique<LogFileOutput>(path, true);
+    lastOpenFailed_ = false;
+  } catch (const IoError&) {
+    log(u"{%]FGi" + settings_.directory + name + u"{%]2Rd", kLogInfo, kFileSinkTag);
+  }
+}
+
+void LogFileWriter::closeCurrentFile() {
+  if (!output_) return;
+  if (charsWritten_ > 0) {
+    ++rotationCounter_;
+    charsWritten_ = 0;
+  }
+  std::unique_ptr<LogFileOutput> output = std::move(output_);
+  try {
+    output->close();
+  } catch (const IoError& error) {
+    reportWriteFailure(error);
+  }
+}
+
+void LogFileWriter::reportWriteFailure(const Error& error) {
+  std::int64_t written = charsWritten_;
+  if (output_) output_->abandon();
+  {
+    BusyScope busy(busy_);
+    log(error, u"{%]uYN" + decimal(written), kLogWarningMarked, kFileSinkTag);
+  }
+  output_.reset();
+  if (charsWritten_ > 0) {
+    ++rotationCounter_;
+    charsWritten_ = 0;
+  }
+}
+
+void LogFileWriter::write(const LogRecord& record) {
+  writeText(record.level, [&](std::u16string& buffer) {
+    formatter_.format(filter_.get(), buffer, record);
+  });
+}
+
+void LogFileWriter::writeText(std::uint32_t level, const Render& render) {
+  if (static_cast<std::int32_t>(level & 0x7F) > settings_.maxLogLevel) return;
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  if (!open_ || busy_) return;
+  bool opened = false;
+  if (!output_) {
+    openFile(false);
+    if (!output_) return;
+    opened = true;
+  }
+  bool afterRotation = opened && rotationCounter_ != 0;
+  if (firstRecord_) {
+    firstRecord_ = false;
+    // Loading the message texts may log its failure; that record comes first.
+    filter_.get();
+  }
+  // A record made while one is being rendered gets its own buffer.
+  std::u16string nested;
+  std::u16string& text = renderDepth_ == 0 ? text_ : nested;
+  text.clear();
+  ++renderDepth_;
+  try {
+    render(text);
+  } catch (...) {
+    --renderDepth_;
+    throw;
+  }
+  --renderDepth_;
+  if (text.empty()) return;
+  text += u"\r\n";
+  bytes_ = encodeUtf8String(text);
+  try {
+    output_->write(bytes_);
+    std::int64_t now = logClock();
+    if (now - lastFlush_ >= kFlushIntervalMs || now < lastFlush_) {
+      output_->flush();
+      lastFlush_ = now;
+    }
+  } catch (const IoError& error) {
+    reportWriteFailure(error);
+    return;
+  }
+  charsWritten_ += static_cast<std::int64_t>(text.size());
+  // A header record that itself opens the next file does not start another header.
+  if (afterRotation && writeHeader_ && !inHeader_) {
+    BusyScope header(inHeader_);
+    writeHeader_();
+  }
+  if (settings_.rotationSize > 0 && charsWritten_ > settings_.rotationSize) closeCurrentFile();
+}
+
+void LogFileWriter::close() {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  open_ = false;
+  closeCurrentFile();
+}
+
+std::u16string LogFileWriter::currentPath() const {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  return output_ ? output_->path() : std::u16string();
+}
+
+std::int32_t LogFileWriter::rotationCounter() const {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  return rotationCounter_;
+}
+
+}  // namespace quil

@@ -1,0 +1,65 @@
+#include "app/gc_memory.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "gc.h"
+
+namespace quil {
+namespace {
+
+struct Marked {
+  char pattern[64];
+};
+
+TEST(GcMemoryTest, NewServesCollectorObjects) {
+  startMemoryManager();
+  auto object = std::make_unique<Marked>();
+  EXPECT_NE(GC_base(object.get()), nullptr);
+  std::unique_ptr<int[]> array(new int[1000]);
+  EXPECT_NE(GC_base(array.get()), nullptr);
+}
+
+// An object whose only reference lives in memory the collector cannot scan (a window's user
+// data) survives collections, and is freed by delete.
+TEST(GcMemoryTest, ObjectsReferencedOnlyByWindowsSurviveCollections) {
+  startMemoryManager();
+  HWND window = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 1, 1, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  {
+    auto* object = new Marked;
+    std::memset(object->pattern, 0x5A, sizeof object->pattern);
+    ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(object) ^ 0x1);
+  }
+  for (int i = 0; i < 3; ++i) {
+    std::vector<std::unique_ptr<Marked>> churn;
+    for (int j = 0; j < 2000; ++j) churn.push_back(std::make_unique<Marked>());
+    GC_gcollect();
+  }
+  auto* back = reinterpret_cast<Marked*>(::GetWindowLongPtrW(window, GWLP_USERDATA) ^ 0x1);
+  for (char c : back->pattern) ASSERT_EQ(c, 0x5A);
+  delete back;
+  ::DestroyWindow(window);
+}
+
+TEST(GcMemoryTest, ThreadsTheSystemStartsMayAllocate) {
+  startMemoryManager();
+  bool registered = false;
+  std::thread worker([&registered] {
+    std::vector<std::unique_ptr<Marked>> kept;
+    for (int i = 0; i < 1000; ++i) kept.push_back(std::make_unique<Marked>());
+    registered = GC_thread_is_registered() != 0;
+    GC_gcollect();
+  });
+  worker.join();
+  EXPECT_TRUE(registered);
+}
+
+}  // namespace
+}  // namespace quil

@@ -1,0 +1,166 @@
+// The installer's log output as a user sees it: QUILLAVON_LOG and -logfile decide whether a log
+// file appears in the current directory and what reaches standard output and standard error.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/harness.h"
+#include "common/log_fixtures.h"
+
+namespace quil {
+namespace {
+
+using test::LogFolder;
+
+constexpr DWORD kUnexpectedError = 3040;  // this build's flow has no steps yet
+
+// A pipe with room for all the installer prints; read once its writers are gone.
+class OutputPipe {
+ public:
+  OutputPipe() {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    ::CreatePipe(&read_, &write_, &inherit, 1 << 20);
+    ::SetHandleInformation(read_, HANDLE_FLAG_INHERIT, 0);
+  }
+  ~OutputPipe() {
+    closeWriteEnd();
+    ::CloseHandle(read_);
+  }
+  OutputPipe(const OutputPipe&) = delete;
+  OutputPipe& operator=(const OutputPipe&) = delete;
+  HANDLE writeEnd() const { return write_; }
+  void closeWriteEnd() {
+    if (write_ != nullptr) ::CloseHandle(write_);
+    write_ = nullptr;
+  }
+  std::string readAll() {
+    closeWriteEnd();
+    std::string text;
+    char chunk[4096];
+    DWORD got = 0;
+    while (::ReadFile(read_, chunk, sizeof chunk, &got, nullptr) && got > 0) text.append(chunk, got);
+    return text;
+  }
+
+ private:
+  HANDLE read_ = nullptr;
+  HANDLE write_ = nullptr;
+};
+
+struct InstallerRun {
+  std::optional<DWORD> exitCode;
+  std::string output;  // standard output, redirected to a file
+  std::string error;   // standard error, redirected to a pipe
+};
+
+// Runs the installer in `folder` with QUILLAVON_LOG set to `logValue` (unset when none).
+InstallerRun runInstaller(const LogFolder& folder, const std::wstring& arguments,
+                 const std::optional<std::wstring>& logValue) {
+  InstallerRun run;
+  std::wstring setup = test::environmentPath(L"QUIL_OUT_WIN") + L"\\QuillavonSetup.exe";
+  std::wstring commandLine = L"\"" + setup + L"\" " + arguments;
+  std::wstring outputPath = reinterpret_cast<const wchar_t*>(folder.path().c_str());
+  outputPath += L"stdout.bin";
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE output = ::CreateFileW(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  OutputPipe error;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = nullptr;
+  startup.hStdOutput = output;
+  startup.hStdError = error.writeEnd();
+  if (logValue) {
+    ::SetEnvironmentVariableW(L"QUILLAVON_LOG", logValue->c_str());
+  } else {
+    ::SetEnvironmentVariableW(L"QUILLAVON_LOG", nullptr);
+  }
+  PROCESS_INFORMATION process{};
+  std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
+  line.push_back(L'\0');
+  std::wstring directory = reinterpret_cast<const wchar_t*>(folder.path().c_str());
+  BOOL started = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                  directory.c_str(), &startup, &process);
+  ::SetEnvironmentVariableW(L"QUILLAVON_LOG", nullptr);
+  ::CloseHandle(output);
+  error.closeWriteEnd();
+  if (started) {
+    ::CloseHandle(process.hThread);
+    if (::WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0) {
+      DWORD code = 0;
+      if (::GetExitCodeProcess(process.hProcess, &code)) run.exitCode = code;
+    } else {
+      ::TerminateProcess(process.hProcess, 1);
+    }
+    ::CloseHandle(process.hProcess);
+  }
+  run.error = error.readAll();
+  run.output = folder.read(u"stdout.bin");
+  return run;
+}
+
+std::vector<std::u16string> logFiles(const LogFolder& folder) {
+  std::vector<std::u16string> found;
+  for (const std::u16string& name : folder.names()) {
+    if (name.starts_with(u"log_NORMAL_setupwinnative_")) found.push_back(name);
+  }
+  return found;
+}
+
+TEST(LogOutputTest, NothingWithoutVariableOrSwitch) {
+  LogFolder folder;
+  InstallerRun run = runInstaller(folder, L"-silent", std::nullopt);
+  EXPECT_EQ(run.exitCode, kUnexpectedError);
+  EXPECT_TRUE(logFiles(folder).empty());
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.error, "");
+}
+
+TEST(LogOutputTest, LogfileSwitchWritesTheHeaderIntoTheCurrentDirectory) {
+  LogFolder folder;
+  InstallerRun run = runInstaller(folder, L"-silent -logfile", std::nullopt);
+  EXPECT_EQ(run.exitCode, kUnexpectedError);
+  std::vector<std::u16string> files = logFiles(folder);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_TRUE(files[0].ends_with(u"_a.txt"));
+  std::string log = folder.read(files[0]);
+  EXPECT_NE(log.find("\n[{%]s/v    "), std::string::npos) << log;
+  for (const char* expected : {"{%]lQO", "{%]FY/win32_i386_ansi{%]IYM",
+                               "@#$ Log obfuscation key win32_i386_ansi:setupwinnative-1406191.strings $#@",
+                               "{%]LPyOS name: ", "Level: ERROR", "This build has no installation steps"}) {
+    EXPECT_NE(log.find(expected), std::string::npos) << expected << "\n" << log;
+  }
+  EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.error, "");
+}
+
+TEST(LogOutputTest, VariableFileWithoutSwitch) {
+  LogFolder folder;
+  InstallerRun run = runInstaller(folder, L"-silent", L"file,nohandler");
+  EXPECT_EQ(run.exitCode, kUnexpectedError);
+  ASSERT_EQ(logFiles(folder).size(), 1u);
+  EXPECT_EQ(run.output, "");
+}
+
+// On redirected handles the console sink writes UTF-8: ERROR records on standard error only.
+TEST(LogOutputTest, ConsoleRecordsOnRedirectedStreams) {
+  LogFolder folder;
+  InstallerRun run = runInstaller(folder, L"-silent", L"console");
+  EXPECT_EQ(run.exitCode, kUnexpectedError);
+  EXPECT_TRUE(logFiles(folder).empty());
+  EXPECT_NE(run.output.find("@#$ Log obfuscation key"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("\n[pinit     "), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("This build has no installation steps"), std::string::npos);
+  EXPECT_NE(run.output.find("]  {%]lQO\n[pinit     "), std::string::npos) << run.output;
+  EXPECT_NE(run.error.find("This build has no installation steps"), std::string::npos) << run.error;
+  EXPECT_EQ(run.error.find("@#$ Log obfuscation key"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quil

@@ -1,0 +1,278 @@
+#include "log/log_file_writer.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "common/log_fixtures.h"
+#include "log/log_control.h"
+#include "log/logger.h"
+#include "support/text_codecs.h"
+
+namespace quil {
+namespace {
+
+using test::CapturingTarget;
+using test::ManualClock;
+using test::LogFolder;
+
+constexpr std::int64_t kStart = 1425284130250;  // 2015-03-02 08:15:30.250 UTC
+constexpr std::u16string_view kFirst = u"log_NORMAL_setupwinnative_a.txt";
+constexpr std::u16string_view kSecond = u"log_NORMAL_setupwinnative_b.txt";
+
+FileLogSettings settingsIn(const LogFolder& folder) {
+  FileLogSettings settings;
+  settings.enabled = true;
+  settings.directory = folder.path();
+  settings.noDate = true;
+  return settings;
+}
+
+void writeLine(LogFileWriter& writer, std::u16string_view text, std::uint32_t level = kLogInfo) {
+  writer.writeText(level, [&](std::u16string& out) { out += text; });
+}
+
+TEST(LogFileWriterTest, FirstFileCarriesTheStartTime) {
+  LogFolder folder;
+  ManualClock clock(kStart + 100);
+  FileLogSettings settings = settingsIn(folder);
+  settings.noDate = false;
+  {
+    LogFileWriter writer(settings, kStart, kStart + 2, nullptr);
+    writeLine(writer, u"one \u00e9\u20ac");
+  }
+  const std::u16string name = u"log_NORMAL_setupwinnative_20150302_081530_1425284130250_a.txt";
+  EXPECT_EQ(folder.names(), std::vector<std::u16string>{name});
+  EXPECT_EQ(folder.read(name), "one \xc3\xa9\xe2\x82\xac\r\n");
+}
+
+// With `nodate` the first file of a run starts anew; the later ones are appended to.
+TEST(LogFileWriterTest, NoDateTruncatesTheFirstFileAndAppendsToLaterOnes) {
+  LogFolder folder;
+  folder.makeFile(std::u16string(kFirst), "old first\r\n", kStart);
+  folder.makeFile(std::u16string(kSecond), "old second\r\n", kStart);
+  ManualClock clock(kStart);
+  FileLogSettings settings = settingsIn(folder);
+  settings.rotationSize = 10;
+  {
+    LogFileWriter writer(settings, kStart, kStart, nullptr);
+    writeLine(writer, u"0123456789AB");  // exceeds the size: written whole, then the file closes
+    EXPECT_EQ(writer.currentPath(), u"");
+    clock.now += 1000;
+    writeLine(writer, u"second");
+    EXPECT_EQ(writer.currentPath(), folder.path() + std::u16string(kSecond));
+  }
+  EXPECT_EQ(folder.read(std::u16string(kFirst)), "0123456789AB\r\n");
+  EXPECT_EQ(folder.read(std::u16string(kSecond)), "old second\r\nsecond\r\n");
+}
+
+TEST(LogFileWriterTest, RotationSizeZeroNeverRotates) {
+  LogFolder folder;
+  ManualClock clock(kStart);
+  FileLogSettings settings = settingsIn(folder);
+  settings.rotationSize = 0;
+  {
+    LogFileWriter writer(settings, kStart, kStart, nullptr);
+    for (int i = 0; i < 200; ++i) writeLine(writer, std::u16string(100, u'x'));
+    EXPECT_EQ(writer.rotationCounter(), 0);
+  }
+  EXPECT_EQ(folder.names(), std::vector<std::u16string>{u"log_NORMAL_setupwinnative.txt"});
+  EXPECT_EQ(folder.read(u"log_NORMAL_setupwinnative.txt").size(), 200u * 102u);
+}
+
+// The record that opens a rotated file comes first, then the header records.
+TEST(LogFileWriterTest, HeaderAgainAtTheTopOfARotatedFile) {
+  LogFolder folder;
+  ManualClock clock(kStart);
+  FileLogSettings settings = settingsIn(folder);
+  settings.rotationSize = 5;
+  LogFileWriter* self = nullptr;
+  int headers = 0;
+  LogFileWriter writer(settings, kStart, kStart, [&] {
+    ++headers;
+    writeLine(*self, u"header 1");
+    writeLine(*self, u"header 2");
+  });
+  self = &writer;
+  writeLine(writer, u"first record");
+  EXPECT_EQ(headers, 0);
+  writeLine(writer, u"second record");
+  EXPECT_EQ(headers, 1);
+  writer.close();
+  writeLine(writer, u"after close");
+  EXPECT_EQ(folder.read(std::u16string(kFirst)), "first record\r\n");
+  // The header goes on in the new file; a header record that opens yet another file does not
+  // start a header of its own.
+  EXPECT_EQ(folder.read(std::u16string(kSecond)), "second record\r\nheader 1\r\n");
+  EXPECT_EQ(folder.read(u"log_NORMAL_setupwinnative_c.txt"), "header 2\r\n");
+  EXPECT_FALSE(folder.exists(u"log_NORMAL_setupwinnative_d.txt"));
+}
+
+TEST(LogFileWriterTest, RecordsAboveMaxLogLevelAreNotWritten) {
+  LogFolder folder;
+  ManualClock clock(kStart);
+  FileLogSettings settings = settingsIn(folder);
+  settings.maxLogLevel = 15;
+  {
+    LogFileWriter writer(settings, kStart, kStart, nullptr);
+    writeLine(writer, u"debug", kLogDebug);
+    writeLine(writer, u"info", kLogInfo);
+    writeLine(writer, u"marked warning", kLogWarningMarked);  // severity 10
+    writeLine(writer, u"", kLogInfo);                         // empty: nothing at all
+  }
+  EXPECT_EQ(folder.read(std::u16string(kFirst)), "info\r\nmarked warning\r\n");
+}
+
+// Written records stay in the output buffer until 10 ms have passed since the last flush, or the
+// clock has stepped back.
+TEST(LogFileWriterTest, FlushPolicy) {
+  LogFolder folder;
+  ManualClock clock(kStart);
+  LogFileWriter writer(settingsIn(folder), kStart, kStart, nullptr);
+  const std::u16string name(kFirst);
+  writeLine(writer, u"a");
+  EXPECT_EQ(folder.read(name), "a\r\n");
+  clock.now += 9;
+  writeLine(writer, u"b");
+  EXPECT_EQ(folder.read(name), "a\r\n");
+  clock.now += 1;
+  writeLine(writer, u"c");
+  EXPECT_EQ(folder.read(name), "a\r\nb\r\nc\r\n");
+  clock.now -= 60000;
+  writeLine(writer, u"d");
+  EXPECT_EQ(folder.read(name), "a\r\nb\r\nc\r\nd\r\n");
+  clock.now += 1;
+  writeLine(writer, u"e");
+  EXPECT_EQ(folder.read(name), "a\r\nb\r\nc\r\nd\r\n");
+  writer.close();
+  EXPECT_EQ(folder.read(name), "a\r\nb\r\nc\r\nd\r\ne\r\n");
+}
+
+// A first file that cannot be made even after creating the folder is reported once; later
+// records try again, at most once a second.
+TEST(LogFileWriterTest, FailedOpeningIsRetriedAtMostOnceASecond) {
+  LogFolder folder;
+  folder.makeFile(u"blocker", "a file where the log folder should be", kStart);
+  ManualClock clock(kStart);
+  FileLogSettings settings = settingsIn(folder);
+  settings.directory = folder.path() + u"blocker\\logs\\";
+  CapturingTarget target;
+  LogFileWriter writer(settings, kStart, kStart, nullptr);
+  auto failures = [&] {
+    return std::count_if(target.records.begin(), target.records.end(),
+                         [](const auto& r) { return r.message.starts_with(u"{%]FGi"); });
+  };
+  ASSERT_EQ(target.records.size(), 1u);
+  EXPECT_EQ(target.records[0].message,
+            u"{%]FGi" + settings.directory + u"log_NORMAL_setupwinnative_a.txt{%]2Rd");
+  EXPECT_EQ(target.records[0].level, kLogInfo);
+  EXPECT_EQ(target.records[0].tag, u"{%]Xqx");
+
+  // Make the folder possible: later openings create no folder, so make it here.
+  std::u16string blocker = folder.path() + u"blocker";
+  ASSERT_TRUE(::DeleteFileW(reinterpret_cast<const wchar_t*>(blocker.c_str())));
+  ASSERT_TRUE(::CreateDirectoryW(reinterpret_cast<const wchar_t*>(blocker.c_str()), nullptr));
+  ASSERT_TRUE(::CreateDirectoryW(
+      reinterpret_cast<const wchar_t*>((blocker + u"\\logs").c_str()), nullptr));
+  clock.now += 999;
+  writeLine(writer, u"lost");
+  EXPECT_EQ(writer.currentPath(), u"");
+  clock.now += 1;
+  writeLine(writer, u"kept");
+  EXPECT_EQ(writer.currentPath(), settings.directory + u"log_NORMAL_setupwinnative_a.txt");
+  writer.close();
+  EXPECT_EQ(folder.read(u"blocker\\logs\\log_NORMAL_setupwinnative_a.txt"), "kept\r\n");
+  EXPECT_EQ(failures(), 1);
+}
+
+TEST(LogFileWriterTest, MissingFolderIsCreatedForTheFirstFile) {
+  LogFolder folder;
+  ManualClock clock(kStart);
+  FileLogSettings settings = settingsIn(folder);
+  settings.directory = folder.path() + u"deep\\er\\logs\\";
+  {
+    LogFileWriter writer(settings, kStart, kStart, nullptr);
+    writeLine(writer, u"here");
+  }
+  EXPECT_EQ(folder.read(u"deep\\er\\logs\\log_NORMAL_setupwinnative_a.txt"), "here\r\n");
+}
+
+// Sends what the sinks report back into the writer, as the Logger does.
+class ForwardingTarget : public LogTarget {
+ public:
+  explicit ForwardingTarget(LogFileWriter*& writer) : writer_(writer), previous_(logTarget()) {
+    setLogTarget(this);
+  }
+  ~ForwardingTarget() override { setLogTarget(previous_); }
+  void log(const LogValue& message, OptionalText, std::uint32_t level, OptionalText) override {
+    if (writer_ && message.kind() == LogValue::Kind::kText) {
+      std::u16string text(message.text());
+      writer_->writeText(level, [&](std::u16string& out) { out += text; });
+    }
+  }
+
+ private:
+  LogFileWriter*& writer_;
+  LogTarget* previous_;
+};
+
+// Old files go before the new one is opened; what pruning reports does not enter a log file.
+TEST(LogFileWriterTest, PrunesAtEachOpeningWithoutLoggingIntoTheFile) {
+  LogFolder folder;
+  for (int i = 0; i < 4; ++i) {
+    folder.makeFile(u"log_NORMAL_client_" + std::u16string(1, u'0' + i) + u".txt", "x",
+                    kStart - 10000 + i);
+  }
+  ManualClock clock(kStart);
+  FileLogSettings settings = settingsIn(folder);
+  settings.maxTotalFiles = 2;
+  settings.rotationSize = 3;
+  LogFileWriter* forward = nullptr;
+  ForwardingTarget target(forward);
+  LogFileWriter writer(settings, kStart, kStart, nullptr);
+  forward = &writer;
+  writeLine(writer, u"abcd");
+  clock.now += 1000;
+  writeLine(writer, u"efgh");
+  writer.close();
+  // First opening: 4 files, limit 2: two oldest go. Second: "_a" and two clients, one goes.
+  EXPECT_EQ(folder.names(), (std::vector<std::u16string>{u"log_NORMAL_client_3.txt",
+                                                        std::u16string(kFirst),
+                                                        std::u16string(kSecond)}));
+  EXPECT_EQ(folder.read(std::u16string(kFirst)), "abcd\r\n");
+  EXPECT_EQ(folder.read(std::u16string(kSecond)), "efgh\r\n");
+}
+
+// The real Logger with the file sink: records in the file layout, the header after rotation.
+TEST(LogFileWriterTest, LoggerWritesRecordsAndHeaderIntoRotatedFiles) {
+  LogFolder folder;
+  FileLogSettings settings = settingsIn(folder);
+  settings.rotationSize = 300;
+  Logger logger;
+  logger.log(u"dropped while disabled", kLogInfo, u"t");
+  applyLogSinks(logger, false, &settings);
+  logger.log(u"first record " + std::u16string(200, u'x'), kLogInfo, u"tag");
+  logger.log(u"second", kLogWarningMarked, u"tag");
+  logger.close();
+  logger.log(u"after close", kLogInfo, u"tag");
+  std::string first = folder.read(std::u16string(kFirst));
+  EXPECT_EQ(first.find("[{%]s/v    defbr"), 0u) << first;
+  EXPECT_NE(first.find("#:1 | "), std::string::npos) << first;
+  EXPECT_NE(first.find("first record"), std::string::npos) << first;
+  EXPECT_EQ(first.find("second"), std::string::npos) << first;
+  std::string rest;
+  for (const std::u16string& name : folder.names()) {
+    if (name != kFirst) rest += folder.read(name);
+  }
+  EXPECT_EQ(rest.find("[tag"), 0u) << rest;
+  EXPECT_NE(rest.find("Level: WARNING"), std::string::npos) << rest;
+  std::size_t key = rest.find("@#$ Log obfuscation key");
+  EXPECT_NE(key, std::string::npos) << rest;
+  EXPECT_LT(rest.find("second"), key);
+  EXPECT_EQ(rest.find("after close"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quil

@@ -1,0 +1,185 @@
+#include "log/logger.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "app/gc_memory.h"
+#include "log/build_constants.h"
+#include "log/log_test_support.h"
+#include "support/date_format.h"
+#include "support/decimal_text.h"
+#include "support/threads/quil_thread.h"
+#include "win/system_info.h"
+
+namespace quil {
+namespace {
+
+using test::CapturingSink;
+
+// A Logger of its own per test with a capturing sink in the file slot.
+class LoggerTest : public ::testing::Test {
+ protected:
+  LoggerTest() {
+    auto sink = std::make_unique<CapturingSink>();
+    sink_ = sink.get();
+    logger_.setFileSink(std::move(sink));
+  }
+  void switchOn() {
+    logger_.setFileOn(true);
+    logger_.setEnabled(true);
+  }
+  Logger logger_;
+  CapturingSink* sink_;
+};
+
+TEST_F(LoggerTest, CallsWhileDisabledConsumeSequenceNumbers) {
+  logger_.writeHeader();  // the start-up header, made and dropped
+  logger_.log(u"dropped", kLogInfo, u"t");
+  EXPECT_TRUE(sink_->seen.empty());
+  switchOn();
+  logger_.log(u"kept", kLogInfo, u"t");
+  ASSERT_EQ(sink_->seen.size(), 1u);
+  EXPECT_EQ(sink_->seen[0].sequence, 5);
+  EXPECT_EQ(logger_.nextSequence(), 6);
+}
+
+TEST_F(LoggerTest, ASinkReceivesRecordsOnlyWhileItsFlagIsSet) {
+  logger_.setEnabled(true);
+  logger_.log(u"no flag", kLogInfo, u"t");
+  logger_.setFileOn(true);
+  logger_.log(u"flag", kLogInfo, u"t");
+  logger_.setEnabled(false);
+  logger_.log(u"disabled", kLogInfo, u"t");
+  ASSERT_EQ(sink_->seen.size(), 1u);
+  EXPECT_EQ(sink_->seen[0].sequence, 1);
+}
+
+TEST_F(LoggerTest, RecordFieldsAreCutAtTheFirstLineBreak) {
+  switchOn();
+  LogRecord got;
+  sink_->onWrite = [&](const LogRecord& record) { got = record; };
+  logger_.log(u"m", u"two\nlines", 138, u"tag\nrest");
+  EXPECT_EQ(got.tag, u"tag");
+  EXPECT_EQ(got.description, u"two\nlines");
+  EXPECT_EQ(got.level, 138u);
+  EXPECT_EQ(got.thread.find(u'\n'), std::u16string::npos);
+  EXPECT_EQ(got.context.find(u'\n'), std::u16string::npos);
+  std::int64_t now = currentTimeMillis();
+  EXPECT_LE(got.time, now);
+  EXPECT_GT(got.time, now - 60000);
+}
+
+TEST_F(LoggerTest, CheckAndCheckNotNull) {
+  switchOn();
+  logger_.check(true, u"fine");
+  logger_.check(false, u"broken");
+  ASSERT_EQ(sink_->seen.size(), 1u);
+  EXPECT_EQ(sink_->seen[0].level, 5u);
+  EXPECT_EQ(sink_->seen[0].description, u"{%]TMD");
+  EXPECT_EQ(sink_->seen[0].tag, u"{%]eN+");
+
+  const int* nothing = nullptr;
+  int value = 3;
+  EXPECT_EQ(*logger_.checkNotNull(&value, u"present"), 3);
+  try {
+    logger_.checkNotNull(nothing, u"the key");
+    FAIL() << "no AssertionError";
+  } catch (const AssertionError& error) {
+    EXPECT_EQ(error.message(), u"the key");
+  }
+  ASSERT_EQ(sink_->seen.size(), 2u);
+  EXPECT_TRUE(sink_->seen[1].exception);
+  EXPECT_NE(sink_->seen[1].fileText.find(u"quillavon.Kiln1106: the key\r\n"), std::u16string::npos);
+}
+
+TEST_F(LoggerTest, SinksMayLogWhileTheyWrite) {
+  switchOn();
+  sink_->onWrite = [&](const LogRecord& record) {
+    if (record.tag == u"outer") logger_.log(u"nested", kLogDebug, u"inner");
+  };
+  logger_.log(u"first", kLogInfo, u"outer");
+  ASSERT_EQ(sink_->seen.size(), 2u);
+  EXPECT_EQ(sink_->seen[0].tag, u"outer");
+  EXPECT_EQ(sink_->seen[1].tag, u"inner");
+  EXPECT_EQ(sink_->seen[1].sequence, 1);
+}
+
+TEST_F(LoggerTest, RacingThreadsGetUniqueNumbersWithoutGaps) {
+  startMemoryManager();  // lets the threads register with the collector
+  switchOn();
+  constexpr int kThreads = 4, kEach = 500;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < kEach; ++i) logger_.log(u"x", kLogDebug, u"race");
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  std::vector<std::int64_t> numbers;
+  for (const auto& seen : sink_->seen) numbers.push_back(seen.sequence);
+  ASSERT_EQ(numbers.size(), static_cast<std::size_t>(kThreads * kEach));
+  std::sort(numbers.begin(), numbers.end());
+  for (std::size_t i = 0; i < numbers.size(); ++i)
+    ASSERT_EQ(numbers[i], static_cast<std::int64_t>(i));
+}
+
+TEST_F(LoggerTest, HeaderRecords) {
+  switchOn();
+  logger_.writeHeader();
+  ASSERT_EQ(sink_->seen.size(), 4u);
+  for (const auto& seen : sink_->seen) {
+    EXPECT_EQ(seen.tag, u"pinit");
+    EXPECT_EQ(seen.level, 15u);
+  }
+  auto messageLine = [&](int i) {
+    const std::u16string& text = sink_->seen[i].fileText;
+    std::size_t start = text.find(u"\r\n") + 2;
+    start = text.find(u"]  ", start) + 3;
+    return text.substr(start, text.find(u"\r\n", start) - start);
+  };
+  const win::OsInfo& system = win::osInfo();
+  EXPECT_EQ(messageLine(0), u"{%]FY/win32_i386_ansi{%]IYM" + win::versionText(system) + u"{%]4k6" +
+                                decimalText(::GetCurrentProcessId()) +
+                                u"{%]NizQuilKiln 140619{%]lQoNA");
+  std::u16string built = formatDate(buildTime(), kTimeZonePattern);
+  EXPECT_TRUE(built.ends_with(u" GMT")) << testing::PrintToString(built);
+  EXPECT_EQ(messageLine(1), u"{%]cfs{%]XTy{%]eG6" + built + u"{%]GGu{%]FXY");
+  EXPECT_EQ(messageLine(2), obfuscationKeyLine());
+  EXPECT_EQ(messageLine(3), u"{%]LPy" + win::osSummary(system));
+  EXPECT_TRUE(messageLine(3).starts_with(u"{%]LPyOS name: "));
+}
+
+TEST_F(LoggerTest, RecordsCarryTheTaskNameAndContextLabel) {
+  startMemoryManager();
+  switchOn();
+  std::vector<std::pair<std::u16string, std::u16string>> seen;
+  sink_->onWrite = [&](const LogRecord& record) {
+    seen.push_back({record.thread, record.context});
+  };
+  std::u16string taskName, taskLabel;
+  threads::runHere([&] {
+    taskName = threads::currentName();
+    taskLabel = threads::currentLabel();
+    logger_.log(u"in a task", kLogInfo, u"t");
+  });
+  std::thread([&] { logger_.log(u"outside the thread facility", kLogInfo, u"t"); }).join();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_FALSE(taskName.empty());
+  EXPECT_EQ(seen[0].first, taskName);
+  EXPECT_EQ(seen[0].second, taskLabel);
+  EXPECT_EQ(seen[1].second, u"defbr");
+}
+
+TEST(LoggerInstallTest, TheProcessLoggerIsTheLogTarget) {
+  installLogger();
+  EXPECT_EQ(logTarget(), &logger());
+  std::int64_t before = logger().nextSequence();
+  quil::log(u"through the interface", kLogDebug, u"t");
+  EXPECT_EQ(logger().nextSequence(), before + 1);
+}
+
+}  // namespace
+}  // namespace quil

@@ -1,0 +1,130 @@
+// quil-logread: turns a log file of the installer back into readable text, replacing its message
+// codes by their texts from the strings file.
+//
+//   quil-logread [--strings FILE] LOGFILE
+//
+// Without --strings, the strings file named by the log's "@#$ Log obfuscation key" line is looked
+// for next to the log, then in the current directory. The readable text goes to standard output.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+#include "support/errors.h"
+#include "support/log_target.h"
+#include "support/message_text_map.h"
+#include "support/text_codecs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kDefaultStringsName = "setupwinnative-1406191.strings";
+constexpr std::string_view kKeyStart = "@#$ Log obfuscation key ";
+constexpr std::string_view kKeyEnd = " $#@";
+
+int usage() {
+  std::cerr << "usage: quil-logread [--strings FILE] LOGFILE\n";
+  return 1;
+}
+
+std::optional<std::string> readFile(const fs::path& path, std::size_t limit) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes(limit, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(limit));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return bytes;
+}
+
+// The strings file name of the log's key line; only a plain file name is taken, so that a log
+// cannot point the reader at other files.
+std::optional<std::string> namedStringsFile(const fs::path& log) {
+  std::ifstream in(log, std::ios::binary);
+  std::string line;
+  for (int i = 0; i < 200 && std::getline(in, line); ++i) {
+    std::size_t start = line.find(kKeyStart);
+    if (start == std::string::npos) continue;
+    std::size_t end = line.find(kKeyEnd, start);
+    if (end == std::string::npos) continue;
+    std::string key = line.substr(start + kKeyStart.size(), end - start - kKeyStart.size());
+    std::string name = key.substr(key.find(':') == std::string::npos ? 0 : key.find(':') + 1);
+    if (name.empty() || name == "." || name == ".." ||
+        name.find_first_of("/\\:") != std::string::npos) {
+      return std::nullopt;
+    }
+    return name;
+  }
+  return std::nullopt;
+}
+
+// Reports the lines of the strings file that it skipped.
+class StderrTarget : public quil::LogTarget {
+ public:
+  void log(const quil::LogValue& message, quil::OptionalText, std::uint32_t,
+           quil::OptionalText) override {
+    if (message.kind() == quil::LogValue::Kind::kText) {
+      std::cerr << "quil-logread: skipped " << quil::encodeUtf8String(message.text()) << "\n";
+    }
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::optional<fs::path> stringsPath;
+  std::optional<fs::path> logPath;
+  for (int i = 1; i < argc; ++i) {
+    std::string argument = argv[i];
+    if (argument == "--strings") {
+      if (++i == argc) return usage();
+      stringsPath = argv[i];
+    } else if (!logPath && !argument.starts_with("--")) {
+      logPath = argument;
+    } else {
+      return usage();
+    }
+  }
+  if (!logPath) return usage();
+  if (!fs::is_regular_file(*logPath)) {
+    std::cerr << "quil-logread: cannot read " << logPath->string() << "\n";
+    return 2;
+  }
+
+  if (!stringsPath) {
+    std::string name = namedStringsFile(*logPath).value_or(kDefaultStringsName);
+    fs::path besideLog = logPath->parent_path() / name;
+    stringsPath = fs::exists(besideLog) ? besideLog : fs::path(name);
+  }
+  std::optional<std::string> strings = readFile(*stringsPath, quil::MessageTextMap::kMaxFileBytes);
+  if (!strings) {
+    std::cerr << "quil-logread: cannot read the strings file " << stringsPath->string() << "\n";
+    return 2;
+  }
+
+  StderrTarget target;
+  quil::setLogTarget(&target);
+  const std::u16string stringsName = quil::decodeUtf8(stringsPath->filename().string());
+  std::optional<quil::MessageTextMap> map;
+  try {
+    const std::string& bytes = *strings;
+    map = quil::MessageTextMap::parse(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                      bytes.size(), stringsName);
+  } catch (const quil::Error& error) {
+    std::cerr << "quil-logread: " << error.what() << "\n";
+    return 2;
+  }
+
+  // Codes never span lines, so the log is translated line by line.
+  std::ifstream in(*logPath, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!in.eof()) line += '\n';
+    std::cout << quil::encodeUtf8String(map->apply(quil::decodeUtf8(std::string_view(line))));
+  }
+  std::cout.flush();
+  return std::cout ? 0 : 2;
+}
