@@ -5,10 +5,10 @@
 #include "support/build_constants.h"
 #include "support/decimal_text.h"
 #include "support/errors.h"
-#include "support/text_codecs.h"
-#include "support/text_keys.h"
 #include "support/payload_archive.h"
 #include "support/source_files.h"
+#include "support/text_codecs.h"
+#include "support/text_keys.h"
 #include "support/xml_reader.h"
 
 namespace quil {
@@ -42,7 +42,8 @@ bool parseBool(const fs::path& file, const SourceLine& line, std::u16string_view
 }
 
 // A language identifier: "0x" and up to four hexadecimal digits, or a decimal number below 65536.
-std::int16_t parseLanguageId(const fs::path& file, const SourceLine& line, std::u16string_view word) {
+std::int16_t parseLanguageId(const fs::path& file, const SourceLine& line,
+                             std::u16string_view word) {
   bool hex = word.size() > 2 && word[0] == u'0' && (word[1] == u'x' || word[1] == u'X');
   std::u16string_view digits = hex ? word.substr(2) : word;
   std::uint32_t value = 0;
@@ -77,7 +78,8 @@ std::u16string readXmlFile(const fs::path& file) {
 
 LanguageBlock readTexts(const fs::path& folder, LanguageBlock block) {
   fs::path file = folder / "texts" / (narrow(block.code) + ".txt");
-  if (!fs::exists(file)) throw FormatError(pathText(file) + u": the texts of the language are missing");
+  if (!fs::exists(file))
+    throw FormatError(pathText(file) + u": the texts of the language are missing");
   std::set<std::u16string> seen;
   std::int64_t lastLine = 0;
   for (const SourceLine& line : readSourceLines(file)) {
@@ -111,7 +113,8 @@ SettingsDocument readSettingsSource(const fs::path& folder) {
     if (name == u"environmentName") {
       d.environmentName = value;
     } else if (name == u"launcherName") {
-      if (!isPlainFileName(value)) failAt(build, line.number, u"the launcher name must be a file name");
+      if (!isPlainFileName(value))
+        failAt(build, line.number, u"the launcher name must be a file name");
       d.launcherName = value;
     } else if (name == u"afterInstall") {
       d.afterInstall = value;
@@ -129,7 +132,8 @@ SettingsDocument readSettingsSource(const fs::path& folder) {
       d.preAcceptedElement = readXmlFile(folder / narrow(value));
     } else if (name == u"extraFile") {
       if (!isPlainFileName(value)) {
-        failAt(build, line.number, u"extra file \"" + value + u"\" must be a file name without a folder part");
+        failAt(build, line.number,
+               u"extra file \"" + value + u"\" must be a file name without a folder part");
       }
       d.extraFiles.push_back(value);
     } else {
@@ -152,7 +156,8 @@ SettingsDocument readSettingsSource(const fs::path& folder) {
       block.ids.push_back(parseLanguageId(languages, line, words[i]));
     }
     for (const LanguageBlock& other : d.languages) {
-      if (other.code == block.code) failAt(languages, line.number, u"language " + block.code + u" given twice");
+      if (other.code == block.code)
+        failAt(languages, line.number, u"language " + block.code + u" given twice");
     }
     d.languages.push_back(readTexts(folder, std::move(block)));
     languageLines.push_back(line.number);
@@ -164,22 +169,27 @@ SettingsDocument readSettingsSource(const fs::path& folder) {
     std::u16string id = trimSpaces(line.text);
     std::size_t dot = id.find(u'.');
     if (dot != 7 || dot + 1 == id.size() || !isPlainFileName(id)) {
-      failAt(licences, line.number, u"\"" + id + u"\" is not a licence id (seven digits, \".\", a language code)");
+      failAt(licences, line.number,
+             u"\"" + id + u"\" is not a licence id (seven digits, \".\", a language code)");
     }
     for (std::size_t i = 0; i < 7; ++i) {
-      if (id[i] < u'0' || id[i] > u'9') failAt(licences, line.number, u"\"" + id + u"\" is not a licence id");
+      if (id[i] < u'0' || id[i] > u'9')
+        failAt(licences, line.number, u"\"" + id + u"\" is not a licence id");
     }
     fs::path rtf = folder / "licences" / (narrow(id) + ".rtf");
-    if (!fs::exists(rtf)) failAt(licences, line.number, u"the licence text " + pathText(rtf) + u" is missing");
+    if (!fs::exists(rtf))
+      failAt(licences, line.number, u"the licence text " + pathText(rtf) + u" is missing");
     d.licences.push_back({id.substr(dot + 1), id, readUtf8File(rtf)});
   }
   for (std::size_t i = 0; i < d.languages.size(); ++i) {
     const LanguageBlock& block = d.languages[i];
     bool found = false;
-    for (const LicenceRecord& licence : d.licences) found = found || licence.languageCode == block.licenceCode;
+    for (const LicenceRecord& licence : d.licences)
+      found = found || licence.languageCode == block.licenceCode;
     if (!found) {
       failAt(languages, languageLines[i],
-           u"no licence in licences.txt has the licence code " + block.licenceCode + u" of language " + block.code);
+             u"no licence in licences.txt has the licence code " + block.licenceCode +
+                 u" of language " + block.code);
     }
   }
 

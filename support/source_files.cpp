@@ -47,7 +47,6 @@ std::size_t utf8SequenceLength(const std::string& s, std::size_t i) {
   throw FormatError(pathText(file) + u":" + decimalText(line), message);
 }
 
-
 std::u16string pathText(const std::filesystem::path& path) {
   std::string text = path.generic_string();
   return decodeUtf8(reinterpret_cast<const std::uint8_t*>(text.data()), 0, text.size());
@@ -97,7 +96,8 @@ std::u16string trimSpaces(std::u16string_view text) {
   return std::u16string(text.substr(first, last - first + 1));
 }
 
-std::pair<std::u16string, std::u16string> splitSetting(const fs::path& file, const SourceLine& line) {
+std::pair<std::u16string, std::u16string> splitSetting(const fs::path& file,
+                                                       const SourceLine& line) {
   std::size_t equals = line.text.find(u'=');
   if (equals == std::u16string::npos) failAt(file, line.number, u"expected \"name = value\"");
   std::u16string name = trimSpaces(std::u16string_view(line.text).substr(0, equals));

@@ -3,8 +3,8 @@
 // line). Mistakes are FormatErrors naming the file and the line.
 #pragma once
 
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <utility>

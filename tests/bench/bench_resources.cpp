@@ -26,14 +26,16 @@ quil::Bytes shippedSizeSettings() {
     }
     quil::LanguageBlock block{codes[i], licenceCode, {static_cast<std::int16_t>(0x0400 + i)}, {}};
     for (std::u16string_view key : quil::kTextKeys) {
-      block.texts.emplace_back(std::u16string(key), u"Farview HD\u2122 App text for " + std::u16string(key));
+      block.texts.emplace_back(std::u16string(key),
+                               u"Farview HD\u2122 App text for " + std::u16string(key));
     }
     d.languages.push_back(std::move(block));
   }
   const int licenceSizes[] = {17755, 30000, 40000, 45000, 50000, 55000, 57000, 78304};
   for (int i = 0; i < 8; ++i) {
-    d.licences.push_back({licenceCodes[i], u"1406130." + licenceCodes[i],
-                          u"{\\rtf1 " + std::u16string(static_cast<std::size_t>(licenceSizes[i]), u'x') + u"}"});
+    d.licences.push_back(
+        {licenceCodes[i], u"1406130." + licenceCodes[i],
+         u"{\\rtf1 " + std::u16string(static_cast<std::size_t>(licenceSizes[i]), u'x') + u"}"});
   }
   d.preAcceptedElement = u"<preacceptedeula><check kind=oph directory=www.quillavon.example /></>";
   return quil::writeSettingsDocument(d);
@@ -45,7 +47,8 @@ void BM_ParseShippedSizeSettings(benchmark::State& state) {
     quil::SettingsContent s = quil::parseSettings(bytes, 0x0409);
     benchmark::DoNotOptimize(s.texts.size());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(bytes.size()));
   state.counters["resource_bytes"] = static_cast<double>(bytes.size());
 }
 BENCHMARK(BM_ParseShippedSizeSettings)->Unit(benchmark::kMicrosecond);
@@ -68,7 +71,8 @@ void BM_WalkShippedSizePayload(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(total);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(bytes.size()));
 }
 BENCHMARK(BM_WalkShippedSizePayload)->Unit(benchmark::kMicrosecond);
 

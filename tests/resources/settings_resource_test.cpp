@@ -124,7 +124,8 @@ TEST(InstallLayoutTest, FoldersOfTheProduct) {
   EXPECT_EQ(*productTempFolder(user, u"INT"),
             FilePath(localAppData, u"Quillavon\\Quillavon Streaming ServicesINT\\Temp"));
   // Protected mode: the LocalLow folder itself, without a subfolder.
-  std::optional<std::u16string> low = win::knownFolderPath(win::kFolderIdLocalAppDataLow, win::kKnownFolderCreate);
+  std::optional<std::u16string> low =
+      win::knownFolderPath(win::kFolderIdLocalAppDataLow, win::kKnownFolderCreate);
   ASSERT_TRUE(low);
   EXPECT_EQ(*installDirectory(true, user, u"TEST"), FilePath(*low));
 }

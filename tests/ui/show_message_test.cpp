@@ -23,9 +23,10 @@ resources::SettingsResource silentSettings() {
 TEST(ShowMessageTest, SilentRunsAnswerWithoutAWindow) {
   resources::SettingsResource settings = silentSettings();
   testing::CapturedLog log;
-  EXPECT_EQ(showMessage(LocalizedMessage(u"Reinstall", {u"TEST"}), settings, MB_YESNOCANCEL, IDYES), IDYES);
-  EXPECT_EQ(showMessage(LocalizedMessage(u"ErrorWritingFile", {u"C:\\a.dll", u"[32] in use"}), settings,
-                        MB_ABORTRETRYIGNORE, IDABORT),
+  EXPECT_EQ(showMessage(LocalizedMessage(u"Reinstall", {u"TEST"}), settings, MB_YESNOCANCEL, IDYES),
+            IDYES);
+  EXPECT_EQ(showMessage(LocalizedMessage(u"ErrorWritingFile", {u"C:\\a.dll", u"[32] in use"}),
+                        settings, MB_ABORTRETRYIGNORE, IDABORT),
             IDABORT);
   std::vector<std::u16string> messages;
   for (const auto& r : log.records) {
@@ -53,8 +54,8 @@ TEST(ShowMessageTest, MissingKeyIsShownAsKeyAndArguments) {
 
 TEST(ShowMessageTest, AnswerNames) {
   const std::pair<int, std::u16string_view> cases[] = {
-      {IDOK, u"Ok"},   {IDCANCEL, u"Cancel"}, {IDABORT, u"3"}, {IDRETRY, u"Retry"},
-      {IDIGNORE, u"5"}, {IDYES, u"Yes"},      {IDNO, u"No"},   {0, u"0"},
+      {IDOK, u"Ok"},    {IDCANCEL, u"Cancel"}, {IDABORT, u"3"}, {IDRETRY, u"Retry"},
+      {IDIGNORE, u"5"}, {IDYES, u"Yes"},       {IDNO, u"No"},   {0, u"0"},
   };
   for (const auto& [answer, name] : cases) EXPECT_EQ(answerName(answer), name);
 }

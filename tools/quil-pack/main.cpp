@@ -30,7 +30,8 @@ void writeOutput(const std::string& path, const quil::Bytes& bytes) {
   std::string temporary = path + ".part";
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out) {
       std::remove(temporary.c_str());
       throw quil::IoError(u"cannot write the output file");
@@ -63,7 +64,8 @@ int main(int argc, char** argv) {
         times = args[3];
         first += 2;
       }
-      writeOutput(output, quil::writePayloadArchive(std::vector<fs::path>(first, args.end()), times));
+      writeOutput(output,
+                  quil::writePayloadArchive(std::vector<fs::path>(first, args.end()), times));
       return 0;
     }
     if (args.size() == 3 && args[0] == "settings") {
