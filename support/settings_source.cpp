@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "support/build_constants.h"
+#include "support/product_addresses.h"
 #include "support/decimal_text.h"
 #include "support/errors.h"
 #include "support/payload_archive.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "support/build_constants.h"
+#include "support/product_addresses.h"
 #include "support/errors.h"
 #include "support/payload_archive.h"
 #include "support/payload_source.h"
