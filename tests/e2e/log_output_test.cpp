@@ -156,7 +156,9 @@ TEST(LogOutputTest, ConsoleRecordsOnRedirectedStreams) {
   EXPECT_TRUE(logFiles(folder).empty());
   EXPECT_NE(run.output.find("@#$ Log obfuscation key"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("\n[pinit     "), std::string::npos) << run.output;
-  EXPECT_EQ(run.output.find("This build has no installation steps"), std::string::npos);
+  // The ERROR record of the escaped error goes to standard error only; standard output may
+  // carry the message shown about it.
+  EXPECT_EQ(run.output.find("]  quillavon.Kiln1105: This build has no installation steps"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("]  {%]lQO\n[pinit     "), std::string::npos) << run.output;
   EXPECT_NE(run.error.find("This build has no installation steps"), std::string::npos) << run.error;
   EXPECT_EQ(run.error.find("@#$ Log obfuscation key"), std::string::npos);
