@@ -156,10 +156,9 @@ TEST(LogOutputTest, ConsoleRecordsOnRedirectedStreams) {
   EXPECT_TRUE(logFiles(folder).empty());
   EXPECT_NE(run.output.find("@#$ Log obfuscation key"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("\n[pinit     "), std::string::npos) << run.output;
-  // The ERROR record itself is not on standard output; the INFO record of the localized message
-  // that reports the error to the user quotes its text there.
-  EXPECT_EQ(run.output.find("]  quillavon.Kiln1105: This build has no installation steps"),
-            std::string::npos);
+  // The ERROR record of the escaped error goes to standard error only; standard output may
+  // carry the message shown about it.
+  EXPECT_EQ(run.output.find("]  quillavon.Kiln1105: This build has no installation steps"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("ErrorDuringInstallation"), std::string::npos) << run.output;
   // The settings resource was read first: the language choice and the installation directory.
   EXPECT_NE(run.output.find("[pset      Main ]  {%]kQ7"), std::string::npos) << run.output;
