@@ -225,6 +225,8 @@ TEST_F(RemovalTest, ARunningProgramsFileGoesAndTheNewVersionIsWrittenAtOnce) {
   EXPECT_EQ(launcher.length(), 2);
   ::TerminateProcess(process.hProcess, 0);
   ::WaitForSingleObject(process.hProcess, 5000);
+  // Where Windows (or Wine, now and then) refuses the deletion, the old file was moved aside.
+  for (const std::u16string& entry : deferred_.entries) discard(entry.substr(1));
 }
 
 TEST_F(RemovalTest, AFileThatCannotBeDeletedIsMovedIntoTheTemporaryFolder) {
