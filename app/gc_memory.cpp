@@ -18,13 +18,23 @@ struct ThreadRegistration {
 };
 thread_local bool tThreadKnown = false;
 thread_local ThreadRegistration tRegistration;
+bool gStarted = false;
+
+// The first allocation of the process (static construction, on the main thread) starts the
+// collector, also in programs whose entry point does not call startMemoryManager.
+void startOnce() {
+  if (gStarted) return;
+  gStarted = true;
+  GC_INIT();
+  GC_allow_register_threads();
+}
 
 // A thread that allocates before it registered itself (a thread the system or a library made)
 // is registered here, so that a collection it triggers sees its stack.
 void ensureThreadRegistered() {
   if (tThreadKnown) return;
   tThreadKnown = true;
-  if (!GC_is_init_called()) GC_INIT();
+  startOnce();
   if (GC_thread_is_registered()) return;
   GC_stack_base base;
   if (GC_get_stack_base(&base) == GC_SUCCESS && GC_register_my_thread(&base) == GC_SUCCESS) {
@@ -40,8 +50,7 @@ void* allocate(std::size_t size) {
 }  // namespace
 
 void startMemoryManager() {
-  GC_INIT();
-  GC_allow_register_threads();
+  startOnce();
   tThreadKnown = true;
 }
 

@@ -7,6 +7,7 @@
 #include "support/errors.h"
 #include "support/threads/thread_record.h"
 #include "win/call_stack.h"
+#include "win/optional_function.h"
 #include "win/system_info.h"
 
 namespace quil {
@@ -18,7 +19,7 @@ void startRuntime() {
   threads::startMainThread();
   installLogger();
   // The licence dialog's text control; a failed load shows up when the dialog is made.
-  ::LoadLibraryW(L"Riched20.dll");
+  win::loadSystemLibrary(u"Riched20.dll");
   win::initSystemInfo();
 }
 

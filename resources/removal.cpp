@@ -241,7 +241,8 @@ void removeInstalledFiles(const win::FilePath& directory, DeferredDeletions& def
   log(u"{%]kT8" + directory.toString(), kLogInfo, kTag);
   std::vector<std::u16string> names;
   try {
-    if (!directory.isDirectory()) throw IoError(u"Could not read directory " + directory.toString());
+    if (!directory.isDirectory())
+      throw IoError(u"Could not read directory " + directory.toString());
     names = directory.listNames();
   } catch (const IoError& error) {
     log(u"{%]kT9" + directory.toString(), error.message(), kLogInfo, kTag);
@@ -250,7 +251,8 @@ void removeInstalledFiles(const win::FilePath& directory, DeferredDeletions& def
   std::set<std::u16string> modules;
   for (const std::u16string& name : names) {
     std::optional<std::u16string> identifier = moduleIdentifier(name);
-    if (identifier && modules.insert(*identifier).second) removeModule(directory, deferred, *identifier);
+    if (identifier && modules.insert(*identifier).second)
+      removeModule(directory, deferred, *identifier);
   }
   for (const std::u16string& name : names) {
     if (startsWith(upperCase(name), u"QUILPROGRAM-")) {
@@ -261,11 +263,19 @@ void removeInstalledFiles(const win::FilePath& directory, DeferredDeletions& def
     if (matchesRemovalPattern(name)) removeFile(deferred, win::FilePath(directory, name));
   }
   const std::u16string fixedNames[] = {
-      u"custom.ico",     u"custom-error.ico", u"quillauncher-global.txt", u"quillauncher-local.txt",
-      u"setup.cfg",      u"install.xml",      u"clientinfo.dat",          u"uninst.exe",
-      u"gc.log",         u"QuillavonClient" + std::u16string(environmentName) + u".exe",
+      u"custom.ico",
+      u"custom-error.ico",
+      u"quillauncher-global.txt",
+      u"quillauncher-local.txt",
+      u"setup.cfg",
+      u"install.xml",
+      u"clientinfo.dat",
+      u"uninst.exe",
+      u"gc.log",
+      u"QuillavonClient" + std::u16string(environmentName) + u".exe",
       u"cache.xml"};
-  for (const std::u16string& name : fixedNames) removeFile(deferred, win::FilePath(directory, name));
+  for (const std::u16string& name : fixedNames)
+    removeFile(deferred, win::FilePath(directory, name));
   for (const std::u16string& name : extraFiles) {
     if (std::optional<win::FilePath> path = resolveInside(directory, name)) {
       removeFile(deferred, *path);
@@ -278,7 +288,8 @@ void removeInstalledFiles(const win::FilePath& directory, DeferredDeletions& def
 
 void removeTempFiles(DeferredDeletions& deferred, const win::FilePath& folder) {
   for (const std::u16string& name : folder.listNames()) {
-    if (startsWith(win::lowerCase(name), u"tmp-")) removeFile(deferred, win::FilePath(folder, name));
+    if (startsWith(win::lowerCase(name), u"tmp-"))
+      removeFile(deferred, win::FilePath(folder, name));
   }
 }
 

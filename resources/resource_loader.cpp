@@ -14,6 +14,10 @@ namespace quil::resources {
 Bytes loadResource(std::uint32_t identifier) {
   HMODULE module = ::GetModuleHandleW(nullptr);
   if (module == nullptr) win::throwLastIoError();
+  return loadResource(module, identifier);
+}
+
+Bytes loadResource(HMODULE module, std::uint32_t identifier) {
   std::u16string name = u"#" + decimalText(identifier);
   HRSRC found = ::FindResourceExW(module, L"#10", win::wide(name), 0);
   if (found == nullptr) win::throwLastIoError();

@@ -5,9 +5,7 @@
 #include "support/text_codecs.h"
 
 namespace quil {
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 PayloadArchive::PayloadArchive(QuilBuffer buffer) : buffer_(std::move(buffer)) {}
 

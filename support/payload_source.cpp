@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
-#include <iterator>
+#include <map>
 #include <set>
 
 #include "support/errors.h"
 #include "support/payload_archive.h"
+#include "support/source_files.h"
 #include "support/text_codecs.h"
 
 namespace quil {
@@ -15,16 +15,36 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::u16string pathText(const fs::path& path) {
-  std::string text = path.generic_string();
-  return decodeUtf8(reinterpret_cast<const std::uint8_t*>(text.data()), 0, text.size());
-}
-
 std::u16string lowerAscii(std::u16string text) {
   for (char16_t& c : text) {
     if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
   }
   return text;
+}
+
+struct GivenTime {
+  std::int64_t millis;
+  std::int64_t line;
+  bool used = false;
+};
+
+// Lower-cased name to the time given for it.
+std::map<std::u16string, GivenTime> readTimes(const fs::path& file) {
+  std::map<std::u16string, GivenTime> times;
+  for (const SourceLine& line : readSourceLines(file)) {
+    auto [name, value] = splitSetting(file, line);
+    std::int64_t millis = 0;
+    bool ok = !value.empty() && value.size() <= 15;
+    for (char16_t c : value) {
+      ok = ok && c >= u'0' && c <= u'9';
+      millis = millis * 10 + (c - u'0');
+    }
+    if (!ok) failAt(file, line.number, u"\"" + value + u"\" is not a time in milliseconds");
+    if (!times.emplace(lowerAscii(name), GivenTime{millis, line.number}).second) {
+      failAt(file, line.number, name + u" is given twice");
+    }
+  }
+  return times;
 }
 
 }  // namespace
@@ -34,7 +54,10 @@ std::int64_t fileTimeMillis(const fs::path& file) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(written.time_since_epoch()).count();
 }
 
-Bytes writePayloadArchive(const std::vector<fs::path>& inputs) {
+Bytes writePayloadArchive(const std::vector<fs::path>& inputs,
+                          const std::optional<fs::path>& timesFile) {
+  std::map<std::u16string, GivenTime> times;
+  if (timesFile) times = readTimes(*timesFile);
   std::vector<fs::path> files;
   for (const fs::path& input : inputs) {
     if (!fs::is_directory(input)) {
@@ -65,10 +88,16 @@ Bytes writePayloadArchive(const std::vector<fs::path>& inputs) {
     if (!names.insert(lowerAscii(name)).second) {
       throw FormatError(pathText(file) + u": the payload already holds a file named " + name);
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw IoError(pathText(file) + u": cannot be read");
-    Bytes contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    appendEntry(archive, name, fileTimeMillis(file), contents);
+    auto given = times.find(lowerAscii(name));
+    std::int64_t millis = fileTimeMillis(file);
+    if (given != times.end()) {
+      millis = given->second.millis;
+      given->second.used = true;
+    }
+    appendEntry(archive, name, millis, readSourceFile(file));
+  }
+  for (const auto& [name, given] : times) {
+    if (!given.used) failAt(*timesFile, given.line, name + u" is not in the payload");
   }
   return archive.takeAll();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "support/quil_buffer.h"
@@ -13,7 +14,13 @@ namespace quil {
 // The payload archive of `inputs` (files, and folders whose files are taken in name order).
 // A folder inside a payload folder, a name that is not a plain file name and two files of the
 // same name (ignoring case, as Windows does) are FormatErrors naming the path.
-Bytes writePayloadArchive(const std::vector<std::filesystem::path>& inputs);
+//
+// `times`, when given, is a file of "name = milliseconds since 1970" lines: the records of those
+// names carry these modification times instead of the files' own (a checkout does not keep
+// them). A name there that is not in the payload, or a time that is no number, is an error at
+// its line.
+Bytes writePayloadArchive(const std::vector<std::filesystem::path>& inputs,
+                          const std::optional<std::filesystem::path>& times = std::nullopt);
 
 // Last modification time in milliseconds since 1970-01-01 UTC.
 std::int64_t fileTimeMillis(const std::filesystem::path& file);

@@ -61,7 +61,8 @@ SettingsContent parseSettings(const Bytes& bytes, std::uint16_t userLanguage) {
 
   std::optional<LanguageChoice> choice =
       chooseLanguage(document.languages, document.defaultLanguage, userLanguage);
-  if (!choice) throw FormatError(u"Found no language for language num " + decimalText(userLanguage));
+  if (!choice)
+    throw FormatError(u"Found no language for language num " + decimalText(userLanguage));
   LanguageBlock& chosen = document.languages[choice->block];
   s.language = chosen.code;
   s.licenceCode = chosen.licenceCode;

@@ -23,7 +23,7 @@ struct EulaDialog {
   std::u16string acceptLabel;  // "EulaAcceptButton"
   std::u16string rejectLabel;  // "EulaRejectButton"
   std::u16string licenceId;
-  std::u16string licenceText;  // RTF
+  std::u16string licenceText;     // RTF
   std::int32_t acceptWidth = 40;  // dialog units
   std::int32_t rejectWidth = 40;
 };

@@ -12,8 +12,8 @@ namespace {
 std::int32_t readCount(QuilBuffer& in, std::u16string_view what) {
   std::int32_t count = in.readInt();
   if (count < 0 || count > in.size()) {
-    throw FormatError(u"Settings resource: " + std::u16string(what) + u" count " + decimalText(count) +
-                      u" with " + decimalText(in.size()) + u" bytes left");
+    throw FormatError(u"Settings resource: " + std::u16string(what) + u" count " +
+                      decimalText(count) + u" with " + decimalText(in.size()) + u" bytes left");
   }
   return count;
 }

@@ -15,8 +15,8 @@
 namespace quil {
 
 struct LanguageBlock {
-  std::u16string code;         // "en", "de", "zhs", ...
-  std::u16string licenceCode;  // language code of the licence shown with this language
+  std::u16string code;            // "en", "de", "zhs", ...
+  std::u16string licenceCode;     // language code of the licence shown with this language
   std::vector<std::int16_t> ids;  // Windows language identifiers this language serves
   // Text key and text, in resource order; a repeated key replaces the earlier text.
   std::vector<std::pair<std::u16string, std::u16string>> texts;

@@ -1,105 +1,20 @@
 #include "support/settings_source.h"
 
-#include <fstream>
-#include <iterator>
 #include <set>
 
-#include "support/build_constants.h"
+#include "support/product_addresses.h"
 #include "support/decimal_text.h"
 #include "support/errors.h"
+#include "support/payload_archive.h"
+#include "support/source_files.h"
 #include "support/text_codecs.h"
 #include "support/text_keys.h"
-#include "support/payload_archive.h"
 #include "support/xml_reader.h"
 
 namespace quil {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::u16string pathText(const fs::path& path) {
-  std::string text = path.generic_string();
-  return decodeUtf8(reinterpret_cast<const std::uint8_t*>(text.data()), 0, text.size());
-}
-
-[[noreturn]] void fail(const fs::path& file, std::int64_t line, std::u16string_view message) {
-  throw FormatError(pathText(file) + u":" + decimalText(line), message);
-}
-
-std::string readBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw IoError(pathText(file) + u": cannot be read");
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The length of the UTF-8 sequence at `i`, or 0 when it is not well-formed (overlong forms,
-// surrogates and code points above U+10FFFF included).
-std::size_t utf8SequenceLength(const std::string& s, std::size_t i) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char b = byte(i);
-  if (b < 0x80) return 1;
-  std::size_t n;
-  std::uint32_t cp;
-  if (b >= 0xC2 && b <= 0xDF) {
-    n = 2, cp = b & 0x1F;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    n = 3, cp = b & 0x0F;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    n = 4, cp = b & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + n > s.size()) return 0;
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (byte(i + k) & 0x3F);
-  }
-  if ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-      (n == 4 && (cp < 0x10000 || cp > 0x10FFFF))) {
-    return 0;
-  }
-  return n;
-}
-
-struct Line {
-  std::int64_t number;
-  std::u16string text;
-};
-
-// The lines that are neither empty nor comments, without their line ends.
-std::vector<Line> readLines(const fs::path& file) {
-  std::u16string text = readUtf8File(file);
-  std::vector<Line> lines;
-  std::int64_t number = 0;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find(u'\n', start);
-    if (end == std::u16string::npos) end = text.size();
-    std::u16string line = text.substr(start, end - start);
-    ++number;
-    if (!line.empty() && line.back() == u'\r') line.pop_back();
-    std::size_t first = line.find_first_not_of(u" \t");
-    if (first != std::u16string::npos && line[first] != u'#') lines.push_back({number, line});
-    start = end + 1;
-  }
-  return lines;
-}
-
-std::u16string trim(std::u16string_view text) {
-  std::size_t first = text.find_first_not_of(u" \t");
-  if (first == std::u16string_view::npos) return {};
-  std::size_t last = text.find_last_not_of(u" \t");
-  return std::u16string(text.substr(first, last - first + 1));
-}
-
-// "name = value"; the value may be empty.
-std::pair<std::u16string, std::u16string> splitSetting(const fs::path& file, const Line& line) {
-  std::size_t equals = line.text.find(u'=');
-  if (equals == std::u16string::npos) fail(file, line.number, u"expected \"name = value\"");
-  std::u16string name = trim(std::u16string_view(line.text).substr(0, equals));
-  if (name.empty()) fail(file, line.number, u"a name is missing before \"=\"");
-  return {name, trim(std::u16string_view(line.text).substr(equals + 1))};
-}
 
 std::vector<std::u16string> splitWords(std::u16string_view text) {
   std::vector<std::u16string> words;
@@ -120,14 +35,15 @@ std::string narrow(std::u16string_view text) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-bool parseBool(const fs::path& file, const Line& line, std::u16string_view value) {
+bool parseBool(const fs::path& file, const SourceLine& line, std::u16string_view value) {
   if (value == u"true") return true;
   if (value == u"false") return false;
-  fail(file, line.number, u"expected true or false, not \"" + std::u16string(value) + u"\"");
+  failAt(file, line.number, u"expected true or false, not \"" + std::u16string(value) + u"\"");
 }
 
 // A language identifier: "0x" and up to four hexadecimal digits, or a decimal number below 65536.
-std::int16_t parseLanguageId(const fs::path& file, const Line& line, std::u16string_view word) {
+std::int16_t parseLanguageId(const fs::path& file, const SourceLine& line,
+                             std::u16string_view word) {
   bool hex = word.size() > 2 && word[0] == u'0' && (word[1] == u'x' || word[1] == u'X');
   std::u16string_view digits = hex ? word.substr(2) : word;
   std::uint32_t value = 0;
@@ -141,7 +57,7 @@ std::int16_t parseLanguageId(const fs::path& file, const Line& line, std::u16str
     value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(d < 0 ? 0 : d);
   }
   if (!ok || value > 0xFFFF) {
-    fail(file, line.number, u"\"" + std::u16string(word) + u"\" is not a language identifier");
+    failAt(file, line.number, u"\"" + std::u16string(word) + u"\" is not a language identifier");
   }
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
 }
@@ -156,28 +72,28 @@ std::u16string replaceAll(std::u16string text, std::u16string_view from, std::u1
 
 // An XML file of the content folder in the compact form the resource carries.
 std::u16string readXmlFile(const fs::path& file) {
-  std::string bytes = readBytes(file);
-  QuilBuffer buffer(Bytes(bytes.begin(), bytes.end()));
+  QuilBuffer buffer(readSourceFile(file));
   return XmlReader::parse(buffer, pathText(file))->toCompactString();
 }
 
 LanguageBlock readTexts(const fs::path& folder, LanguageBlock block) {
   fs::path file = folder / "texts" / (narrow(block.code) + ".txt");
-  if (!fs::exists(file)) throw FormatError(pathText(file) + u": the texts of the language are missing");
+  if (!fs::exists(file))
+    throw FormatError(pathText(file) + u": the texts of the language are missing");
   std::set<std::u16string> seen;
   std::int64_t lastLine = 0;
-  for (const Line& line : readLines(file)) {
+  for (const SourceLine& line : readSourceLines(file)) {
     auto [key, text] = splitSetting(file, line);
     bool known = false;
     for (std::u16string_view k : kTextKeys) known = known || k == key;
-    if (!known) fail(file, line.number, u"unknown text key " + key);
-    if (!seen.insert(key).second) fail(file, line.number, u"text key " + key + u" given twice");
+    if (!known) failAt(file, line.number, u"unknown text key " + key);
+    if (!seen.insert(key).second) failAt(file, line.number, u"text key " + key + u" given twice");
     block.texts.emplace_back(key, replaceAll(text, u"$(supportPage)", kSupportPageAddress));
     lastLine = line.number;
   }
   for (std::u16string_view k : kTextKeys) {
     if (!seen.count(std::u16string(k))) {
-      fail(file, lastLine + 1, u"text key " + std::u16string(k) + u" is missing");
+      failAt(file, lastLine + 1, u"text key " + std::u16string(k) + u" is missing");
     }
   }
   return block;
@@ -185,31 +101,20 @@ LanguageBlock readTexts(const fs::path& folder, LanguageBlock block) {
 
 }  // namespace
 
-std::u16string readUtf8File(const fs::path& file) {
-  std::string bytes = readBytes(file);
-  std::int64_t line = 1;
-  for (std::size_t i = 0; i < bytes.size();) {
-    std::size_t n = utf8SequenceLength(bytes, i);
-    if (n == 0) fail(file, line, u"the text is not valid UTF-8");
-    if (bytes[i] == '\n') ++line;
-    i += n;
-  }
-  return decodeUtf8(reinterpret_cast<const std::uint8_t*>(bytes.data()), 0, bytes.size());
-}
-
 SettingsDocument readSettingsSource(const fs::path& folder) {
   SettingsDocument d;
   fs::path build = folder / "build.ini";
   std::set<std::u16string> given;
-  for (const Line& line : readLines(build)) {
+  for (const SourceLine& line : readSourceLines(build)) {
     auto [name, value] = splitSetting(build, line);
     if (name != u"extraFile" && !given.insert(name).second) {
-      fail(build, line.number, name + u" is given twice");
+      failAt(build, line.number, name + u" is given twice");
     }
     if (name == u"environmentName") {
       d.environmentName = value;
     } else if (name == u"launcherName") {
-      if (!isPlainFileName(value)) fail(build, line.number, u"the launcher name must be a file name");
+      if (!isPlainFileName(value))
+        failAt(build, line.number, u"the launcher name must be a file name");
       d.launcherName = value;
     } else if (name == u"afterInstall") {
       d.afterInstall = value;
@@ -227,21 +132,22 @@ SettingsDocument readSettingsSource(const fs::path& folder) {
       d.preAcceptedElement = readXmlFile(folder / narrow(value));
     } else if (name == u"extraFile") {
       if (!isPlainFileName(value)) {
-        fail(build, line.number, u"extra file \"" + value + u"\" must be a file name without a folder part");
+        failAt(build, line.number,
+               u"extra file \"" + value + u"\" must be a file name without a folder part");
       }
       d.extraFiles.push_back(value);
     } else {
-      fail(build, line.number, u"unknown setting " + name);
+      failAt(build, line.number, u"unknown setting " + name);
     }
   }
-  if (d.launcherName.empty()) fail(build, 1, u"launcherName is missing");
+  if (d.launcherName.empty()) failAt(build, 1, u"launcherName is missing");
 
   fs::path languages = folder / "languages.txt";
   std::vector<std::int64_t> languageLines;
-  for (const Line& line : readLines(languages)) {
+  for (const SourceLine& line : readSourceLines(languages)) {
     std::vector<std::u16string> words = splitWords(line.text);
     if (words.size() < 3) {
-      fail(languages, line.number, u"expected a code, a licence code and language identifiers");
+      failAt(languages, line.number, u"expected a code, a licence code and language identifiers");
     }
     LanguageBlock block;
     block.code = words[0];
@@ -250,34 +156,40 @@ SettingsDocument readSettingsSource(const fs::path& folder) {
       block.ids.push_back(parseLanguageId(languages, line, words[i]));
     }
     for (const LanguageBlock& other : d.languages) {
-      if (other.code == block.code) fail(languages, line.number, u"language " + block.code + u" given twice");
+      if (other.code == block.code)
+        failAt(languages, line.number, u"language " + block.code + u" given twice");
     }
     d.languages.push_back(readTexts(folder, std::move(block)));
     languageLines.push_back(line.number);
   }
-  if (d.languages.empty()) fail(languages, 1, u"no language is given");
+  if (d.languages.empty()) failAt(languages, 1, u"no language is given");
 
   fs::path licences = folder / "licences.txt";
-  for (const Line& line : readLines(licences)) {
-    std::u16string id = trim(line.text);
+  for (const SourceLine& line : readSourceLines(licences)) {
+    std::u16string id = trimSpaces(line.text);
     std::size_t dot = id.find(u'.');
     if (dot != 7 || dot + 1 == id.size() || !isPlainFileName(id)) {
-      fail(licences, line.number, u"\"" + id + u"\" is not a licence id (seven digits, \".\", a language code)");
+      failAt(licences, line.number,
+             u"\"" + id + u"\" is not a licence id (seven digits, \".\", a language code)");
     }
     for (std::size_t i = 0; i < 7; ++i) {
-      if (id[i] < u'0' || id[i] > u'9') fail(licences, line.number, u"\"" + id + u"\" is not a licence id");
+      if (id[i] < u'0' || id[i] > u'9')
+        failAt(licences, line.number, u"\"" + id + u"\" is not a licence id");
     }
     fs::path rtf = folder / "licences" / (narrow(id) + ".rtf");
-    if (!fs::exists(rtf)) fail(licences, line.number, u"the licence text " + pathText(rtf) + u" is missing");
+    if (!fs::exists(rtf))
+      failAt(licences, line.number, u"the licence text " + pathText(rtf) + u" is missing");
     d.licences.push_back({id.substr(dot + 1), id, readUtf8File(rtf)});
   }
   for (std::size_t i = 0; i < d.languages.size(); ++i) {
     const LanguageBlock& block = d.languages[i];
     bool found = false;
-    for (const LicenceRecord& licence : d.licences) found = found || licence.languageCode == block.licenceCode;
+    for (const LicenceRecord& licence : d.licences)
+      found = found || licence.languageCode == block.licenceCode;
     if (!found) {
-      fail(languages, languageLines[i],
-           u"no licence in licences.txt has the licence code " + block.licenceCode + u" of language " + block.code);
+      failAt(languages, languageLines[i],
+             u"no licence in licences.txt has the licence code " + block.licenceCode +
+                 u" of language " + block.code);
     }
   }
 

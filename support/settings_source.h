@@ -14,8 +14,4 @@ namespace quil {
 
 SettingsDocument readSettingsSource(const std::filesystem::path& folder);
 
-// The bytes of a file, as checked UTF-8: a byte sequence that is not UTF-8 is a FormatError
-// naming the file and its line.
-std::u16string readUtf8File(const std::filesystem::path& file);
-
 }  // namespace quil

@@ -13,12 +13,18 @@ constexpr std::u16string_view kTag = u"pmsg";
 
 std::u16string answerName(int answer) {
   switch (answer) {
-    case IDOK: return u"Ok";
-    case IDCANCEL: return u"Cancel";
-    case IDRETRY: return u"Retry";
-    case IDYES: return u"Yes";
-    case IDNO: return u"No";
-    default: return decimalText(answer);
+    case IDOK:
+      return u"Ok";
+    case IDCANCEL:
+      return u"Cancel";
+    case IDRETRY:
+      return u"Retry";
+    case IDYES:
+      return u"Yes";
+    case IDNO:
+      return u"No";
+    default:
+      return decimalText(answer);
   }
 }
 

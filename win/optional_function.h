@@ -9,7 +9,8 @@
 
 namespace quil::win {
 
-// The address of `function` in `library` (loaded with LoadLibraryA once and kept; a failed load
+// The address of `function` in `library` (an already loaded module, else loaded once from the
+// system folder and kept; a failed load
 // is remembered and not tried again), or null with the last error set to
 // ERROR_CALL_NOT_IMPLEMENTED when the library or the function is missing. Callers keep the
 // address they got.
@@ -20,6 +21,10 @@ Function* optionalFunction(const char* library, const char* function) {
   return reinterpret_cast<Function*>(
       reinterpret_cast<void (*)()>(optionalFunction(library, function)));
 }
+
+// Loads a library of the system from the system folder (not by the search path, so that a
+// library of the same name beside the installer is never taken); null when it cannot be loaded.
+HMODULE loadSystemLibrary(std::u16string_view name);
 
 // LoadLibraryW; null for no name; WindowsIoError when the library cannot be loaded.
 HMODULE loadLibrary(const std::optional<std::u16string>& name);

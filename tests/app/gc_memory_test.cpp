@@ -48,6 +48,25 @@ TEST(GcMemoryTest, ObjectsReferencedOnlyByWindowsSurviveCollections) {
   ::DestroyWindow(window);
 }
 
+// A thread made directly with CreateThread, in a program that never called startMemoryManager
+// itself (this test program), registers on its first allocation and survives a collection.
+DWORD WINAPI allocateAndCollect(void* parameter) {
+  std::vector<std::unique_ptr<Marked>> kept;
+  for (int i = 0; i < 1000; ++i) kept.push_back(std::make_unique<Marked>());
+  *static_cast<bool*>(parameter) = GC_thread_is_registered() != 0;
+  GC_gcollect();
+  return 0;
+}
+
+TEST(GcMemoryTest, RawWin32ThreadsRegisterOnFirstAllocation) {
+  bool registered = false;
+  HANDLE thread = ::CreateThread(nullptr, 0, allocateAndCollect, &registered, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  ASSERT_EQ(::WaitForSingleObject(thread, 30000), WAIT_OBJECT_0);
+  ::CloseHandle(thread);
+  EXPECT_TRUE(registered);
+}
+
 TEST(GcMemoryTest, ThreadsTheSystemStartsMayAllocate) {
   startMemoryManager();
   bool registered = false;

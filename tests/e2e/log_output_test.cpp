@@ -160,6 +160,13 @@ TEST(LogOutputTest, ConsoleRecordsOnRedirectedStreams) {
   std::string errorRecord = run.error.substr(0, run.error.find("\tat "));
   EXPECT_NE(errorRecord.find("Desc: \n"), std::string::npos) << run.error;
   EXPECT_EQ(run.output.find(errorRecord), std::string::npos) << run.output;
+  // The ERROR record of the escaped error goes to standard error only; standard output may
+  // carry the message shown about it.
+  EXPECT_EQ(run.output.find("]  quillavon.Kiln1105: This build has no installation steps"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("ErrorDuringInstallation"), std::string::npos) << run.output;
+  // The settings resource was read first: the language choice and the installation directory.
+  EXPECT_NE(run.output.find("[pset      Main ]  {%]kQ7"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("{%]kS1C:\\users\\"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("]  {%]lQO\n[pinit     "), std::string::npos) << run.output;
   EXPECT_NE(run.error.find("This build has no installation steps"), std::string::npos) << run.error;
   EXPECT_EQ(run.error.find("@#$ Log obfuscation key"), std::string::npos);

@@ -27,13 +27,18 @@ struct Record {
 
 PayloadArchive archiveOf(const std::vector<Record>& records) {
   QuilBuffer archive;
-  for (const Record& r : records) appendEntry(archive, r.name, r.time, Bytes(r.contents.begin(), r.contents.end()));
+  for (const Record& r : records)
+    appendEntry(archive, r.name, r.time, Bytes(r.contents.begin(), r.contents.end()));
   return PayloadArchive(std::move(archive));
 }
 
-FilePath folderOf(const ScratchFolder& scratch) { return FilePath(win::fromWide(scratch.path().c_str())); }
+FilePath folderOf(const ScratchFolder& scratch) {
+  return FilePath(win::fromWide(scratch.path().c_str()));
+}
 
-std::string contentsOf(const FilePath& file) { return test::readWholeFile(std::wstring(win::wide(file.toString()))); }
+std::string contentsOf(const FilePath& file) {
+  return test::readWholeFile(std::wstring(win::wide(file.toString())));
+}
 
 std::int64_t nowMillis() {
   FILETIME now;
@@ -70,8 +75,8 @@ AskQuestion neverAsked() {
 
 // Holds a file open without any sharing, as a running program may.
 win::ScopedHandle holdExclusively(const FilePath& file) {
-  win::ScopedHandle handle(::CreateFileW(win::wide(file.toString()), GENERIC_READ | GENERIC_WRITE, 0,
-                                         nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  win::ScopedHandle handle(::CreateFileW(win::wide(file.toString()), GENERIC_READ | GENERIC_WRITE,
+                                         0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   EXPECT_TRUE(handle.valid());
   return handle;
 }
@@ -127,7 +132,8 @@ TEST(PayloadWriterTest, IgnoreSkipsAHeldFileAndGoesOn) {
   win::ScopedHandle handle = holdExclusively(held);
   ScriptedQuestion question({5});
   InstallJournal journal;
-  PayloadArchive archive = archiveOf({{u"a.txt", kNoPayloadTime, "a"}, {u"b.dll", kNoPayloadTime, "new"},
+  PayloadArchive archive = archiveOf({{u"a.txt", kNoPayloadTime, "a"},
+                                      {u"b.dll", kNoPayloadTime, "new"},
                                       {u"c.txt", kNoPayloadTime, "c"}});
   EXPECT_TRUE(writeArchive(folder, archive, journal, question.ask()));
   ASSERT_EQ(question.asked.size(), 1u);
@@ -151,7 +157,8 @@ TEST(PayloadWriterTest, RetryWritesOnceTheCauseIsGone) {
     if (question.asked.size() == 2) handle.reset();  // the program holding it ends
   };
   InstallJournal journal;
-  PayloadArchive archive = archiveOf({{u"b.dll", kJanuary2014, "new"}, {u"c.txt", kNoPayloadTime, "c"}});
+  PayloadArchive archive =
+      archiveOf({{u"b.dll", kJanuary2014, "new"}, {u"c.txt", kNoPayloadTime, "c"}});
   EXPECT_TRUE(writeArchive(folder, archive, journal, question.ask()));
   EXPECT_EQ(question.asked.size(), 2u);
   EXPECT_EQ(contentsOf(held), "new");
@@ -165,7 +172,8 @@ TEST(PayloadWriterTest, AbortStopsAtOnceAndTheSilentAnswerIsAbort) {
   FilePath folder = folderOf(scratch);
   FilePath held(folder, u"b.dll");
   win::ScopedHandle handle = holdExclusively(held);
-  std::vector<Record> records = {{u"a.txt", kNoPayloadTime, "a"}, {u"b.dll", kNoPayloadTime, "new"},
+  std::vector<Record> records = {{u"a.txt", kNoPayloadTime, "a"},
+                                 {u"b.dll", kNoPayloadTime, "new"},
                                  {u"c.txt", kNoPayloadTime, "c"}};
   {
     ScriptedQuestion question({3});
@@ -208,7 +216,8 @@ TEST(PayloadWriterTest, NameWithFolderPartIsRefused) {
 TEST(PayloadWriterTest, MalformedArchiveIsAFormatError) {
   ScratchFolder scratch;
   InstallJournal journal;
-  PayloadArchive archive = openArchive(Bytes{0, 0, 0, 1, 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 'x'});
+  PayloadArchive archive =
+      openArchive(Bytes{0, 0, 0, 1, 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 'x'});
   EXPECT_THROW(writeArchive(folderOf(scratch), archive, journal, neverAsked()), FormatError);
 }
 
@@ -226,7 +235,8 @@ TEST(InstallJournalTest, CreateDirectoriesRecordsWhatItMadeAndUndoRemovesNewestF
   EXPECT_TRUE(journal.createDirectories(deepest));  // exists: nothing new recorded
   EXPECT_EQ(journal.paths().size(), 2u);
 
-  PayloadArchive archive = archiveOf({{u"a.txt", kNoPayloadTime, "a"}, {u"b.txt", kNoPayloadTime, "b"}});
+  PayloadArchive archive =
+      archiveOf({{u"a.txt", kNoPayloadTime, "a"}, {u"b.txt", kNoPayloadTime, "b"}});
   ASSERT_TRUE(writeArchive(deepest, archive, journal, neverAsked()));
   journal.undo();
   EXPECT_FALSE(FilePath(base, u"kept\\Quillavon").exists());

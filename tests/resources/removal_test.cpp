@@ -34,7 +34,8 @@ std::string narrow(std::u16string_view text) {
 std::wstring wideOf(const FilePath& path) { return std::wstring(win::wide(path.toString())); }
 
 void writeFile(const FilePath& file, const std::string& contents = "x") {
-  ASSERT_TRUE(test::writeWholeFile(wideOf(file), contents)) << std::string(file.toString().begin(), file.toString().end());
+  ASSERT_TRUE(test::writeWholeFile(wideOf(file), contents))
+      << std::string(file.toString().begin(), file.toString().end());
 }
 
 void makeReadOnly(const FilePath& file) {
@@ -49,7 +50,8 @@ void discard(const std::u16string& path) {
 
 bool isQuiTempName(std::u16string_view name) {
   std::u16string lower = win::lowerCase(name);
-  if (lower.size() < 8 || lower.substr(0, 3) != u"qui" || lower.substr(lower.size() - 4) != u".tmp") return false;
+  if (lower.size() < 8 || lower.substr(0, 3) != u"qui" || lower.substr(lower.size() - 4) != u".tmp")
+    return false;
   for (char16_t c : lower.substr(3, lower.size() - 7)) {
     if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'))) return false;
   }
@@ -84,7 +86,8 @@ TEST_F(RemovalTest, ShippedPayloadAndLicenceLeaveNothingBehind) {
       std::filesystem::path(test::environmentPath(L"QUIL_OUT_WIN")) / "QuillavonClient.exe"};
   PayloadArchive archive = openArchive(writePayloadArchive(inputs));
   InstallJournal journal;
-  ASSERT_TRUE(writeArchive(directory(), archive, journal, [](const Message&, std::uint32_t, int) { return 3; }));
+  ASSERT_TRUE(writeArchive(directory(), archive, journal,
+                           [](const Message&, std::uint32_t, int) { return 3; }));
   writeFile(in(u"eula.rtf"), "{\\rtf1}");
   ASSERT_GE(directory().listNames().size(), 11u);
 
@@ -95,14 +98,16 @@ TEST_F(RemovalTest, ShippedPayloadAndLicenceLeaveNothingBehind) {
 
 TEST_F(RemovalTest, Launcher3OnlyFilesSurviveAndTheDirectoryIsScheduled) {
   writeFile(in(u"kvt-1401100-0-module.xml"),
-            "<module name='kvt'><file name='lib.dll'/><file name='update-content.txt' launcher3only='true'/>"
+            "<module name='kvt'><file name='lib.dll'/><file name='update-content.txt' "
+            "launcher3only='true'/>"
             "<file name='gone.txt' launcher3only='false'/></module>");
   writeFile(in(u"kvt-1401100-0-lib.dll"));
   writeFile(in(u"kvt-1401100-0-update-content.txt"));
   writeFile(in(u"kvt-1401100-x-notamodule.dll"));  // the index is no number
   removeInstalledFiles(directory(), deferred_, u"", {});
   EXPECT_EQ(sorted(directory().listNames()),
-            (std::vector<std::u16string>{u"kvt-1401100-0-update-content.txt", u"kvt-1401100-x-notamodule.dll"}));
+            (std::vector<std::u16string>{u"kvt-1401100-0-update-content.txt",
+                                         u"kvt-1401100-x-notamodule.dll"}));
   ASSERT_EQ(deferred_.entries.size(), 1u);
   EXPECT_EQ(deferred_.entries[0], u"d" + directory().fullPath());
 }
@@ -115,7 +120,8 @@ TEST_F(RemovalTest, ModuleIdentifiersDifferingInCaseAreHandledOnce) {
   removeInstalledFiles(directory(), deferred_, u"", {});
   std::vector<std::u16string> unreadable;
   for (const auto& r : log.records) {
-    if (r.level == kLogWarning && r.message.substr(0, 6) == u"{%]kS3") unreadable.push_back(r.message.substr(6));
+    if (r.level == kLogWarning && r.message.substr(0, 6) == u"{%]kS3")
+      unreadable.push_back(r.message.substr(6));
   }
   // No description exists: each distinct module is tried once and its files stay.
   ASSERT_EQ(unreadable.size(), 2u);
@@ -126,11 +132,21 @@ TEST_F(RemovalTest, ModuleIdentifiersDifferingInCaseAreHandledOnce) {
 
 TEST_F(RemovalTest, PatternsIgnoreCaseAndFixedNamesIncludeTheEnvironmentsLauncher) {
   const std::pair<std::u16string_view, bool> names[] = {
-      {u"EULA-1406130.RTF", true}, {u"eula.rtf", true},       {u"HS_ERR_PID12.LOG", true},
-      {u"tmp-download", true},     {u"TMP-Y.dat", true},      {u"QUI1A2B.TMP", true},
-      {u"custom-error.ico", true}, {u"gc.log", true},         {u"QuillavonClientTEST.exe", true},
-      {u"cache.xml", true},        {u"myeula.rtf", false},    {u"eula.rtf.bak", false},
-      {u"hs_err.txt", false},      {u"QuillavonClient.exe", false}, {u"quillauncher-calls.txt", false},
+      {u"EULA-1406130.RTF", true},
+      {u"eula.rtf", true},
+      {u"HS_ERR_PID12.LOG", true},
+      {u"tmp-download", true},
+      {u"TMP-Y.dat", true},
+      {u"QUI1A2B.TMP", true},
+      {u"custom-error.ico", true},
+      {u"gc.log", true},
+      {u"QuillavonClientTEST.exe", true},
+      {u"cache.xml", true},
+      {u"myeula.rtf", false},
+      {u"eula.rtf.bak", false},
+      {u"hs_err.txt", false},
+      {u"QuillavonClient.exe", false},
+      {u"quillauncher-calls.txt", false},
   };
   for (const auto& [name, removed] : names) writeFile(in(name));
   removeInstalledFiles(directory(), deferred_, u"TEST", {});
@@ -155,7 +171,8 @@ TEST_F(RemovalTest, ProgramFolderContentListsSkipTheHeaderLine) {
   EXPECT_FALSE(FilePath(program, u"other.dat").exists());
   EXPECT_FALSE(FilePath(program, u"content.txt").exists());
   // The program folder and the directory are not empty: both are left for the restart.
-  EXPECT_EQ(deferred_.entries, (std::vector<std::u16string>{u"d" + program.fullPath(), u"d" + directory().fullPath()}));
+  EXPECT_EQ(deferred_.entries, (std::vector<std::u16string>{u"d" + program.fullPath(),
+                                                            u"d" + directory().fullPath()}));
 }
 
 // A program folder's list names files of that folder, a module description and the extra files
@@ -166,11 +183,13 @@ TEST_F(RemovalTest, NamesFromTheFolderNeverReachOutsideIt) {
   for (const FilePath& victim : victims) writeFile(victim);
   FilePath program = in(u"QUILPROGRAM-x");
   ASSERT_TRUE(program.makeDirectory());
-  writeFile(FilePath(program, u"content.txt"),
-            "header\n..\\..\\victim1.txt,1\n..\\victim4.txt\n" + narrow(victims[1].fullPath()) + "\n");
+  writeFile(FilePath(program, u"content.txt"), "header\n..\\..\\victim1.txt,1\n..\\victim4.txt\n" +
+                                                   narrow(victims[1].fullPath()) + "\n");
   writeFile(in(u"kvt-1401100-0-module.xml"),
-            "<module><file name='\\..\\..\\victim2.txt'/><file name='..\\..\\..\\victim1.txt'/></module>");
-  removeInstalledFiles(directory(), deferred_, u"", {u"..\\victim3.txt", u"sub\\..\\..\\victim3.txt", u"..", u""});
+            "<module><file name='\\..\\..\\victim2.txt'/><file "
+            "name='..\\..\\..\\victim1.txt'/></module>");
+  removeInstalledFiles(directory(), deferred_, u"",
+                       {u"..\\victim3.txt", u"sub\\..\\..\\victim3.txt", u"..", u""});
   for (const FilePath& victim : victims) {
     EXPECT_TRUE(victim.exists()) << std::string(victim.toString().begin(), victim.toString().end());
   }
@@ -180,7 +199,8 @@ TEST_F(RemovalTest, ExtraFilesAreResolvedInsideTheDirectory) {
   writeFile(in(u"KZRstreaming.exe"));
   ASSERT_TRUE(in(u"sub").makeDirectory());
   writeFile(in(u"sub\\extra.dat"));
-  removeInstalledFiles(directory(), deferred_, u"", {u"KZRstreaming.exe", u"sub\\.\\x\\..\\extra.dat"});
+  removeInstalledFiles(directory(), deferred_, u"",
+                       {u"KZRstreaming.exe", u"sub\\.\\x\\..\\extra.dat"});
   EXPECT_FALSE(in(u"KZRstreaming.exe").exists());
   EXPECT_FALSE(in(u"sub\\extra.dat").exists());
 }
@@ -193,7 +213,8 @@ TEST_F(RemovalTest, ARunningProgramsFileGoesAndTheNewVersionIsWrittenAtOnce) {
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
   std::wstring command = L"\"" + wideOf(launcher) + L"\"";
-  ASSERT_TRUE(::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+  ASSERT_TRUE(::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &process));
   win::ScopedHandle processHandle(process.hProcess), threadHandle(process.hThread);
   ::WaitForInputIdle(process.hProcess, 5000);
 
@@ -204,6 +225,8 @@ TEST_F(RemovalTest, ARunningProgramsFileGoesAndTheNewVersionIsWrittenAtOnce) {
   EXPECT_EQ(launcher.length(), 2);
   ::TerminateProcess(process.hProcess, 0);
   ::WaitForSingleObject(process.hProcess, 5000);
+  // Where Windows (or Wine, now and then) refuses the deletion, the old file was moved aside.
+  for (const std::u16string& entry : deferred_.entries) discard(entry.substr(1));
 }
 
 TEST_F(RemovalTest, AFileThatCannotBeDeletedIsMovedIntoTheTemporaryFolder) {
@@ -245,7 +268,8 @@ TEST_F(RemovalTest, SameFolderModeAfterAFailedMoveIntoTheTemporaryFolder) {
   EXPECT_FALSE(first.exists());
   EXPECT_FALSE(second.exists());
   // A later removal of the directory deletes the moved-aside copies by their pattern.
-  for (const std::u16string& entry : deferred_.entries) ::SetFileAttributesW(win::wide(entry.substr(1)), FILE_ATTRIBUTE_NORMAL);
+  for (const std::u16string& entry : deferred_.entries)
+    ::SetFileAttributesW(win::wide(entry.substr(1)), FILE_ATTRIBUTE_NORMAL);
   DeferredDeletions next;
   removeInstalledFiles(directory(), next, u"", {});
   EXPECT_FALSE(directory().exists());
@@ -253,8 +277,9 @@ TEST_F(RemovalTest, SameFolderModeAfterAFailedMoveIntoTheTemporaryFolder) {
 
 TEST_F(RemovalTest, AFileThatCanNeitherBeDeletedNorMovedIsLeftForTheRestart) {
   FilePath held = in(u"held.dll");
-  win::ScopedHandle handle(::CreateFileW(win::wide(held.toString()), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                         nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  win::ScopedHandle handle(::CreateFileW(win::wide(held.toString()), GENERIC_READ,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
   ASSERT_TRUE(handle.valid());
   EXPECT_FALSE(removeFile(deferred_, held));
   EXPECT_TRUE(deferred_.sameFolderMode);
@@ -280,7 +305,8 @@ TEST_F(RemovalTest, FoldersAndMissingFiles) {
 TEST_F(RemovalTest, TempFilesStartingWithTmp) {
   for (auto name : {u"tmp-1", u"TMP-2.log", u"other.tmp", u"atmp-3"}) writeFile(in(name));
   removeTempFiles(deferred_, directory());
-  EXPECT_EQ(sorted(directory().listNames()), (std::vector<std::u16string>{u"atmp-3", u"other.tmp"}));
+  EXPECT_EQ(sorted(directory().listNames()),
+            (std::vector<std::u16string>{u"atmp-3", u"other.tmp"}));
 }
 
 // The pending deletions Windows keeps for the next restart.
@@ -311,7 +337,8 @@ TEST_F(RemovalTest, ScheduledEntriesAndLoggedRefusals) {
     EXPECT_EQ(r.level, kLogInfo);
   }
   EXPECT_EQ(refused, std::vector<std::u16string>{u""});
-  EXPECT_EQ(scheduled, (std::vector<std::u16string>{in(u"left.dll").fullPath(), directory().fullPath()}));
+  EXPECT_EQ(scheduled,
+            (std::vector<std::u16string>{in(u"left.dll").fullPath(), directory().fullPath()}));
   std::u16string pending = win::lowerCase(pendingRenames());
   EXPECT_NE(pending.find(win::lowerCase(in(u"left.dll").fullPath())), std::u16string::npos);
   EXPECT_NE(pending.find(win::lowerCase(directory().fullPath())), std::u16string::npos);

@@ -9,16 +9,4 @@ wine "$QUIL_TEST_BIN/quil-patch.exe" "$(winpath "$QUIL_OUT/win/QuillavonSetup.ex
 
 wine "$QUIL_TEST_BIN/quil-run.exe" "$(winpath "$work/setup.exe")" 60000 > "$work/run.txt" 2>/dev/null &
 runner=$!
-id=$(wait_window "Quillavon Streaming Services" 30) || fail "no error box appeared"
-sleep 0.5
-screenshot fallback_error_box
-text=$(wine "$QUIL_TEST_BIN/quil-probe.exe" window-text "Quillavon Streaming Services" | tr -d '\r')
-case "$text" in
-  "An error occured during installation: quillavon.Kiln"*) ;;
-  *) fail "unexpected box text: $text" ;;
-esac
-xdotool windowfocus --sync "$id" 2>/dev/null || true
-xdotool key --clearmodifiers Return
-wait "$runner" || true
-grep -qx 'exit=3040' <(tr -d '\r' < "$work/run.txt") || fail "exit code: $(cat "$work/run.txt")"
-echo "box text: $text"
+answer_error_box "Quillavon Streaming Services" fallback_error_box "$runner" "$work/run.txt"

@@ -23,17 +23,21 @@ TEST(FormatTest, Placeholders) {
     std::size_t warnings;
   };
   const Case cases[] = {
-      {u"Could not write file %1: %2", {u"C:\\a.txt", u"[5] Access denied"},
-       u"Could not write file C:\\a.txt: [5] Access denied", 0},
+      {u"Could not write file %1: %2",
+       {u"C:\\a.txt", u"[5] Access denied"},
+       u"Could not write file C:\\a.txt: [5] Access denied",
+       0},
       {u"Terms of Use%1", {u""}, u"Terms of Use", 0},
       {u"Terms of Use%1", {u"TEST"}, u"Terms of UseTEST", 0},
-      {u"%% %1%2", {u"a"}, u"% a", 1},                 // index 2 has no value
-      {u"100%", {}, u"100", 1},                         // a final "%" is dropped
+      {u"%% %1%2", {u"a"}, u"% a", 1},  // index 2 has no value
+      {u"100%", {}, u"100", 1},         // a final "%" is dropped
       {u"%2 before %1", {u"a", u"b"}, u"b before a", 0},
-      {u"[%0]", {}, u"[[%0]]", 0},                       // index 0 is the pattern itself
-      {u"%a|%A|%z", {u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8", u"9", u"10"},
-       u"10|10|", 1},                                  // "z" is 35: nothing there
-      {u"x%-y%!z", {}, u"xyz", 0},                     // "%" and another character: both dropped
+      {u"[%0]", {}, u"[[%0]]", 0},  // index 0 is the pattern itself
+      {u"%a|%A|%z",
+       {u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8", u"9", u"10"},
+       u"10|10|",
+       1},                          // "z" is 35: nothing there
+      {u"x%-y%!z", {}, u"xyz", 0},  // "%" and another character: both dropped
       {u"Farview HD\u2122 App", {u"TEST"}, u"Farview HD\u2122 App", 1},  // argument never used
       {u"%1 and %1", {std::nullopt}, u"null and null", 0},
       {u"%9", {}, u"", 1},

@@ -46,13 +46,11 @@ TEST(PayloadArchiveTest, RecordsReadBackInOrderWithContentsInPlace) {
 TEST(PayloadArchiveTest, RecordLayoutIsBigEndianWithUtf8Name) {
   QuilBuffer archive;
   appendEntry(archive, u"\u00e9", 0x0102030405060708, Bytes{0xAA});
-  EXPECT_EQ(archive.readAll(), (Bytes{0, 0, 0, 2, 0xC3, 0xA9, 1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 0, 1,
-                                      0xAA}));
+  EXPECT_EQ(archive.readAll(),
+            (Bytes{0, 0, 0, 2, 0xC3, 0xA9, 1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 0, 1, 0xAA}));
 }
 
-TEST(PayloadArchiveTest, EmptyArchiveHasNoRecords) {
-  EXPECT_TRUE(openArchive(Bytes()).atEnd());
-}
+TEST(PayloadArchiveTest, EmptyArchiveHasNoRecords) { EXPECT_TRUE(openArchive(Bytes()).atEnd()); }
 
 TEST(PayloadArchiveTest, MalformedRecordsAreFormatErrors) {
   const Bytes good = archiveOf({{u"a.txt", 5, "abc"}});
@@ -89,9 +87,17 @@ TEST(PayloadArchiveTest, MalformedRecordsAreFormatErrors) {
 
 TEST(PayloadArchiveTest, PlainFileNames) {
   const std::pair<std::u16string_view, bool> cases[] = {
-      {u"QuillavonClient.exe", true}, {u"kvt-1401100-0-module.xml", true}, {u"caf\u00e9", true},
-      {u"", false},  {u".", false},   {u"..", false},  {u"..\\x.exe", false},
-      {u"a/b", false}, {u"C:x", false}, {u"x.txt:stream", false}, {u"\\\\server\\x", false},
+      {u"QuillavonClient.exe", true},
+      {u"kvt-1401100-0-module.xml", true},
+      {u"caf\u00e9", true},
+      {u"", false},
+      {u".", false},
+      {u"..", false},
+      {u"..\\x.exe", false},
+      {u"a/b", false},
+      {u"C:x", false},
+      {u"x.txt:stream", false},
+      {u"\\\\server\\x", false},
   };
   for (const auto& [name, plain] : cases) {
     EXPECT_EQ(isPlainFileName(name), plain) << std::string(name.begin(), name.end());

@@ -51,14 +51,18 @@ class QuilPackToolTest : public ::testing::Test {
 
 TEST_F(QuilPackToolTest, BuildsAndListsTheShippedContent) {
   fs::path settings = dir_ / "settings.bin", payload = dir_ / "payload.bin";
-  ASSERT_EQ(run("settings " + settings.string() + " " + (sourceFolder() / "content").string()), 0) << err_;
+  ASSERT_EQ(run("settings " + settings.string() + " " + (sourceFolder() / "content").string()), 0)
+      << err_;
   ASSERT_EQ(run("list --settings " + settings.string()), 0) << err_;
   EXPECT_NE(out_.find("languages: 13\n"), std::string::npos);
   EXPECT_NE(out_.find("licences: 8\n"), std::string::npos);
   EXPECT_NE(out_.find("  1406130.en language en "), std::string::npos);
   EXPECT_NE(out_.find("extraFiles: 1\n  \"KZRstreaming.exe\"\n"), std::string::npos);
 
-  ASSERT_EQ(run("payload " + payload.string() + " " + (sourceFolder() / "content" / "payload").string()), 0) << err_;
+  ASSERT_EQ(
+      run("payload " + payload.string() + " " + (sourceFolder() / "content" / "payload").string()),
+      0)
+      << err_;
   ASSERT_EQ(run("list --payload " + payload.string()), 0) << err_;
   EXPECT_NE(out_.find("kvt-1401100-0-marker.txt\t0\t"), std::string::npos) << out_;
 
@@ -68,7 +72,10 @@ TEST_F(QuilPackToolTest, BuildsAndListsTheShippedContent) {
   std::ofstream(dir_ / "short.bin", std::ios::binary) << bytes.substr(0, bytes.size() - 1);
   EXPECT_EQ(run("list --settings " + (dir_ / "short.bin").string()), 1);
   EXPECT_NE(err_.find("readString in Quilbuffer: 16 > 15"), std::string::npos) << err_;
-  std::ofstream(dir_ / "short.bin", std::ios::binary | std::ios::trunc) << std::string("\0\0\0\x05" "ab", 6);
+  std::ofstream(dir_ / "short.bin", std::ios::binary | std::ios::trunc) << std::string(
+      "\0\0\0\x05"
+      "ab",
+      6);
   EXPECT_EQ(run("list --payload " + (dir_ / "short.bin").string()), 1);
   EXPECT_NE(err_.find("readString in Quilbuffer: 5 > 2"), std::string::npos) << err_;
 }
@@ -77,12 +84,14 @@ TEST_F(QuilPackToolTest, BadContentLeavesNoOutputBehind) {
   fs::path content = dir_ / "content";
   fs::copy(sourceFolder() / "content", content, fs::copy_options::recursive);
   std::string build = slurp(content / "build.ini");
-  build.replace(build.find("extraFile = KZRstreaming.exe"), 28, "extraFile = sub\\KZRstreaming.exe");
+  build.replace(build.find("extraFile = KZRstreaming.exe"), 28,
+                "extraFile = sub\\KZRstreaming.exe");
   std::ofstream(content / "build.ini", std::ios::binary | std::ios::trunc) << build;
   fs::path settings = dir_ / "settings.bin";
   std::ofstream(settings) << "stale output of an earlier build";
   EXPECT_EQ(run("settings " + settings.string() + " " + content.string()), 1);
-  EXPECT_NE(err_.find("build.ini:14: extra file \"sub\\KZRstreaming.exe\""), std::string::npos) << err_;
+  EXPECT_NE(err_.find("build.ini:14: extra file \"sub\\KZRstreaming.exe\""), std::string::npos)
+      << err_;
   EXPECT_FALSE(fs::exists(settings));
   EXPECT_FALSE(fs::exists(settings.string() + ".part"));
 

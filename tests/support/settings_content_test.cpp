@@ -25,10 +25,9 @@ TEST(LanguageChoiceTest, ShippedLanguages) {
       {0x0C04, u"zht", 0x0C04, 3},  // after "zhs" scored 1
       {0x0416, u"pt", 0x0816, 1},   // Portuguese (Brazil) through Portuguese (Portugal)
       {0x040C, u"en", 0x0409, 0},   // French: no primary language matches, the default wins
-      {0x0406, u"da", 0x0406, 3},
-      {0x0409, u"en", 0x0409, 3},
-      {0x0809, u"en", 0x0409, 1},   // English (United Kingdom)
-      {0x0007, u"de", 0x0407, 1},   // neutral German user language against German (Germany)
+      {0x0406, u"da", 0x0406, 3},  {0x0409, u"en", 0x0409, 3},
+      {0x0809, u"en", 0x0409, 1},  // English (United Kingdom)
+      {0x0007, u"de", 0x0407, 1},  // neutral German user language against German (Germany)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.user);
@@ -41,9 +40,8 @@ TEST(LanguageChoiceTest, ShippedLanguages) {
 }
 
 TEST(LanguageChoiceTest, NeutralIdentifierScoresTwoAndNoDefaultTakesTheFirstBlock) {
-  SettingsDocument d = makeSettings({{u"de", u"de", {0x0407}}, {u"de2", u"de", {0x0007}},
-                                     {u"fr", u"fr", {0x040C}}},
-                                    u"none");
+  SettingsDocument d = makeSettings(
+      {{u"de", u"de", {0x0407}}, {u"de2", u"de", {0x0007}}, {u"fr", u"fr", {0x040C}}}, u"none");
   auto choice = chooseLanguage(d.languages, d.defaultLanguage, 0x0807);  // German (Switzerland)
   ASSERT_TRUE(choice);
   EXPECT_EQ(d.languages[choice->block].code, u"de2");
@@ -96,7 +94,8 @@ TEST(ParseSettingsTest, ChosenLanguageTextsLicenceAndDialog) {
   ASSERT_EQ(s.shortcutNames.size(), 1u);
   bool loggedChoice = false;
   for (const auto& r : log.records) {
-    loggedChoice = loggedChoice || (r.level == kLogInfo && r.message.find(u"1030/6/1") != std::u16string::npos);
+    loggedChoice = loggedChoice ||
+                   (r.level == kLogInfo && r.message.find(u"1030/6/1") != std::u16string::npos);
   }
   EXPECT_TRUE(loggedChoice);
 }

@@ -42,7 +42,9 @@ inline SettingsDocument makeSettings(std::initializer_list<LanguageLine> languag
                             u"{\\rtf1 licence " + line.licenceCode + u"}"});
     }
   }
-  d.preAcceptedElement = u"<preacceptedeula><check kind=\"oph\" directory=\"www.quillavon.example\"/></preacceptedeula>";
+  d.preAcceptedElement =
+      u"<preacceptedeula><check kind=\"oph\" "
+      u"directory=\"www.quillavon.example\"/></preacceptedeula>";
   d.shortcutNames.push_back({u"Product", u"Licence", u"Uninstall Product"});
   d.extraFiles.push_back(u"KZRstreaming.exe");
   return d;

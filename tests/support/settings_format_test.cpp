@@ -15,7 +15,8 @@ bool sameDocument(const SettingsDocument& a, const SettingsDocument& b) {
     std::vector<std::tuple<std::u16string, std::u16string, std::vector<std::int16_t>,
                            std::vector<std::pair<std::u16string, std::u16string>>>>
         out;
-    for (const LanguageBlock& l : d.languages) out.emplace_back(l.code, l.licenceCode, l.ids, l.texts);
+    for (const LanguageBlock& l : d.languages)
+      out.emplace_back(l.code, l.licenceCode, l.ids, l.texts);
     return out;
   };
   auto licences = [](const SettingsDocument& d) {
@@ -25,7 +26,8 @@ bool sameDocument(const SettingsDocument& a, const SettingsDocument& b) {
   };
   auto shortcuts = [](const SettingsDocument& d) {
     std::vector<std::tuple<std::u16string, std::u16string, std::u16string>> out;
-    for (const ShortcutNameRecord& s : d.shortcutNames) out.emplace_back(s.product, s.licence, s.uninstall);
+    for (const ShortcutNameRecord& s : d.shortcutNames)
+      out.emplace_back(s.product, s.licence, s.uninstall);
     return out;
   };
   return a.environmentName == b.environmentName && a.launcherName == b.launcherName &&
@@ -65,7 +67,8 @@ TEST(SettingsFormatTest, HeaderIsReadFromItsOwnLengthAndExtraHeaderBytesAreIgnor
   SettingsDocument d = everyFieldSet();
   Bytes bytes = writeSettingsDocument(d);
   // header: length, "TEST", launcher name, true + after-install value, ...
-  EXPECT_EQ((Bytes(bytes.begin() + 4, bytes.begin() + 12)), (Bytes{0, 0, 0, 4, 'T', 'E', 'S', 'T'}));
+  EXPECT_EQ((Bytes(bytes.begin() + 4, bytes.begin() + 12)),
+            (Bytes{0, 0, 0, 4, 'T', 'E', 'S', 'T'}));
   std::int32_t length = (bytes[0] << 24) | (bytes[1] << 16) | (bytes[2] << 8) | bytes[3];
   // Two unread bytes at the end of the header: the later fields must still be found.
   Bytes padded(bytes.begin(), bytes.begin() + 4 + length);
@@ -105,8 +108,7 @@ TEST(SettingsFormatTest, BadLengthsAndCountsAreFormatErrors) {
   const Case cases[] = {
       {"negative header length", patched(0, {0x80, 0, 0, 0}),
        u"QuilBuffer cannot read negative bytes in readBytes(-2147483648)."},
-      {"header beyond the data", patched(0, {0x7F, 0, 0, 0}),
-       u"QuilBuffer not large enough ("},
+      {"header beyond the data", patched(0, {0x7F, 0, 0, 0}), u"QuilBuffer not large enough ("},
       {"negative environment name", patched(4, {0xFF, 0xFF, 0xFF, 0xFF}),
        u"readString in Quilbuffer: -1 < 0"},
       {"negative language count", patched(languageCount, {0xFF, 0xFF, 0xFF, 0xF0}),

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "support/build_constants.h"
+#include "support/product_addresses.h"
 #include "support/errors.h"
-#include "support/payload_source.h"
 #include "support/payload_archive.h"
+#include "support/payload_source.h"
 #include "support/settings_content.h"
 #include "support/text_codecs.h"
 #include "support/text_keys.h"
@@ -63,7 +63,8 @@ TEST(ShippedContentTest, SettingsLanguagesAndLicences) {
   EXPECT_EQ(d.recordTemplate, u"<config/>");
   EXPECT_EQ(d.extraFiles, std::vector<std::u16string>{u"KZRstreaming.exe"});
   ASSERT_TRUE(d.preAcceptedElement);
-  EXPECT_NE(d.preAcceptedElement->find(u"kind=oph"), std::u16string::npos) << narrow(*d.preAcceptedElement);
+  EXPECT_NE(d.preAcceptedElement->find(u"kind=oph"), std::u16string::npos)
+      << narrow(*d.preAcceptedElement);
   EXPECT_NE(d.preAcceptedElement->find(u".example"), std::u16string::npos);
 
   const std::vector<std::pair<std::u16string, std::u16string>> order = {
@@ -94,7 +95,8 @@ TEST(ShippedContentTest, EnglishTextsAndTranslationsKeepPlaceholdersAndMnemonics
   SettingsDocument d = readSettingsSource(contentFolder());
   const LanguageBlock& en = d.languages[10];
   const std::pair<std::u16string_view, std::u16string_view> english[] = {
-      {u"AlreadyInstalling", u"Farview HD\u2122 App is beeing installed or uninstalled by another program"},
+      {u"AlreadyInstalling",
+       u"Farview HD\u2122 App is beeing installed or uninstalled by another program"},
       {u"ErrorDuringInstallation", u"An error occured during installation: %1"},
       {u"ErrorLocatingAppDataDirectoy", u"Could not determine folder to install in."},
       {u"ErrorWritingFile", u"Could not write file %1: %2"},
@@ -260,15 +262,42 @@ TEST(PayloadSourceTest, TimesToTheMillisecond) {
   fs::create_directories(folder);
   std::ofstream(folder / "a.txt") << "abc";
   const std::int64_t millis = 1389343846123;
-  fs::last_write_time(folder / "a.txt",
-                      std::chrono::file_clock::from_sys(std::chrono::sys_time<std::chrono::milliseconds>(
-                          std::chrono::milliseconds(millis))));
+  fs::last_write_time(
+      folder / "a.txt",
+      std::chrono::file_clock::from_sys(
+          std::chrono::sys_time<std::chrono::milliseconds>(std::chrono::milliseconds(millis))));
   Bytes bytes = writePayloadArchive({folder});
   PayloadArchive archive = openArchive(bytes);
   PayloadEntry entry = archive.readEntry();
   EXPECT_EQ(entry.name, u"a.txt");
   EXPECT_EQ(entry.time, millis);
   EXPECT_EQ(entry.size, 3);
+  fs::remove_all(folder);
+}
+
+TEST(PayloadSourceTest, GivenTimesReplaceTheFilesOwn) {
+  fs::path folder = fs::temp_directory_path() / "quil-payload-given-times";
+  fs::remove_all(folder);
+  fs::create_directories(folder / "files");
+  std::ofstream(folder / "files" / "a.txt") << "a";
+  std::ofstream(folder / "files" / "b.txt") << "b";
+  std::ofstream(folder / "times.txt") << "# times\nA.TXT = 1389343846000\n";
+  PayloadArchive archive =
+      openArchive(writePayloadArchive({folder / "files"}, folder / "times.txt"));
+  EXPECT_EQ(archive.readEntry().time, 1389343846000);
+
+  auto errorOf = [&](const std::string& times) -> std::string {
+    std::ofstream(folder / "times.txt", std::ios::trunc) << times;
+    try {
+      writePayloadArchive({folder / "files"}, folder / "times.txt");
+    } catch (const FormatError& error) {
+      return error.what();
+    }
+    return "no error";
+  };
+  EXPECT_NE(errorOf("a.txt = 1\n\nc.txt = 2\n").find("times.txt:3: c.txt is not in the payload"),
+            std::string::npos);
+  EXPECT_NE(errorOf("a.txt = 1s\n").find("times.txt:1: \"1s\" is not a time"), std::string::npos);
   fs::remove_all(folder);
 }
 

@@ -78,18 +78,21 @@ int listSettings(const Bytes& bytes, std::ostream& out, std::ostream& errors) {
       out << "  " << utf8(block.code) << " licence " << utf8(block.licenceCode) << " ids";
       for (std::int16_t id : block.ids) {
         char hex[8];
-        std::snprintf(hex, sizeof hex, "0x%04X", static_cast<unsigned>(static_cast<std::uint16_t>(id)));
+        std::snprintf(hex, sizeof hex, "0x%04X",
+                      static_cast<unsigned>(static_cast<std::uint16_t>(id)));
         out << " " << hex;
       }
       out << " texts " << block.texts.size() << "\n";
-      for (const auto& [key, text] : block.texts) out << "    " << utf8(key) << " = " << utf8(text) << "\n";
+      for (const auto& [key, text] : block.texts)
+        out << "    " << utf8(key) << " = " << utf8(text) << "\n";
     }
     out << "licences: " << d.licences.size() << "\n";
     for (const LicenceRecord& licence : d.licences) {
       out << "  " << utf8(licence.licenceId) << " language " << utf8(licence.languageCode) << " "
           << encodeUtf8(licence.text).size() << " bytes\n";
     }
-    out << "preAcceptedElement: " << (d.preAcceptedElement ? utf8(*d.preAcceptedElement) : "none") << "\n";
+    out << "preAcceptedElement: " << (d.preAcceptedElement ? utf8(*d.preAcceptedElement) : "none")
+        << "\n";
     out << "shortcutNames: " << d.shortcutNames.size() << "\n";
     for (const ShortcutNameRecord& names : d.shortcutNames) {
       out << "  " << quoted(names.product) << " " << quoted(names.licence) << " "

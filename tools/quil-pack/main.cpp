@@ -1,5 +1,7 @@
 // quil-pack: writes and lists the installer's two resources.
-//   quil-pack payload OUT FILE-OR-FOLDER...   the payload archive of the given files
+//   quil-pack payload OUT [--times FILE] FILE-OR-FOLDER...
+//                                             the payload archive of the given files, with the
+//                                             modification times FILE gives for some of them
 //   quil-pack settings OUT FOLDER             the settings resource of a build's content folder
 //   quil-pack list --payload FILE             the records of a payload archive
 //   quil-pack list --settings FILE            the fields of a settings resource
@@ -9,13 +11,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "support/errors.h"
 #include "support/payload_source.h"
 #include "support/settings_source.h"
+#include "support/source_files.h"
 #include "tools/quil-pack/listing.h"
 
 namespace {
@@ -27,7 +30,8 @@ void writeOutput(const std::string& path, const quil::Bytes& bytes) {
   std::string temporary = path + ".part";
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out) {
       std::remove(temporary.c_str());
       throw quil::IoError(u"cannot write the output file");
@@ -39,14 +43,9 @@ void writeOutput(const std::string& path, const quil::Bytes& bytes) {
   }
 }
 
-quil::Bytes readInput(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw quil::IoError(u"cannot read the input file");
-  return quil::Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 int usage() {
-  std::cerr << "usage: quil-pack payload OUT FILE-OR-FOLDER... | quil-pack settings OUT FOLDER |\n"
+  std::cerr << "usage: quil-pack payload OUT [--times FILE] FILE-OR-FOLDER... |\n"
+               "       quil-pack settings OUT FOLDER |\n"
                "       quil-pack list --payload FILE | quil-pack list --settings FILE\n";
   return 2;
 }
@@ -59,8 +58,14 @@ int main(int argc, char** argv) {
   try {
     if (args.size() >= 2 && args[0] == "payload") {
       output = args[1];
-      std::vector<fs::path> inputs(args.begin() + 2, args.end());
-      writeOutput(output, quil::writePayloadArchive(inputs));
+      auto first = args.begin() + 2;
+      std::optional<fs::path> times;
+      if (args.size() >= 4 && args[2] == "--times") {
+        times = args[3];
+        first += 2;
+      }
+      writeOutput(output,
+                  quil::writePayloadArchive(std::vector<fs::path>(first, args.end()), times));
       return 0;
     }
     if (args.size() == 3 && args[0] == "settings") {
@@ -69,10 +74,10 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (args.size() == 3 && args[0] == "list" && args[1] == "--payload") {
-      return quil::listPayload(readInput(args[2]), std::cout, std::cerr);
+      return quil::listPayload(quil::readSourceFile(args[2]), std::cout, std::cerr);
     }
     if (args.size() == 3 && args[0] == "list" && args[1] == "--settings") {
-      return quil::listSettings(readInput(args[2]), std::cout, std::cerr);
+      return quil::listSettings(quil::readSourceFile(args[2]), std::cout, std::cerr);
     }
   } catch (const std::exception& error) {
     if (!output.empty()) std::remove(output.c_str());

@@ -1,4 +1,4 @@
-// Names fixed by this build of the product: the address of its support page (the texts of the
+// Addresses fixed by this build of the product: its support page (the texts of the
 // settings resource refer to it as "$(supportPage)") and the domain its browser plug-in is
 // registered under.
 #pragma once

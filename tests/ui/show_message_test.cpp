@@ -1,0 +1,69 @@
+// The localized message boxes without a window: the silent answers, what is logged, and the
+// message box's refusal to show a box without text or caption.
+#include "ui/show_message.h"
+
+#include <gtest/gtest.h>
+
+#include "support/xml_test_log.h"
+#include "ui/message_box.h"
+
+namespace quil::ui {
+namespace {
+
+resources::SettingsResource silentSettings() {
+  resources::SettingsResource settings;
+  settings.silent = true;
+  settings.environmentName = u"TEST";
+  settings.texts = {{u"Reinstall", u"Farview HD\u2122 App is already installed. Reinstall?"},
+                    {u"ErrorWritingFile", u"Could not write file %1: %2"},
+                    {u"InstallDialogCaption", u"Farview HD\u2122 App"}};
+  return settings;
+}
+
+TEST(ShowMessageTest, SilentRunsAnswerWithoutAWindow) {
+  resources::SettingsResource settings = silentSettings();
+  testing::CapturedLog log;
+  EXPECT_EQ(showMessage(LocalizedMessage(u"Reinstall", {u"TEST"}), settings, MB_YESNOCANCEL, IDYES),
+            IDYES);
+  EXPECT_EQ(showMessage(LocalizedMessage(u"ErrorWritingFile", {u"C:\\a.dll", u"[32] in use"}),
+                        settings, MB_ABORTRETRYIGNORE, IDABORT),
+            IDABORT);
+  std::vector<std::u16string> messages;
+  for (const auto& r : log.records) {
+    if (r.level == kLogInfo) messages.push_back(r.message);
+  }
+  EXPECT_NE(std::find(messages.begin(), messages.end(),
+                      u"{%]kU1ErrorWritingFile{%]kU2Could not write file C:\\a.dll: [32] in use"),
+            messages.end());
+  EXPECT_NE(std::find(messages.begin(), messages.end(), u"{%]kU3Yes"), messages.end());
+  EXPECT_NE(std::find(messages.begin(), messages.end(), u"{%]kU33"), messages.end());
+}
+
+TEST(ShowMessageTest, MissingKeyIsShownAsKeyAndArguments) {
+  resources::SettingsResource settings = silentSettings();
+  testing::CapturedLog log;
+  EXPECT_EQ(showMessage(LocalizedMessage(u"NoSuchKey", {u"a", u"b"}), settings, MB_OK, 0), 0);
+  bool error = false, shown = false;
+  for (const auto& r : log.records) {
+    error = error || r.level == kLogError;
+    shown = shown || r.message == u"{%]kU1NoSuchKey{%]kU2NoSuchKey {a,b}";
+  }
+  EXPECT_TRUE(error);
+  EXPECT_TRUE(shown);
+}
+
+TEST(ShowMessageTest, AnswerNames) {
+  const std::pair<int, std::u16string_view> cases[] = {
+      {IDOK, u"Ok"},    {IDCANCEL, u"Cancel"}, {IDABORT, u"3"}, {IDRETRY, u"Retry"},
+      {IDIGNORE, u"5"}, {IDYES, u"Yes"},       {IDNO, u"No"},   {0, u"0"},
+  };
+  for (const auto& [answer, name] : cases) EXPECT_EQ(answerName(answer), name);
+}
+
+TEST(MessageBoxTest, NoTextOrNoCaptionShowsNothing) {
+  EXPECT_EQ(messageBox(nullptr, std::nullopt, u"caption", MB_OK), 0);
+  EXPECT_EQ(messageBox(nullptr, u"text", std::nullopt, MB_OK), 0);
+}
+
+}  // namespace
+}  // namespace quil::ui
