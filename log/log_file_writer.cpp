@@ -20,13 +20,14 @@ constexpr std::size_t kTextCapacity = 65536;
 
 class BusyScope {
  public:
-  explicit BusyScope(bool& flag) : flag_(flag) { flag_ = true; }
-  ~BusyScope() { flag_ = false; }
+  explicit BusyScope(bool& flag) : flag_(flag), previous_(flag) { flag_ = true; }
+  ~BusyScope() { flag_ = previous_; }
   BusyScope(const BusyScope&) = delete;
   BusyScope& operator=(const BusyScope&) = delete;
 
  private:
   bool& flag_;
+  bool previous_;
 };
 
 }  // namespace
@@ -86,6 +87,7 @@ void LogFileWriter::openFile(bool first) {
 
 void LogFileWriter::closeCurrentFile() {
   if (!output_) return;
+  std::int64_t written = charsWritten_;
   if (charsWritten_ > 0) {
     ++rotationCounter_;
     charsWritten_ = 0;
@@ -94,12 +96,11 @@ void LogFileWriter::closeCurrentFile() {
   try {
     output->close();
   } catch (const IoError& error) {
-    reportWriteFailure(error);
+    reportWriteFailure(error, written);
   }
 }
 
-void LogFileWriter::reportWriteFailure(const Error& error) {
-  std::int64_t written = charsWritten_;
+void LogFileWriter::reportWriteFailure(const Error& error, std::int64_t written) {
   if (output_) output_->abandon();
   {
     BusyScope busy(busy_);
@@ -158,7 +159,7 @@ void LogFileWriter::writeText(std::uint32_t level, const Render& render) {
       lastFlush_ = now;
     }
   } catch (const IoError& error) {
-    reportWriteFailure(error);
+    reportWriteFailure(error, charsWritten_);
     return;
   }
   charsWritten_ += static_cast<std::int64_t>(text.size());

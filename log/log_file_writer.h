@@ -46,8 +46,9 @@ class LogFileWriter final : public LogSink {
  private:
   void openFile(bool first);
   void closeCurrentFile();
-  // Reports a failed write (never into the failing file) and drops the file.
-  void reportWriteFailure(const class Error& error);
+  // Reports a failed write (never into the failing file) and drops the file; `written` is what
+  // the file had received.
+  void reportWriteFailure(const class Error& error, std::int64_t written);
 
   mutable LogLock lock_{u"logfile"};
   const FileLogSettings settings_;
