@@ -150,6 +150,28 @@ TEST(LogFileWriterTest, FlushPolicy) {
   EXPECT_EQ(folder.read(name), "a\r\nb\r\nc\r\nd\r\ne\r\n");
 }
 
+// Text of the buffer's size or more goes out at once, after what the buffer held; smaller text
+// waits in the buffer, which is written out first when the new text does not fit.
+TEST(LogFileWriterTest, OutputBufferOf8100Bytes) {
+  LogFolder folder;
+  ManualClock clock(kStart);
+  LogFileWriter writer(settingsIn(folder), kStart, kStart, nullptr);
+  const std::u16string name(kFirst);
+  writeLine(writer, u"flushed");
+  writeLine(writer, u"small");  // within 10 ms of the flush: stays in the buffer
+  EXPECT_EQ(folder.read(name), "flushed\r\n");
+  std::u16string large(8100, u'L');
+  writeLine(writer, large);
+  EXPECT_EQ(folder.read(name), "flushed\r\nsmall\r\n" + std::string(8100, 'L') + "\r\n");
+  std::u16string medium(5000, u'M');
+  writeLine(writer, medium);
+  EXPECT_EQ(folder.read(name).size(), 9 + 7 + 8102u);
+  writeLine(writer, medium);  // does not fit behind the first: that one goes out
+  EXPECT_EQ(folder.read(name).size(), 9 + 7 + 8102u + 5002u);
+  writer.close();
+  EXPECT_EQ(folder.read(name).size(), 9 + 7 + 8102u + 2 * 5002u);
+}
+
 // A first file that cannot be made even after creating the folder is reported once; later
 // records try again, at most once a second.
 TEST(LogFileWriterTest, FailedOpeningIsRetriedAtMostOnceASecond) {
