@@ -23,6 +23,21 @@ wait_window() {
 
 screenshot() { import -window root "$screens/$1.png"; }
 
+# press_until_closed TITLE ID KEY: presses the key in the window until it is gone; a key that
+# arrives before the window has the keyboard focus (a loaded machine) is pressed again.
+press_until_closed() {
+  local title=$1 id=$2 key=$3
+  for _ in $(seq 10); do
+    xdotool windowfocus --sync "$id" 2>/dev/null || true
+    xdotool key --clearmodifiers "$key"
+    for _ in $(seq 20); do
+      xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1 || return 0
+      sleep 0.2
+    done
+  done
+  return 1
+}
+
 # answer_error_box CAPTION SCREENSHOT RUNNER-PID RUN-FILE: waits for the top-level error box with
 # that caption, checks that its text is the error text, answers it with Return and checks that
 # the run (started with quil-run, output in RUN-FILE) ended with 3040.
@@ -36,8 +51,7 @@ answer_error_box() {
     "An error occured during installation: quillavon.Kiln"*) ;;
     *) fail "unexpected box text: $text" ;;
   esac
-  xdotool windowfocus --sync "$id" 2>/dev/null || true
-  xdotool key --clearmodifiers Return
+  press_until_closed "$caption" "$id" Return || fail "the box \"$caption\" did not close on Return"
   wait "$runner" || true
   grep -qx 'exit=3040' <(tr -d '\r' < "$run") || fail "exit code: $(cat "$run")"
   echo "box text: $text"
