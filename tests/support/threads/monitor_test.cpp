@@ -122,7 +122,8 @@ TEST_F(MonitorTest, OperationsWithoutOwnershipRaise) {
        u"IllegalStateError: not holding lock to notify"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(raisedError([&] { c.operation(monitor_); }), c.error) << c.what << " on a free monitor";
+    EXPECT_EQ(raisedError([&] { c.operation(monitor_); }), c.error)
+        << c.what << " on a free monitor";
     // Owned by another thread.
     Gate entered, release;
     run([&] {
