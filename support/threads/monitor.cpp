@@ -187,13 +187,21 @@ void Monitor::moveWaiters(bool all) {
   queueLock_.unlock();
 }
 
+// Notifying without ownership is a misuse of the monitor's state, not a broken lock: it raises
+// the illegal-state error, while leaving and waiting raise the illegal-monitor-state error.
+void Monitor::requireOwnerToNotify() const {
+  if (owner_.load(std::memory_order_relaxed) != currentThread()) {
+    throw IllegalStateError(u"not holding lock to notify");
+  }
+}
+
 void Monitor::notify() {
-  requireOwner(currentThread(), u"not holding lock to notify");
+  requireOwnerToNotify();
   moveWaiters(false);
 }
 
 void Monitor::notifyAll() {
-  requireOwner(currentThread(), u"not holding lock to notify");
+  requireOwnerToNotify();
   moveWaiters(true);
 }
 

@@ -28,6 +28,7 @@ class Monitor {
   // ArgumentError.
   void wait(std::int64_t ms = 0);
   // Moves the longest-waiting thread (or all of them) to the threads competing for entry.
+  // Requires ownership (IllegalStateError otherwise).
   void notify();
   void notifyAll();
 
@@ -55,6 +56,7 @@ class Monitor {
   void acquire(ThreadRecord* self);
   void release();
   void requireOwner(ThreadRecord* self, const char16_t* message) const;
+  void requireOwnerToNotify() const;
   void moveWaiters(bool all);
 
   std::atomic<ThreadRecord*> owner_{nullptr};

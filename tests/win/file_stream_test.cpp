@@ -138,6 +138,30 @@ TEST(FileStreamTest, InputReadsToTheEnd) {
   EXPECT_EQ(stream.read(buffer, 10), 0);
 }
 
+// A sparse file of 5 GiB: its length needs both size words, and what is left to read is more
+// than a read may ask for at once.
+TEST(FileStreamTest, LengthBeyond4GiBAndAvailableAtMost1GiB) {
+  ScratchFolder scratch;
+  FilePath file = scratch / u"large.bin";
+  constexpr std::int64_t kSize = (std::int64_t{5} << 30) + 7;
+  {
+    ScopedHandle handle = openFile(file.toString(), 'W');
+    LARGE_INTEGER end;
+    end.QuadPart = kSize;
+    ASSERT_TRUE(::SetFilePointerEx(handle.get(), end, nullptr, FILE_BEGIN));
+    ASSERT_TRUE(::SetEndOfFile(handle.get()));
+  }
+  EXPECT_EQ(file.length(), kSize);
+  FileInput in(file);
+  EXPECT_EQ(in.available(), 0x40000000);
+  std::uint8_t byte = 0xAA;
+  EXPECT_EQ(in.read(&byte, 0, 1), 1);
+  EXPECT_EQ(byte, 0);
+  EXPECT_EQ(in.available(), 0x40000000);
+  in.close();
+  EXPECT_TRUE(file.remove());
+}
+
 TEST(FileStreamTest, InputFromAPipeEndsWhenTheWriterCloses) {
   test::Pipe pipe;
   ASSERT_TRUE(pipe.readEnd.valid());

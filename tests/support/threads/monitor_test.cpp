@@ -93,30 +93,36 @@ TEST_F(MonitorTest, WaitWithATimeReturnsWithoutNotification) {
   EXPECT_TRUE(monitor_.isHeldByCurrentThread()) << "both levels came back";
 }
 
-// Runs `operation` and returns the message of the IllegalMonitorStateError it raised.
-std::u16string illegalStateMessage(const std::function<void()>& operation) {
+// Runs `operation` and returns the kind and message of the error it raised.
+std::u16string raisedError(const std::function<void()>& operation) {
   try {
     operation();
   } catch (const IllegalMonitorStateError& e) {
-    return e.message();
+    return u"IllegalMonitorStateError: " + e.message();
+  } catch (const IllegalStateError& e) {
+    return u"IllegalStateError: " + e.message();
   }
   return u"(nothing raised)";
 }
 
-TEST_F(MonitorTest, OperationsWithoutOwnershipRaiseIllegalMonitorState) {
+// Leaving or waiting without ownership is an illegal monitor state; notifying is an illegal
+// state of the caller.
+TEST_F(MonitorTest, OperationsWithoutOwnershipRaise) {
   struct Case {
     const char* what;
     std::function<void(Monitor&)> operation;
-    std::u16string message;
+    std::u16string error;
   };
   const Case cases[] = {
-      {"exit", [](Monitor& m) { m.exit(); }, u"not holding lock to drop"},
-      {"wait", [](Monitor& m) { m.wait(1); }, u"not holding lock to wait on"},
-      {"notify", [](Monitor& m) { m.notify(); }, u"not holding lock to notify"},
-      {"notifyAll", [](Monitor& m) { m.notifyAll(); }, u"not holding lock to notify"},
+      {"exit", [](Monitor& m) { m.exit(); }, u"IllegalMonitorStateError: not holding lock to drop"},
+      {"wait", [](Monitor& m) { m.wait(1); },
+       u"IllegalMonitorStateError: not holding lock to wait on"},
+      {"notify", [](Monitor& m) { m.notify(); }, u"IllegalStateError: not holding lock to notify"},
+      {"notifyAll", [](Monitor& m) { m.notifyAll(); },
+       u"IllegalStateError: not holding lock to notify"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(illegalStateMessage([&] { c.operation(monitor_); }), c.message)
+    EXPECT_EQ(raisedError([&] { c.operation(monitor_); }), c.error)
         << c.what << " on a free monitor";
     // Owned by another thread.
     Gate entered, release;
@@ -126,7 +132,7 @@ TEST_F(MonitorTest, OperationsWithoutOwnershipRaiseIllegalMonitorState) {
       release.pass();
     });
     ASSERT_TRUE(entered.pass());
-    EXPECT_EQ(illegalStateMessage([&] { c.operation(monitor_); }), c.message)
+    EXPECT_EQ(raisedError([&] { c.operation(monitor_); }), c.error)
         << c.what << " on a monitor of another thread";
     release.open();
     ASSERT_TRUE(join(*threads_.back(), 10000));
@@ -140,7 +146,7 @@ TEST_F(MonitorTest, ABrokenCountOfHeldMonitorsIsReportedWhenLeaving) {
     monitor_.enter();
     int held = self->monitorsHeld;
     self->monitorsHeld = 0;
-    EXPECT_EQ(illegalStateMessage(leave), u"bad total dropping lock");
+    EXPECT_EQ(raisedError(leave), u"IllegalMonitorStateError: bad total dropping lock");
     self->monitorsHeld = held;
     EXPECT_TRUE(monitor_.isHeldByCurrentThread()) << "the failed call kept the monitor";
     monitor_.exit();
