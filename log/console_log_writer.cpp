@@ -3,9 +3,7 @@
 namespace quil {
 
 ConsoleLogWriter::ConsoleLogWriter(ConsoleStream& output, ConsoleStream& error)
-    : output_(output), error_(error) {
-  text_.reserve(16);
-}
+    : output_(output), error_(error) {}
 
 void ConsoleLogWriter::write(const LogRecord& record) {
   writeText(record.level, [&](std::u16string& buffer) {
@@ -22,18 +20,9 @@ void ConsoleLogWriter::writeText(std::uint32_t level, const Render& render) {
     // Loading the message texts may log its failure; that record comes first.
     filter_.get();
   }
-  // A record made while one is being rendered gets its own buffer.
-  std::u16string nested;
-  std::u16string& text = renderDepth_ == 0 ? text_ : nested;
-  text.clear();
-  ++renderDepth_;
-  try {
-    render(text);
-  } catch (...) {
-    --renderDepth_;
-    throw;
-  }
-  --renderDepth_;
+  RenderBuffer::Scope scope(text_);
+  std::u16string& text = scope.text();
+  render(text);
   if (text.empty()) return;
   text += u'\n';
   if (severity <= 5) {

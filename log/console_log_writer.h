@@ -11,6 +11,7 @@
 #include "log/log_sink.h"
 #include "log/logger.h"
 #include "log/record_formatters.h"
+#include "log/render_buffer.h"
 #include "log/sink_text_filter.h"
 
 namespace quil {
@@ -36,8 +37,7 @@ class ConsoleLogWriter final : public LogSink {
   ConsoleStream& output_;
   ConsoleStream& error_;
   bool firstRecord_ = true;
-  int renderDepth_ = 0;
-  std::u16string text_;
+  RenderBuffer text_{16};
   ConsoleRecordFormatter formatter_;
   SinkTextFilter filter_{u"{%]DiK"};
 };

@@ -16,7 +16,6 @@ namespace {
 constexpr std::u16string_view kFileSinkTag = u"{%]Xqx";
 constexpr std::int64_t kReopenIntervalMs = 1000;
 constexpr std::int64_t kFlushIntervalMs = 10;
-constexpr std::size_t kTextCapacity = 65536;
 
 class BusyScope {
  public:
@@ -40,7 +39,6 @@ LogFileWriter::LogFileWriter(FileLogSettings settings, std::int64_t logStartTime
       processStartTime_(processStartTime),
       writeHeader_(std::move(writeHeader)),
       lastOpenAttempt_(std::numeric_limits<std::int64_t>::min()) {
-  text_.reserve(kTextCapacity);
   std::lock_guard<LogLock> guard(lock_);
   openFile(true);
 }
@@ -135,18 +133,9 @@ void LogFileWriter::writeText(std::uint32_t level, const Render& render) {
     // Loading the message texts may log its failure; that record comes first.
     filter_.get();
   }
-  // A record made while one is being rendered gets its own buffer.
-  std::u16string nested;
-  std::u16string& text = renderDepth_ == 0 ? text_ : nested;
-  text.clear();
-  ++renderDepth_;
-  try {
-    render(text);
-  } catch (...) {
-    --renderDepth_;
-    throw;
-  }
-  --renderDepth_;
+  RenderBuffer::Scope scope(text_);
+  std::u16string& text = scope.text();
+  render(text);
   // A record logged meanwhile (a failed load of the message texts) may have lost the file.
   if (text.empty() || !output_) return;
   text += u"\r\n";

@@ -14,6 +14,7 @@
 #include "log/log_sink.h"
 #include "log/logger.h"
 #include "log/record_formatters.h"
+#include "log/render_buffer.h"
 #include "log/sink_text_filter.h"
 
 namespace quil {
@@ -63,12 +64,11 @@ class LogFileWriter final : public LogSink {
   std::int64_t lastFlush_ = 0;
   bool open_ = true;
   bool firstRecord_ = true;
-  int renderDepth_ = 0;
   bool inHeader_ = false;
   // Set while the writer itself opens a file or reports a failure: records then made on this
   // thread (pruning results, the failure warning) do not go into a file.
   bool busy_ = false;
-  std::u16string text_;
+  RenderBuffer text_{65536};
   std::string bytes_;
   FileRecordFormatter formatter_;
   SinkTextFilter filter_{u"{%]Xqx"};
