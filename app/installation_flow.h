@@ -1,4 +1,6 @@
-// The ordered steps of an installation or an uninstallation.
+// The installer's main sequence, for both actions: read the settings, decide the licence, take
+// the installation lock, replace what exists and, when installing, write the new installation
+// and start the client. An uninstall run ends after the removal of the existing installation.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +12,6 @@
 namespace quil {
 
 // Returns the exit code; unexpected failures propagate to the top-level handling.
-std::uint32_t runInstallationFlow(const SwitchMap& switches, const RunMode& mode,
-                                  RunContext& context);
+std::uint32_t runFlow(const SwitchMap& switches, const RunMode& mode, RunContext& context);
 
 }  // namespace quil

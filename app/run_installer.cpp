@@ -71,7 +71,7 @@ std::uint32_t runInstaller(const std::vector<std::u16string>& arguments) {
     logger().configure(sinks.file, sinks.console);
     logger().writeHeader();
     RunMode mode = deriveRunMode(switches);
-    exitCode = runInstallationFlow(switches, mode, context);
+    exitCode = runFlow(switches, mode, context);
   } catch (...) {
     exitCode = toProcessExitCode(ExitCode::kUnexpectedError);
     reportCurrentException(context);

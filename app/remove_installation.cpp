@@ -1,0 +1,91 @@
+#include "app/remove_installation.h"
+
+#include "resources/install_layout.h"
+#include "resources/removal.h"
+#include "support/errors.h"
+#include "support/localized_message.h"
+#include "support/log_target.h"
+#include "win/shell_folders.h"
+
+namespace quil {
+namespace {
+
+constexpr std::u16string_view kTag = u"prem";
+
+std::u16string linkName(std::u16string_view name) { return std::u16string(name) + u".lnk"; }
+
+// The shortcuts of every language: an installation in another language made other names.
+void removeShortcuts(resources::DeferredDeletions& deferred, std::u16string_view environmentName,
+                     const std::vector<ShortcutNameRecord>& shortcutNames,
+                     const win::UserContext& userContext) {
+  std::optional<std::u16string> programs =
+      win::shellFolderPath(win::kFolderPrograms, userContext.userToken);
+  std::optional<std::u16string> desktop =
+      win::shellFolderPath(win::kFolderDesktop, userContext.userToken);
+  log(u"{%]fl3" + programs.value_or(u"null") + u"{%]fl4" + desktop.value_or(u"null"), kLogInfo,
+      kTag);
+  const std::vector<MessageArgument> arguments{std::u16string(environmentName)};
+  for (const ShortcutNameRecord& names : shortcutNames) {
+    std::u16string product = format(names.product, arguments);
+    if (programs) {
+      std::optional<win::FilePath> folder = resources::resolveInside(win::FilePath(*programs), product);
+      if (folder) {
+        for (const std::u16string& name :
+             {product, format(names.licence, arguments), format(names.uninstall, arguments)}) {
+          if (auto link = resources::resolveInside(*folder, linkName(name)))
+            resources::removeFile(deferred, *link);
+        }
+        resources::removeFolder(deferred, *folder);
+      }
+    }
+    if (desktop) {
+      if (auto link = resources::resolveInside(win::FilePath(*desktop), linkName(product)))
+        resources::removeFile(deferred, *link);
+    }
+  }
+}
+
+// The temporary folder, then its parent (the product folder) and that one's parent ("Quillavon"
+// in Local Application Data); a folder that still holds something is scheduled.
+void removeProductTempFolder(resources::DeferredDeletions& deferred,
+                             std::u16string_view environmentName,
+                             const win::UserContext& userContext) {
+  std::optional<win::FilePath> temp = resources::productTempFolder(userContext, environmentName);
+  if (!temp) {
+    log(u"{%]fl6", kLogInfo, kTag);
+    return;
+  }
+  log(u"{%]fl5" + temp->toString(), kLogInfo, kTag);
+  resources::removeTempFiles(deferred, *temp);
+  resources::removeFolder(deferred, *temp);
+  std::optional<win::FilePath> productFolder = temp->parent();
+  if (!productFolder) return;
+  resources::removeFolder(deferred, *productFolder);
+  if (std::optional<win::FilePath> quillavonFolder = productFolder->parent())
+    resources::removeFolder(deferred, *quillavonFolder);
+}
+
+}  // namespace
+
+void removeInstallation(const std::optional<win::FilePath>& previousDirectory,
+                        std::u16string_view environmentName,
+                        const std::vector<ShortcutNameRecord>& shortcutNames,
+                        const std::vector<std::u16string>& extraFiles,
+                        const win::UserContext& userContext) {
+  resources::DeferredDeletions deferred;
+  if (previousDirectory) {
+    log(u"{%]fl1" + previousDirectory->toString(), kLogInfo, kTag);
+    resources::removeInstalledFiles(*previousDirectory, deferred, environmentName, extraFiles);
+  } else {
+    log(u"{%]fl2", kLogInfo, kTag);
+  }
+  removeShortcuts(deferred, environmentName, shortcutNames, userContext);
+  log(u"{%]fl7", kLogInfo, kTag);
+  // BROWSER-REGISTRATIONS
+  // REGISTRY-ENTRIES
+  removeProductTempFolder(deferred, environmentName, userContext);
+  log(u"{%]fl8", kLogInfo, kTag);
+  resources::scheduleDeferred(deferred);
+}
+
+}  // namespace quil
