@@ -17,14 +17,14 @@
 
 namespace quil::licence {
 
-struct EulaDecision : Loggable {
+struct EulaDecision {
   std::u16string id;      // a key of the licence table
   std::u16string method;  // one of the kMethod... texts
   std::optional<std::u16string> url;
   std::u16string text;  // the accepted licence, RTF
 
   // The id, method and url as a PreAccEULA writes them (the text is left out).
-  void appendTo(std::u16string& out) const override;
+  std::u16string toString() const;
 };
 
 // The outcome of `decideEarly`.
