@@ -5,6 +5,7 @@
 
 #include "log/log_clock.h"
 #include "support/date_format.h"
+#include "support/decimal_text.h"
 #include "support/errors.h"
 #include "support/flash_cookie_values.h"
 #include "support/log_target.h"
@@ -23,11 +24,6 @@ namespace {
 constexpr std::u16string_view kTag = u"pflash";
 
 void info(const std::u16string& message) { log(message, kLogInfo, kTag); }
-
-std::u16string number(std::int64_t value) {
-  std::string digits = std::to_string(value);
-  return std::u16string(digits.begin(), digits.end());
-}
 
 std::u16string joined(const std::vector<std::u16string>& names) {
   std::u16string text;
@@ -51,7 +47,7 @@ std::vector<win::FilePath> storeRoots(const FlashCookieScanner::ShellFolderLooku
   for (const FlashStore& store : kFlashStores) {
     std::optional<std::u16string> base = shellFolders(store.shellFolder, userToken);
     if (!base) {
-      info(u"{%]Ld1" + number(store.shellFolder));
+      info(u"{%]Ld1" + decimalText(store.shellFolder));
       continue;
     }
     win::FilePath folder(win::FilePath(*base), store.relativePath);
@@ -64,11 +60,11 @@ std::vector<win::FilePath> storeRoots(const FlashCookieScanner::ShellFolderLooku
       info(u"{%]Ld3" + folder.toString());
       continue;
     }
-    info(u"{%]Ld4" + number(static_cast<std::int64_t>(entries.size())) + u"{%]Ld5" +
+    info(u"{%]Ld4" + decimalText(static_cast<std::int64_t>(entries.size())) + u"{%]Ld5" +
          folder.toString());
     roots.insert(roots.end(), entries.begin(), entries.end());
   }
-  info(u"{%]Ld6" + number(static_cast<std::int64_t>(roots.size())));
+  info(u"{%]Ld6" + decimalText(static_cast<std::int64_t>(roots.size())));
   return roots;
 }
 

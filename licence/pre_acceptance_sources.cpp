@@ -1,6 +1,8 @@
 #include "licence/pre_acceptance_sources.h"
 
+#include "support/decimal_text.h"
 #include "support/log_target.h"
+#include "win/file_path.h"
 
 namespace quil::licence {
 
@@ -9,11 +11,6 @@ namespace {
 constexpr std::u16string_view kTag = u"peula";
 
 void info(const std::u16string& message) { log(message, kLogInfo, kTag); }
-
-std::u16string count(std::size_t value) {
-  std::string digits = std::to_string(value);
-  return std::u16string(digits.begin(), digits.end());
-}
 
 // "{name:value, ...}" in name order; a switch without value shows as its bare name.
 std::u16string switchesText(const SwitchValues& switches) {
@@ -30,16 +27,6 @@ std::optional<std::u16string> valueOf(const SwitchValues& switches, std::u16stri
   auto it = switches.find(name);
   if (it == switches.end()) return std::nullopt;
   return it->second;
-}
-
-bool equalsIgnoreCaseAscii(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i] >= u'A' && a[i] <= u'Z' ? static_cast<char16_t>(a[i] + 32) : a[i];
-    char16_t y = b[i] >= u'A' && b[i] <= u'Z' ? static_cast<char16_t>(b[i] + 32) : b[i];
-    if (x != y) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -66,12 +53,12 @@ std::optional<PreAccEULA> commandLinePreAcceptance(const SwitchValues& switches)
 
 std::vector<PreAccEULA> hardcodedPreAcceptances(const XmlElement& preAcceptedElement) {
   std::vector<XmlElementPtr> entries = preAcceptedElement.children(u"hardcoded");
-  info(u"{%]Lc4" + count(entries.size()));
+  info(u"{%]Lc4" + decimalText(static_cast<std::int64_t>(entries.size())));
   std::vector<PreAccEULA> records;
   for (const XmlElementPtr& entry : entries) {
     // The attribute's name is spelt as the shipped settings spell it.
     std::u16string cleared = entry->getAttribute(u"thisHasBeenClearedByMangement", u"false");
-    if (!equalsIgnoreCaseAscii(cleared, u"true")) {
+    if (!win::equalsIgnoreCase(cleared, u"true")) {
       info(u"{%]Lc5" + entry->toCompactString());
       continue;
     }
@@ -88,7 +75,7 @@ std::vector<PreAccEULA> hardcodedPreAcceptances(const XmlElement& preAcceptedEle
 
 std::vector<std::u16string> flashCheckDirectories(const XmlElement& preAcceptedElement) {
   std::vector<XmlElementPtr> checks = preAcceptedElement.children(u"check");
-  info(u"{%]Lc8" + count(checks.size()));
+  info(u"{%]Lc8" + decimalText(static_cast<std::int64_t>(checks.size())));
   std::vector<std::u16string> directories;
   for (const XmlElementPtr& check : checks) {
     if (check->getAttribute(u"kind", u"") != u"oph") continue;

@@ -41,26 +41,63 @@ struct DecisionCase {
 
 TEST(EulaDecisionTest, EarlyDecisionTable) {
   const std::vector<DecisionCase> cases = {
-      {"another language's licence on the command line", {{u"eulaaccepted", u"1404110.de"}},
-       {cmdLine(u"1404110.de")}, u"1404110.de", u"installercmdline", std::nullopt,
-       u"{\\rtf1 Deutsch}", false},
-      {"unknown id with accept-always", {{u"accepteulaalways", u""}},
-       {cmdLine(u"unknown")}, u"1406130.en", u"installeralways", std::nullopt,
-       u"{\\rtf1 English}", false},
-      {"the Flash acceptance wins over an unknown command-line id", {},
+      {"another language's licence on the command line",
+       {{u"eulaaccepted", u"1404110.de"}},
+       {cmdLine(u"1404110.de")},
+       u"1404110.de",
+       u"installercmdline",
+       std::nullopt,
+       u"{\\rtf1 Deutsch}",
+       false},
+      {"unknown id with accept-always",
+       {{u"accepteulaalways", u""}},
+       {cmdLine(u"unknown")},
+       u"1406130.en",
+       u"installeralways",
+       std::nullopt,
+       u"{\\rtf1 English}",
+       false},
+      {"the Flash acceptance wins over an unknown command-line id",
+       {},
        {cmdLine(u"unknown"), flash(u"1404110.de", u"http://page"),
         flash(u"1406130.en", u"http://older")},
-       u"1404110.de", u"installerflashcookie", u"http://page", u"{\\rtf1 Deutsch}", false},
+       u"1404110.de",
+       u"installerflashcookie",
+       u"http://page",
+       u"{\\rtf1 Deutsch}",
+       false},
       {"a known pre-acceptance wins over accept-always",
        {{u"accepteulaalways", u"x"}, {u"silent", u""}},
-       {PreAccEULA(u"1406130.en", kMethodHardcoded, std::nullopt)}, u"1406130.en",
-       u"installerhardcoded", std::nullopt, u"{\\rtf1 English}", false},
-      {"ids are compared exactly", {}, {cmdLine(u"1406130.EN"), cmdLine(u"1406130")}, nullptr,
-       nullptr, std::nullopt, nullptr, false},
-      {"silent without any acceptance", {{u"silent", u""}}, {cmdLine(u"")}, nullptr, nullptr,
-       std::nullopt, nullptr, true},
-      {"silent accept-always", {{u"silent", u""}, {u"accepteulaalways", u""}}, {},
-       u"1406130.en", u"installeralways", std::nullopt, u"{\\rtf1 English}", false},
+       {PreAccEULA(u"1406130.en", kMethodHardcoded, std::nullopt)},
+       u"1406130.en",
+       u"installerhardcoded",
+       std::nullopt,
+       u"{\\rtf1 English}",
+       false},
+      {"ids are compared exactly",
+       {},
+       {cmdLine(u"1406130.EN"), cmdLine(u"1406130")},
+       nullptr,
+       nullptr,
+       std::nullopt,
+       nullptr,
+       false},
+      {"silent without any acceptance",
+       {{u"silent", u""}},
+       {cmdLine(u"")},
+       nullptr,
+       nullptr,
+       std::nullopt,
+       nullptr,
+       true},
+      {"silent accept-always",
+       {{u"silent", u""}, {u"accepteulaalways", u""}},
+       {},
+       u"1406130.en",
+       u"installeralways",
+       std::nullopt,
+       u"{\\rtf1 English}",
+       false},
       {"nothing in an interactive run", {}, {}, nullptr, nullptr, std::nullopt, nullptr, false},
   };
   for (const DecisionCase& c : cases) {
@@ -93,11 +130,10 @@ TEST(EulaDecisionTest, EarlyDecisionLogsWhatItSaw) {
 TEST(EulaDecisionTest, DialogShowsTheDefaultLicence) {
   EulaDialog dialog = englishDialog();
   std::u16string shown;
-  std::optional<EulaDecision> accepted =
-      confirmByDialog(dialog, [&](const EulaDialog& d) {
-        shown = d.licenceId;
-        return true;
-      });
+  std::optional<EulaDecision> accepted = confirmByDialog(dialog, [&](const EulaDialog& d) {
+    shown = d.licenceId;
+    return true;
+  });
   EXPECT_EQ(shown, u"1406130.en");
   ASSERT_TRUE(accepted.has_value());
   EXPECT_EQ(accepted->toString(), u"PreAccEULA[id:1406130.en,method:installerwindow]");

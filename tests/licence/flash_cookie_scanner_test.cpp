@@ -1,7 +1,6 @@
 #include "licence/flash_cookie_scanner.h"
 
 #include <gtest/gtest.h>
-#include <shellapi.h>
 
 #include <algorithm>
 #include <string>
@@ -43,7 +42,8 @@ TEST(FlashCookieScannerTest, MissingStoresGiveNothingAndSaySo) {
   EXPECT_TRUE(stores.scanner().scan(kSites, nullptr).empty());
   std::vector<RecordedLog> missing = withCode(recorder, u"{%]Ld2");
   ASSERT_EQ(missing.size(), 2u);
-  EXPECT_NE(missing[0].message.find(u"Macromedia\\Flash Player\\#SharedObjects"), std::u16string::npos);
+  EXPECT_NE(missing[0].message.find(u"Macromedia\\Flash Player\\#SharedObjects"),
+            std::u16string::npos);
   EXPECT_NE(missing[1].message.find(u"WritableRoot\\#SharedObjects"), std::u16string::npos);
   for (const RecordedLog& record : recorder.records()) EXPECT_EQ(record.level, kLogInfo);
 
@@ -173,9 +173,9 @@ TEST(FlashCookieScannerTest, BrokenFilesAreSkippedWithTheirMessage) {
   win::FilePath(site, u"quileula_preacc_dir").makeDirectory();
 
   LogRecorder recorder;
-  EXPECT_EQ(texts(stores.scanner().scan(kSites, nullptr)),
-            (std::vector<std::u16string>{
-                u"PreAccEULA[id:good,method:installerflashcookie,url:U]"}));
+  EXPECT_EQ(
+      texts(stores.scanner().scan(kSites, nullptr)),
+      (std::vector<std::u16string>{u"PreAccEULA[id:good,method:installerflashcookie,url:U]"}));
   std::vector<RecordedLog> skipped = withCode(recorder, u"{%]Le9");
   ASSERT_EQ(skipped.size(), broken.size() + 1);
   for (const Broken& file : broken) {
@@ -215,8 +215,8 @@ TEST(FlashCookieScannerTest, FilesBeyondTwoGibibytesAreTooLong) {
   win::test::ScratchFolder folder;
   win::FilePath file = folder.file(u"quileula_preacc_big.sol", "quileulaid-E-quilend");
   {
-    HANDLE h = ::CreateFileW(win::wide(file.toString()), GENERIC_WRITE, 0, nullptr,
-                             OPEN_EXISTING, 0, nullptr);
+    HANDLE h = ::CreateFileW(win::wide(file.toString()), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                             0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     LARGE_INTEGER size;
     size.QuadPart = kFlashCookieMaxLength + 1;
@@ -247,16 +247,6 @@ TEST(FlashCookieScannerTest, ReadsTheWholeFileLeniently) {
   }
 }
 
-void removeTree(const win::FilePath& folder) {
-  std::wstring from(win::wide(folder.toString()));
-  from.push_back(L'\0');
-  SHFILEOPSTRUCTW op{};
-  op.wFunc = FO_DELETE;
-  op.pFrom = from.c_str();
-  op.fFlags = FOF_NO_UI;
-  ::SHFileOperationW(&op);
-}
-
 // The real stores of the Wine user: the scanner finds them through the user's shell folders.
 TEST(FlashCookieScannerTest, DefaultScannerLooksInTheUsersStores) {
   std::optional<std::u16string> appData = win::shellFolderPath(win::kFolderAppData);
@@ -269,7 +259,7 @@ TEST(FlashCookieScannerTest, DefaultScannerLooksInTheUsersStores) {
   FlashStores::write(win::FilePath(folder, site), u"quileula_preacc_t.sol",
                      cookie("T", "U", systemTimeMillis()));
   std::vector<PreAccEULA> found = FlashCookieScanner().scan({site}, nullptr);
-  removeTree(existed ? folder : macromedia);
+  quil::test::removeTree(std::wstring(win::wide((existed ? folder : macromedia).toString())));
   EXPECT_EQ(texts(found),
             (std::vector<std::u16string>{u"PreAccEULA[id:T,method:installerflashcookie,url:U]"}));
 }

@@ -41,9 +41,8 @@ class FlashStores {
   win::FilePath site(int store, std::u16string_view install,
                      std::u16string_view site = kSite) const {
     win::FilePath base = store == 0 ? appData() : localAppData();
-    win::FilePath folder(win::FilePath(win::FilePath(base, kFlashStores[store].relativePath),
-                                       install),
-                         site);
+    win::FilePath folder(
+        win::FilePath(win::FilePath(base, kFlashStores[store].relativePath), install), site);
     folder.makeDirectories();
     return folder;
   }

@@ -141,8 +141,8 @@ TEST(PreAcceptanceSourcesTest, WithoutTheElementNoFlashFolderIsTouched) {
 TEST(PreAcceptanceSourcesTest, ShippedSettingsCheckTheProductSite) {
   const char* source = std::getenv("QUIL_SOURCE");
   ASSERT_NE(source, nullptr);
-  std::string bytes = quil::test::readWholeFile(
-      std::wstring(source, source + std::strlen(source)) + L"\\content\\preacceptedeula.xml");
+  std::string bytes = quil::test::readWholeFile(std::wstring(source, source + std::strlen(source)) +
+                                                L"\\content\\preacceptedeula.xml");
   ASSERT_FALSE(bytes.empty());
   XmlElementPtr element = XmlReader::parse(decodeUtf8(bytes));
   EXPECT_EQ(flashCheckDirectories(*element),

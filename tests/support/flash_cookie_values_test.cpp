@@ -12,10 +12,10 @@ namespace {
 
 struct ExtractCase {
   const char16_t* text;
-  const char16_t* id;        // null: the extraction fails
+  const char16_t* id;  // null: the extraction fails
   const char16_t* url;
   std::int64_t timestamp;
-  const char16_t* error;     // the FormatError's message when it fails
+  const char16_t* error;  // the FormatError's message when it fails
 };
 
 constexpr ExtractCase kExtractCases[] = {
@@ -28,8 +28,7 @@ constexpr ExtractCase kExtractCases[] = {
      u"quiltimestamp-1'000-quilend",
      u"A", u"U", 1000, nullptr},
     // The time stamp takes the number forms of the long parser.
-    {u"quileulaid-E-quilend quilurl-U-quilend quiltimestamp-2K-quilend", u"E", u"U", 2000,
-     nullptr},
+    {u"quileulaid-E-quilend quilurl-U-quilend quiltimestamp-2K-quilend", u"E", u"U", 2000, nullptr},
     {u"quilurl-U-quilend quiltimestamp-1-quilend", nullptr, nullptr, 0,
      u"Found no quileulaid- value in flash cookie file. "},
     {u"quileulaid-E1-quilend quiltimestamp-1-quilend", nullptr, nullptr, 0,
@@ -37,8 +36,7 @@ constexpr ExtractCase kExtractCases[] = {
     {u"quileulaid-E1-quilend quilurl-U-quilend", nullptr, nullptr, 0,
      u"Found no quiltimestamp- value in flash cookie file. "},
     // Each marker is looked for in the whole text, also inside another value.
-    {u"quileulaid-E1 quilurl-U-quilend quiltimestamp-1-quilend", u"E1 quilurl-U", u"U", 1,
-     nullptr},
+    {u"quileulaid-E1 quilurl-U-quilend quiltimestamp-1-quilend", u"E1 quilurl-U", u"U", 1, nullptr},
     {u"quilurl-U-quilend quiltimestamp-1-quilend quileulaid-E1", nullptr, nullptr, 0,
      u"Found no matching -quilend to value quileulaid- in flash cookie file. "},
     {u"quileulaid-E-quilend quilurl-U-quilend quiltimestamp-12", nullptr, nullptr, 0,
@@ -91,11 +89,16 @@ TEST(FlashCookieValuesTest, NameFilterKeepsThePageObjectsAndChainFolders) {
     bool kept;
   };
   constexpr NameCase kNames[] = {
-      {u"quileula_preacc_x.sol", true}, {u"quileula_preacc_#", true},
-      {u"quileula_preacc_a#b", true},   {u"quil#", true},
-      {u"#", true},                     {u"foo.sol", false},
-      {u"a#b#", false},                 {u"#a", false},
-      {u"quileula_preacc", false},      {u"QUILEULA_PREACC_x.sol", false},
+      {u"quileula_preacc_x.sol", true},
+      {u"quileula_preacc_#", true},
+      {u"quileula_preacc_a#b", true},
+      {u"quil#", true},
+      {u"#", true},
+      {u"foo.sol", false},
+      {u"a#b#", false},
+      {u"#a", false},
+      {u"quileula_preacc", false},
+      {u"QUILEULA_PREACC_x.sol", false},
       {u"", false},
   };
   for (const NameCase& c : kNames) {
