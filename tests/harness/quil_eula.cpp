@@ -1,18 +1,42 @@
 // quil-eula [LANGUAGE-ID]: shows the licence dialog of the installer's own settings resource for
 // the given user language (decimal, default 1033) and prints the decision, "decision=accepted"
 // or "decision=rejected"; exit code 1 or 2 likewise, 3 when the dialog could not be shown.
+// quil-eula fail-inside-dialog: a dialog whose handler fails while it opens (the process is to
+// end with 127).
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <string>
 
 #include "resources/resource_loader.h"
 #include "support/errors.h"
 #include "support/settings_content.h"
+#include "ui/dialog_template.h"
 #include "ui/eula_dialog.h"
+#include "ui/modal_dialog.h"
 #include "win/optional_function.h"
 
+namespace {
+
+class FailingHandler : public quil::ui::DialogHandler {
+ public:
+  INT_PTR onInit() override { throw quil::IllegalStateError(u"failing on purpose"); }
+  void onCommand(int) override {}
+};
+
+int failInsideDialog() {
+  quil::ui::DialogTemplate dialog(u"Failing dialog", 0x90CD00C8);
+  dialog.add(quil::ui::pushButton(15, u"&Close"));
+  quil::ui::runModal(std::make_shared<FailingHandler>(), dialog.build(), nullptr);
+  return 4;  // not reached
+}
+
+}  // namespace
+
 int wmain(int argc, wchar_t** argv) {
+  if (argc > 1 && std::wstring(argv[1]) == L"fail-inside-dialog") return failInsideDialog();
   auto language = static_cast<std::uint16_t>(argc > 1 ? std::wcstoul(argv[1], nullptr, 10) : 1033);
   try {
     quil::win::loadSystemLibrary(u"Riched20.dll");
