@@ -196,6 +196,19 @@ INT_PTR CALLBACK dialogProcedure(HWND window, UINT message, WPARAM wParam, LPARA
   }
 }
 
+// Moves the dragged end of one axis so that the axis spans at least `minimum`.
+bool limitAxis(LONG& low, LONG& high, LONG minimum, bool dragsLow, bool dragsHigh) {
+  if (high - low >= minimum) return false;
+  if (dragsLow) {
+    low = high - minimum;
+  } else if (dragsHigh) {
+    high = low + minimum;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 RECT mapDialogRect(const DialogHandler& handler, std::int32_t w, std::int32_t h) {
   RECT r{0, 0, w, h};
   if (!::MapDialogRect(handler.window, &r)) win::throwLastWindowsError();
@@ -265,26 +278,12 @@ void fitAndCenter(DialogHandler& handler, int focusId, std::uint32_t style, Layo
 }
 
 bool limitSizing(RECT& rect, WPARAM edge, std::int32_t minWidth, std::int32_t minHeight) {
-  bool changed = false;
-  if (rect.right - rect.left < minWidth) {
-    if (edge == WMSZ_LEFT || edge == WMSZ_TOPLEFT || edge == WMSZ_BOTTOMLEFT) {
-      rect.left = rect.right - minWidth;
-      changed = true;
-    } else if (edge == WMSZ_RIGHT || edge == WMSZ_TOPRIGHT || edge == WMSZ_BOTTOMRIGHT) {
-      rect.right = rect.left + minWidth;
-      changed = true;
-    }
-  }
-  if (rect.bottom - rect.top < minHeight) {
-    if (edge == WMSZ_TOP || edge == WMSZ_TOPLEFT || edge == WMSZ_TOPRIGHT) {
-      rect.top = rect.bottom - minHeight;
-      changed = true;
-    } else if (edge == WMSZ_BOTTOM || edge == WMSZ_BOTTOMLEFT || edge == WMSZ_BOTTOMRIGHT) {
-      rect.bottom = rect.top + minHeight;
-      changed = true;
-    }
-  }
-  return changed;
+  bool left = edge == WMSZ_LEFT || edge == WMSZ_TOPLEFT || edge == WMSZ_BOTTOMLEFT;
+  bool right = edge == WMSZ_RIGHT || edge == WMSZ_TOPRIGHT || edge == WMSZ_BOTTOMRIGHT;
+  bool top = edge == WMSZ_TOP || edge == WMSZ_TOPLEFT || edge == WMSZ_TOPRIGHT;
+  bool bottom = edge == WMSZ_BOTTOM || edge == WMSZ_BOTTOMLEFT || edge == WMSZ_BOTTOMRIGHT;
+  bool changed = limitAxis(rect.left, rect.right, minWidth, left, right);
+  return limitAxis(rect.top, rect.bottom, minHeight, top, bottom) || changed;
 }
 
 }  // namespace quil::ui
