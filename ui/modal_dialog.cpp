@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "support/log_target.h"
+#include "win/scoped_handle.h"
 #include "win/system_error.h"
 #include "win/wide_text.h"
 
@@ -86,15 +87,15 @@ void takeOverHandle(HWND sender, const COPYDATASTRUCT& data) {
     log(u"{%]gU1", kLogWarning, kTag);
     return;
   }
-  HANDLE process = ::OpenProcess(PROCESS_DUP_HANDLE, FALSE, senderProcess);
+  win::ScopedHandle process(::OpenProcess(PROCESS_DUP_HANDLE, FALSE, senderProcess));
   if (!process) return;
   HANDLE taken = nullptr;
-  if (::DuplicateHandle(process, reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(handle)),
+  if (::DuplicateHandle(process.get(),
+                        reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(handle)),
                         ::GetCurrentProcess(), &taken, 0, FALSE,
                         DUPLICATE_SAME_ACCESS | DUPLICATE_CLOSE_SOURCE)) {
-    ::CloseHandle(taken);
+    win::ScopedHandle closed(taken);
   }
-  ::CloseHandle(process);
 }
 
 // The answer of one message: whether it was handled, and its result.

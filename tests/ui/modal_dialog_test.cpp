@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <functional>
+#include <thread>
 
 #include "common/harness.h"
 #include "support/errors.h"
@@ -175,6 +176,33 @@ TEST(ModalDialogTest, AHandleOfferedForThisProcessIsNotClosed) {
   DWORD flags = 0;
   EXPECT_TRUE(::GetHandleInformation(event, &flags));
   EXPECT_TRUE(::CloseHandle(event));
+}
+
+// Another process offers one of its handles: taken over and closed when the record names the
+// sending process, left alone when it names another one.
+TEST(ModalDialogTest, AHandleOfferedByTheSendingProcessIsTakenOver) {
+  std::wstring program = test::environmentPath(L"QUIL_TEST_BIN") + L"\\quil-eula.exe";
+  const std::pair<const wchar_t*, std::uint32_t> cases[] = {{L"", 0}, {L" 4", 1}};
+  for (const auto& [offset, expected] : cases) {
+    auto handler = std::make_shared<TestHandler>();
+    std::optional<std::uint32_t> code;
+    std::thread sender;
+    handler->init = [&](TestHandler& h) {
+      HWND window = h.window;
+      std::wstring line = L"\"" + program + L"\" offer-handle " +
+                          std::to_wstring(reinterpret_cast<std::uintptr_t>(window)) + offset;
+      sender = std::thread([&code, line, window] {
+        code = test::runProcess(line, 60000);
+        ::PostMessageW(window, WM_COMMAND, IDOK, 0);
+      });
+      return TRUE;
+    };
+    handler->command = [](TestHandler& h, int) { endDialog(h, 1); };
+    EXPECT_EQ(runModal(handler, twoButtonTemplate(), nullptr), 1);
+    sender.join();
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, expected) << "offset" << (*offset ? offset : L" 0");
+  }
 }
 
 TEST(ModalDialogTest, ADialogThatCannotBeMadeRaisesTheWindowsError) {
