@@ -104,8 +104,7 @@ struct Answer {
   LRESULT result = 0;
 };
 
-Answer dispatch(DialogHandler& handler, HWND window, UINT message, WPARAM wParam,
-                LPARAM lParam) {
+Answer dispatch(DialogHandler& handler, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
       INT_PTR result = handler.onInit();
@@ -136,8 +135,7 @@ Answer dispatch(DialogHandler& handler, HWND window, UINT message, WPARAM wParam
       takeOverHandle(reinterpret_cast<HWND>(wParam),
                      *reinterpret_cast<const COPYDATASTRUCT*>(lParam));
       return {true, 0};
-    default:
-      (void)window;
+    default:  // WM_CREATE, WM_DESTROY, WM_TIMER, WM_APP + 1 to + 4, registered messages
       return {true, 0};
   }
 }
@@ -151,7 +149,8 @@ Answer dispatch(DialogHandler& handler, HWND window, UINT message, WPARAM wParam
     logError(e, u"{%]gU2", kTag);
   } catch (const std::exception& e) {
     std::u16string what;
-    for (const char* c = e.what(); *c; ++c) what += static_cast<char16_t>(static_cast<unsigned char>(*c));
+    for (const char* c = e.what(); *c; ++c)
+      what += static_cast<char16_t>(static_cast<unsigned char>(*c));
     logError(what, u"{%]gU2", kTag);
   } catch (...) {
     logError(u"{%]gU3", u"{%]gU2", kTag);
@@ -178,11 +177,10 @@ INT_PTR CALLBACK dialogProcedure(HWND window, UINT message, WPARAM wParam, LPARA
       ::SetWindowLongPtrW(window, kDwlUser, 0);
       removeHolder(wd);
     }
-    // The handler stays alive for this message even if its last other holder goes meanwhile.
-    std::shared_ptr<DialogHandler> handler = wd->handler;
+    // This message's hold keeps the record, and with it the handler, alive until it returns.
     Answer answer;
     try {
-      answer = dispatch(*handler, window, message, wParam, lParam);
+      answer = dispatch(*wd->handler, message, wParam, lParam);
     } catch (...) {
       removeHolder(wd);
       throw;

@@ -59,8 +59,9 @@ int offerHandle(HWND target, std::uint32_t ownerOffset) {
 int wmain(int argc, wchar_t** argv) {
   if (argc > 1 && std::wstring(argv[1]) == L"fail-inside-dialog") return failInsideDialog();
   if (argc > 2 && std::wstring(argv[1]) == L"offer-handle") {
-    return offerHandle(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::wcstoul(argv[2], nullptr, 10))),
-                       argc > 3 ? static_cast<std::uint32_t>(std::wcstoul(argv[3], nullptr, 10)) : 0);
+    return offerHandle(
+        reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::wcstoul(argv[2], nullptr, 10))),
+        argc > 3 ? static_cast<std::uint32_t>(std::wcstoul(argv[3], nullptr, 10)) : 0);
   }
   auto language = static_cast<std::uint16_t>(argc > 1 ? std::wcstoul(argv[1], nullptr, 10) : 1033);
   try {

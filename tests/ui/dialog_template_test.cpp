@@ -2,9 +2,8 @@
 // 4-byte boundaries, ordinals and texts; and the system's own reading of them.
 #include "ui/dialog_template.h"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include "support/decimal_text.h"
 #include "support/errors.h"
@@ -164,7 +163,8 @@ TEST(DialogTemplateTest, EveryItemStartsOnAFourByteBoundary) {
       Bytes bytes = dialog.build();
       ReadTemplate t = readTemplate(bytes);
       ASSERT_EQ(t.items.size(), 4u);
-      for (const ReadItem& item : t.items) EXPECT_EQ(item.offset % 4, 0u) << "title " << title.size();
+      for (const ReadItem& item : t.items)
+        EXPECT_EQ(item.offset % 4, 0u) << "title " << title.size();
       EXPECT_EQ(bytes.size() % 4, 0u);
       EXPECT_EQ(bytes.size(), (t.end + 3) & ~std::size_t{3});
     }

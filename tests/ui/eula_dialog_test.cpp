@@ -2,9 +2,8 @@
 // layout, and answers it the way a user would.
 #include "ui/eula_dialog.h"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <functional>
 #include <thread>

@@ -32,8 +32,7 @@ std::shared_ptr<RecordingNode> node(std::int32_t w, std::int32_t h, bool sx = fa
   return std::make_shared<RecordingNode>(SizeSpec{w, h, sx, sy});
 }
 
-void expectBounds(const Bounds& b, std::int32_t x, std::int32_t y, std::int32_t w,
-                  std::int32_t h) {
+void expectBounds(const Bounds& b, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
   EXPECT_EQ(b.x, x);
   EXPECT_EQ(b.y, y);
   EXPECT_EQ(b.width, w);

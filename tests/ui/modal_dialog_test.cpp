@@ -2,9 +2,8 @@
 // smallest size, resizing, the close box, the release of the handler and the failures.
 #include "ui/modal_dialog.h"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstring>
 #include <functional>
@@ -115,9 +114,9 @@ TEST(ModalDialogTest, FitsCentresResizesAndKeepsItsSmallestSize) {
     EXPECT_EQ(dragged.bottom - dragged.top, minHeight);
     EXPECT_EQ(dragged.top, frame.top - 20);
     RECT larger{0, 0, minWidth + 10, minHeight + 10};
-    EXPECT_EQ(::SendMessageW(h.window, WM_SIZING, WMSZ_BOTTOMRIGHT,
-                             reinterpret_cast<LPARAM>(&larger)),
-              FALSE);
+    EXPECT_EQ(
+        ::SendMessageW(h.window, WM_SIZING, WMSZ_BOTTOMRIGHT, reinterpret_cast<LPARAM>(&larger)),
+        FALSE);
 
     // A minimised window (no client area) changes nothing; a larger one goes to the stretching
     // control.
