@@ -5,7 +5,8 @@ set(QUIL_OUT_WIN ${CMAKE_SOURCE_DIR}/out/win)
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0602 WINVER=0x0602)
-add_compile_options(-fno-omit-frame-pointer)
+# Processor faults become C++ exceptions (crash handling): every trapping instruction may throw.
+add_compile_options(-fno-omit-frame-pointer -fnon-call-exceptions)
 add_link_options(-static -static-libgcc -static-libstdc++)
 
 # The collector: the single-file build of libgc with Win32 threads.

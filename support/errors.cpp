@@ -19,6 +19,11 @@ Error::Error(std::u16string message) : message_(std::move(message)), utf8_(encod
   }
 }
 
+Error::Error(std::u16string message, CallStack stack)
+    : message_(std::move(message)),
+      utf8_(encodeUtf8String(message_)),
+      stack_(std::make_shared<const CallStack>(std::move(stack))) {}
+
 Error::~Error() = default;
 Error::Error(const Error&) = default;
 Error& Error::operator=(const Error&) = default;
