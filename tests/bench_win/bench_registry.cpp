@@ -9,19 +9,12 @@
 #include <string>
 
 #include "support/xml_element.h"
+#include "tests/bench_win/bench_clock.h"
 #include "win/product_record.h"
 #include "win/registry_key.h"
 #include "win/wide_text.h"
 
 namespace {
-
-double secondsSince(const LARGE_INTEGER& start) {
-  LARGE_INTEGER now, frequency;
-  ::QueryPerformanceCounter(&now);
-  ::QueryPerformanceFrequency(&frequency);
-  return static_cast<double>(now.QuadPart - start.QuadPart) /
-         static_cast<double>(frequency.QuadPart);
-}
 
 // A record as large as an installation writes: the configuration's attributes, the acceptance,
 // the folder and a few dozen module children.
