@@ -19,13 +19,13 @@
 namespace quil::win {
 
 // Access masks of the callers (sums of the standard rights).
-inline constexpr REGSAM kKeySetValue = 0x2;          // deleting a value (autostart)
-inline constexpr REGSAM kKeyCreateSubKey = 0x4;      // creating the browser pre-approval key
-inline constexpr REGSAM kKeyWriteEntry = 0x6;        // writing the Add/Remove Programs entry
-inline constexpr REGSAM kKeyReadTree = 0x9;          // reading an element tree
-inline constexpr REGSAM kKeyDeleteTree = 0xA;        // deleting a key tree or an element subtree
-inline constexpr REGSAM kKeyWriteTree = 0xF;         // writing an element tree
-inline constexpr REGSAM kKeyDelete = 0x10000;        // a parent whose subkeys are deleted
+inline constexpr REGSAM kKeySetValue = 0x2;      // deleting a value (autostart)
+inline constexpr REGSAM kKeyCreateSubKey = 0x4;  // creating the browser pre-approval key
+inline constexpr REGSAM kKeyWriteEntry = 0x6;    // writing the Add/Remove Programs entry
+inline constexpr REGSAM kKeyReadTree = 0x9;      // reading an element tree
+inline constexpr REGSAM kKeyDeleteTree = 0xA;    // deleting a key tree or an element subtree
+inline constexpr REGSAM kKeyWriteTree = 0xF;     // writing an element tree
+inline constexpr REGSAM kKeyDelete = 0x10000;    // a parent whose subkeys are deleted
 
 // Registry value types.
 inline constexpr std::uint32_t kRegString = 1;        // REG_SZ
@@ -48,7 +48,8 @@ class RegistryKey {
   }
   ~RegistryKey();
   RegistryKey(RegistryKey&& other) noexcept
-      : handle_(std::exchange(other.handle_, nullptr)), owned_(std::exchange(other.owned_, false)) {}
+      : handle_(std::exchange(other.handle_, nullptr)),
+        owned_(std::exchange(other.owned_, false)) {}
   RegistryKey& operator=(RegistryKey&& other) noexcept;
   RegistryKey(const RegistryKey&) = delete;
   RegistryKey& operator=(const RegistryKey&) = delete;
