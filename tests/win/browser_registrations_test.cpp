@@ -508,6 +508,32 @@ TEST(RemoveRegistrationTest, KeyWithAnUnlistedSubkeyStaysAndTheRestGoes) {
       << narrow(records[0].message);
 }
 
+TEST(RemoveRegistrationTest, MachineWideControlOfTheHeadBuild) {
+  // HKEY_LOCAL_MACHINE as the root, as the uninstallation passes it after the user's own root.
+  const RegistrationScript script = controlScript(u"HEAD", u"C:\\q\\x.dll", true);
+  plant(HKEY_LOCAL_MACHINE, script);
+  const std::u16string classKey =
+      u"Software\\Classes\\CLSID\\{7F4A6C95-7DE8-40A1-B256-AF3D84A4E6B9}";
+  ASSERT_TRUE(keyExists(HKEY_LOCAL_MACHINE, classKey + u"\\InprocServer32"));
+
+  test::LogRecorder recorder;
+  removeControl(u"HEAD", HKEY_LOCAL_MACHINE);
+
+  for (const ScriptEntry& entry : script) {
+    if (entry.step == ScriptStep::kOpen && entry.name.find(u"HEAD") != std::u16string::npos) {
+      EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, u"Software\\Classes\\" + entry.name))
+          << narrow(entry.name);
+    }
+  }
+  EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, classKey));
+  EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE,
+                         u"Software\\Classes\\Interface\\{E40A13D5-2F7B-4D8E-9091-8C3F4EAD7062}"));
+  EXPECT_TRUE(keyExists(HKEY_LOCAL_MACHINE, u"Software\\Classes\\CLSID"));
+  EXPECT_TRUE(recorder.withTag(u"{%]+O4").empty());
+  // The predefined root is still usable.
+  EXPECT_TRUE(keyExists(HKEY_LOCAL_MACHINE, u"Software"));
+}
+
 TEST(RemoveRegistrationTest, MozillaPluginKeyGoesAndThePluginsKeyStays) {
   TestRoot root(u"mozilla");
   plant(root.key(), mozillaPluginScript(u"", u"C:\\q\\np.dll"));
