@@ -70,7 +70,9 @@ void removeRegistration(const RegistrationScript& script, const RegistryKey& roo
 // Removes the control's registration below `root`.
 void removeControl(std::u16string_view environmentName, const RegistryKey& root);
 
-// Deletes one file of a removal run (it logs and schedules what cannot go at once).
+// Deletes one file of a removal run, logging it and scheduling what cannot go at once: the
+// uninstallation passes `resources::removeFile` with its DeferredDeletions (a parameter, since
+// the removal of installed files builds on this layer).
 using RemoveFileFunction = std::function<void(const FilePath& file)>;
 
 // The user's Mozilla plug-in folder ("Mozilla\Plugins" in the roaming Application Data); none
