@@ -9,6 +9,7 @@
 namespace quil::test {
 namespace {
 std::atomic<unsigned> gCounter{0};
+}  // namespace
 
 void removeTree(const std::wstring& path) {
   std::vector<wchar_t> from(path.begin(), path.end());
@@ -20,7 +21,6 @@ void removeTree(const std::wstring& path) {
   op.fFlags = FOF_NO_UI;
   ::SHFileOperationW(&op);
 }
-}  // namespace
 
 ScratchFolder::ScratchFolder() {
   wchar_t temp[MAX_PATH];

@@ -20,6 +20,9 @@ class ScratchFolder {
   std::wstring path_;
 };
 
+// Removes a folder with everything in it (or a file); quietly does nothing when it is missing.
+void removeTree(const std::wstring& path);
+
 // The whole content of a file as bytes; empty when it cannot be read.
 std::string readWholeFile(const std::wstring& path);
 bool writeWholeFile(const std::wstring& path, const std::string& bytes);

@@ -1,0 +1,115 @@
+#include "licence/pre_acceptance_sources.h"
+
+#include "support/decimal_text.h"
+#include "support/log_target.h"
+#include "win/file_path.h"
+
+namespace quil::licence {
+
+namespace {
+
+constexpr std::u16string_view kTag = u"peula";
+
+void info(const std::u16string& message) { log(message, kLogInfo, kTag); }
+
+// "{name:value, ...}" in name order; a switch without value shows as its bare name.
+std::u16string switchesText(const SwitchValues& switches) {
+  std::u16string text = u"{";
+  for (const auto& [name, value] : switches) {
+    if (text.size() > 1) text += u", ";
+    text += name;
+    if (!value.empty()) text += u":" + value;
+  }
+  return text + u"}";
+}
+
+std::optional<std::u16string> valueOf(const SwitchValues& switches, std::u16string_view name) {
+  auto it = switches.find(name);
+  if (it == switches.end()) return std::nullopt;
+  return it->second;
+}
+
+}  // namespace
+
+std::optional<PreAccEULA> commandLinePreAcceptance(const SwitchValues& switches) {
+  std::optional<std::u16string> id = valueOf(switches, kSwitchEulaAccepted);
+  info(u"{%]Lc1" + switchesText(switches));
+  if (!id) return std::nullopt;
+  std::optional<std::u16string> invoker = valueOf(switches, kSwitchInvoker);
+  if (invoker && *invoker == kInvokerApplet) {
+    std::optional<std::u16string> url = valueOf(switches, kSwitchEulaAcceptedUrl);
+    if (!url) {
+      info(u"{%]Lc2" + *id);
+      return std::nullopt;
+    }
+    PreAccEULA record(std::move(*id), kMethodApplet, std::move(url));
+    info(u"{%]Lc3" + record.toString());
+    return record;
+  }
+  PreAccEULA record(std::move(*id), kMethodCmdLine, std::nullopt);
+  info(u"{%]Lc3" + record.toString());
+  return record;
+}
+
+std::vector<PreAccEULA> hardcodedPreAcceptances(const XmlElement& preAcceptedElement) {
+  std::vector<XmlElementPtr> entries = preAcceptedElement.children(u"hardcoded");
+  info(u"{%]Lc4" + decimalText(static_cast<std::int64_t>(entries.size())));
+  std::vector<PreAccEULA> records;
+  for (const XmlElementPtr& entry : entries) {
+    // The attribute's name is spelt as the shipped settings spell it.
+    std::u16string cleared = entry->getAttribute(u"thisHasBeenClearedByMangement", u"false");
+    if (!win::equalsIgnoreCase(cleared, u"true")) {
+      info(u"{%]Lc5" + entry->toCompactString());
+      continue;
+    }
+    std::optional<std::u16string_view> version = entry->getAttribute(u"version");
+    if (!version) {
+      info(u"{%]Lc6" + entry->toCompactString());
+      continue;
+    }
+    info(u"{%]Lc7" + std::u16string(*version));
+    records.emplace_back(std::u16string(*version), kMethodHardcoded, std::nullopt);
+  }
+  return records;
+}
+
+std::vector<std::u16string> flashCheckDirectories(const XmlElement& preAcceptedElement) {
+  std::vector<XmlElementPtr> checks = preAcceptedElement.children(u"check");
+  info(u"{%]Lc8" + decimalText(static_cast<std::int64_t>(checks.size())));
+  std::vector<std::u16string> directories;
+  for (const XmlElementPtr& check : checks) {
+    if (check->getAttribute(u"kind", u"") != u"oph") continue;
+    std::optional<std::u16string_view> directory = check->getAttribute(u"directory");
+    if (!directory) {
+      info(u"{%]Lc9" + check->toCompactString());
+      continue;
+    }
+    directories.emplace_back(*directory);
+  }
+  return directories;
+}
+
+std::vector<PreAccEULA> gatherPreAcceptances(const SwitchValues* switches, HANDLE userToken,
+                                             const XmlElementPtr& preAcceptedElement) {
+  return gatherPreAcceptances(switches, userToken, preAcceptedElement, FlashCookieScanner());
+}
+
+std::vector<PreAccEULA> gatherPreAcceptances(const SwitchValues* switches, HANDLE userToken,
+                                             const XmlElementPtr& preAcceptedElement,
+                                             const FlashCookieScanner& scanner) {
+  std::vector<PreAccEULA> records;
+  if (switches) {
+    if (std::optional<PreAccEULA> record = commandLinePreAcceptance(*switches)) {
+      records.push_back(std::move(*record));
+    }
+  }
+  if (!preAcceptedElement) return records;
+  std::vector<PreAccEULA> hardcoded = hardcodedPreAcceptances(*preAcceptedElement);
+  records.insert(records.end(), hardcoded.begin(), hardcoded.end());
+  std::vector<PreAccEULA> flash =
+      scanner.scan(flashCheckDirectories(*preAcceptedElement), userToken);
+  records.insert(records.end(), flash.begin(), flash.end());
+  return records;
+}
+
+}  // namespace quil::licence

@@ -1,0 +1,32 @@
+// The named objects through which installers and the client see each other, the installer's
+// lock, and stopping a running client: first by asking it to exit, then by ending what is left.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "win/scoped_handle.h"
+
+namespace quil::win {
+
+// Every name ends with the environment name of the build.
+std::u16string installerMutexName(std::u16string_view environmentName);
+std::u16string clientRunningMutexName(std::u16string_view environmentName);
+std::u16string clientProcessMutexName(std::u16string_view environmentName, std::uint32_t processId);
+std::u16string clientWindowClass(std::u16string_view environmentName);
+
+// The lock that keeps a second installer or uninstaller of the environment out: the mutex
+// (created not owned; it exists while the handle is open), or none when it already existed.
+ScopedHandle acquireInstallerMutex(std::u16string_view environmentName);
+
+// How long stopClient asks a running client to exit before it ends the client's processes.
+constexpr std::int64_t kClientExitDeadlineMs = 11000;
+
+// Asks a running client of the environment to exit; what still runs after the deadline is
+// terminated (exit code 0) and waited for up to 10 s. Expected failures are logged, not raised;
+// a failure to test the client's mutex (other than its absence) raises WindowsError.
+void stopClient(std::u16string_view environmentName,
+                std::int64_t deadlineMs = kClientExitDeadlineMs);
+
+}  // namespace quil::win

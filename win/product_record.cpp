@@ -1,0 +1,58 @@
+#include "win/product_record.h"
+
+#include "support/errors.h"
+#include "support/log_target.h"
+#include "win/registry_element_tree.h"
+
+namespace quil::win {
+
+std::u16string productName(std::u16string_view environmentName) {
+  return u"Quillavon Streaming Services" + std::u16string(environmentName);
+}
+
+std::u16string productKeyPath(std::u16string_view environmentName) {
+  return u"Software\\Quillavon\\" + productName(environmentName);
+}
+
+std::u16string productRecordKeyPath(std::u16string_view environmentName) {
+  return productKeyPath(environmentName) + u"\\Demo Version";
+}
+
+std::u16string fallbackRecordKeyPath(std::u16string_view environmentName) {
+  return productKeyPath(environmentName) + u"\\Beta Version";
+}
+
+void writeProductRecord(std::u16string_view environmentName, const RegistryKey& root,
+                        const XmlElement& element) {
+  RegistryKey key = createKey(root, productRecordKeyPath(environmentName), 0, kKeyWriteTree);
+  writeElementTree(key, element);
+  closeKey(key);
+}
+
+XmlElementPtr readProductRecord(std::u16string_view environmentName, const RegistryKey& root) {
+  RegistryKey key;
+  try {
+    key = openKey(root, productRecordKeyPath(environmentName), kKeyReadTree);
+  } catch (const WindowsIoError&) {
+    key = openKey(root, fallbackRecordKeyPath(environmentName), kKeyReadTree);
+  }
+  XmlElementPtr record = readElementTree(key, kProductRecordElementName);
+  closeKey(key);
+  return record;
+}
+
+void removeProductKey(std::u16string_view environmentName, const RegistryKey& root) {
+  deleteKeyTree(root, productKeyPath(environmentName));
+}
+
+void removeAutostart(std::u16string_view environmentName) {
+  try {
+    RegistryKey key = openKey(HKEY_CURRENT_USER, kAutostartKeyPath, kKeySetValue);
+    deleteValue(key, productName(environmentName));
+    closeKey(key);
+  } catch (const IoError& error) {
+    log(u"{%]CL0" + error.message(), kLogWarningMarked, u"{%]auB");
+  }
+}
+
+}  // namespace quil::win

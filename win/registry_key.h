@@ -1,0 +1,109 @@
+// The registry layer: an owner for open registry keys and thin wrappers over the Windows registry
+// functions. Every wrapper raises WindowsIoError when its Windows function fails; a missing key or
+// value is no special case (code 2, ERROR_FILE_NOT_FOUND). No view flag is passed, so a 32-bit
+// build works in the 32-bit view of the registry.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "support/log_target.h"
+#include "support/quil_buffer.h"
+
+namespace quil::win {
+
+// Access masks of the callers (sums of the standard rights).
+inline constexpr REGSAM kKeySetValue = 0x2;      // deleting a value (autostart)
+inline constexpr REGSAM kKeyCreateSubKey = 0x4;  // creating the browser pre-approval key
+inline constexpr REGSAM kKeyWriteEntry = 0x6;    // writing the Add/Remove Programs entry
+inline constexpr REGSAM kKeyReadTree = 0x9;      // reading an element tree
+inline constexpr REGSAM kKeyDeleteTree = 0xA;    // deleting a key tree or an element subtree
+inline constexpr REGSAM kKeyWriteTree = 0xF;     // writing an element tree
+inline constexpr REGSAM kKeyDelete = 0x10000;    // a parent whose subkeys are deleted
+
+// Registry value types.
+inline constexpr std::uint32_t kRegString = 1;        // REG_SZ
+inline constexpr std::uint32_t kRegExpandString = 2;  // REG_EXPAND_SZ
+inline constexpr std::uint32_t kRegDword = 4;         // REG_DWORD
+
+// One registry key handle. A key from openKey or createKey is owned and closed exactly once: by
+// closeKey (which raises when the close fails) or else by the destructor (which ignores a
+// failure). A predefined root made from an HKEY is never closed. The null key (handle 0) means
+// that there is no key.
+class RegistryKey {
+ public:
+  RegistryKey() = default;
+  // A key that is not owned: a predefined root such as HKEY_CURRENT_USER.
+  RegistryKey(HKEY predefined) : handle_(predefined) {}  // NOLINT(google-explicit-constructor)
+  static RegistryKey owned(HKEY handle) {
+    RegistryKey key(handle);
+    key.owned_ = true;
+    return key;
+  }
+  ~RegistryKey();
+  RegistryKey(RegistryKey&& other) noexcept
+      : handle_(std::exchange(other.handle_, nullptr)),
+        owned_(std::exchange(other.owned_, false)) {}
+  RegistryKey& operator=(RegistryKey&& other) noexcept;
+  RegistryKey(const RegistryKey&) = delete;
+  RegistryKey& operator=(const RegistryKey&) = delete;
+
+  HKEY get() const { return handle_; }
+  bool isNull() const { return handle_ == nullptr; }
+  explicit operator bool() const { return handle_ != nullptr; }
+  bool isOwned() const { return owned_; }
+  // Gives up ownership without closing; the key is null afterwards.
+  HKEY release();
+
+ private:
+  HKEY handle_ = nullptr;
+  bool owned_ = false;
+};
+
+// Opens `path` (one or more levels separated by "\") under `parent` (RegOpenKeyExW). A null path
+// gives the null key without a call.
+RegistryKey openKey(const RegistryKey& parent, OptionalText path, REGSAM access);
+
+// Opens the key or creates it with its missing levels (RegCreateKeyExW, no class, no security
+// attributes). A null path gives the null key without a call.
+RegistryKey createKey(const RegistryKey& parent, OptionalText path, std::uint32_t options,
+                      REGSAM access);
+
+// The name of the index-th subkey (from 0); none when there are no more. Names longer than 255
+// characters fail with the error of the call.
+std::optional<std::u16string> subKeyName(const RegistryKey& key, std::uint32_t index);
+
+// The name of the index-th value (from 0; the default value has the empty name); none when there
+// are no more.
+std::optional<std::u16string> valueName(const RegistryKey& key, std::uint32_t index);
+
+// The value's data exactly as stored; `typeOut`, when given, receives its type. A null name gives
+// none without a call.
+std::optional<Bytes> queryValue(const RegistryKey& key, OptionalText name,
+                                std::uint32_t* typeOut = nullptr);
+
+// Writes a value; an empty name is the default value.
+void setValue(const RegistryKey& key, std::u16string_view name, std::uint32_t type,
+              const Bytes& data);
+
+// Deletes one key without subkeys; a null name does nothing.
+void deleteKey(const RegistryKey& parent, OptionalText name);
+
+// Deletes one value; a null name does nothing.
+void deleteValue(const RegistryKey& key, OptionalText name);
+
+// Closes an owned key and leaves it null; raises when RegCloseKey fails. A key that is not owned
+// only becomes null.
+void closeKey(RegistryKey& key);
+
+// Removes `path` under `parent` with all its subkeys and values, bottom-up. A missing key raises
+// WindowsIoError with code 2.
+void deleteKeyTree(const RegistryKey& parent, std::u16string_view path);
+
+}  // namespace quil::win
