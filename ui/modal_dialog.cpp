@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 
+#include "log/crash_handler.h"
 #include "support/log_target.h"
 #include "win/scoped_handle.h"
 #include "win/system_error.h"
@@ -17,7 +18,6 @@ namespace {
 constexpr std::u16string_view kTag = u"gui";
 constexpr int kDwlUser = DWLP_USER;
 constexpr int kDwlMsgResult = DWLP_MSGRESULT;
-constexpr int kFatalExitCode = 127;
 
 // A programming error of the layer: the standard assertion report, then the process ends.
 void guiAssert(bool condition, const char* expression, unsigned line) {
@@ -141,58 +141,75 @@ Answer dispatch(DialogHandler& handler, UINT message, WPARAM wParam, LPARAM lPar
 }
 
 // An error that escapes a handler while the dialog is open cannot be answered by the flow that
-// is waiting for the dialog: it is reported and the process ends.
-[[noreturn]] void endOnEscapedError(std::exception_ptr escaped) {
+// is waiting for the dialog: it is logged and raised as the system exception, which the guard
+// around the dispatch turns into the emergency dump and exit code 127.
+[[noreturn]] void failInsideDialog(std::exception_ptr escaped) {
   try {
     std::rethrow_exception(escaped);
   } catch (const Error& e) {
     logError(e, u"{%]gU2", kTag);
+    raiseAsSystemException(e);
+  } catch (const std::bad_alloc&) {
+    raiseAsSystemException(OutOfMemoryError(u"Out of memory"));
   } catch (const std::exception& e) {
     std::u16string what;
-    for (const char* c = e.what(); *c; ++c)
+    for (const char* c = e.what(); *c; ++c) {
       what += static_cast<char16_t>(static_cast<unsigned char>(*c));
-    logError(what, u"{%]gU2", kTag);
+    }
+    AssertionError error(what);
+    logError(error, u"{%]gU2", kTag);
+    raiseAsSystemException(error);
   } catch (...) {
-    logError(u"{%]gU3", u"{%]gU2", kTag);
+    AssertionError error(u"Unknown failure");
+    logError(error, u"{%]gU2", kTag);
+    raiseAsSystemException(error);
   }
-  ::ExitProcess(kFatalExitCode);
+}
+
+INT_PTR handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  WindowData* wd = attachedData(window);
+  if (wd) {
+    addHolder(wd);
+  } else {
+    if (message != WM_INITDIALOG) return FALSE;
+    wd = reinterpret_cast<WindowData*>(lParam);
+    guiAssert(wd != nullptr, "w!=0", 88);
+    ::SetWindowLongPtrW(window, kDwlUser, reinterpret_cast<LONG_PTR>(wd));
+    wd->handler->window = window;
+    addHolder(wd);  // the window's
+    addHolder(wd);  // this message's
+  }
+  if (message == WM_DESTROY) {
+    ::SetWindowLongPtrW(window, kDwlUser, 0);
+    removeHolder(wd);
+  }
+  // This message's hold keeps the record, and with it the handler, alive until it returns.
+  Answer answer;
+  try {
+    answer = dispatch(*wd->handler, message, wParam, lParam);
+  } catch (...) {
+    removeHolder(wd);
+    throw;
+  }
+  removeHolder(wd);
+  if (!answer.handled) return FALSE;
+  if (message == WM_INITDIALOG) return static_cast<INT_PTR>(answer.result);
+  ::SetWindowLongPtrW(window, kDwlMsgResult, answer.result);
+  return TRUE;
 }
 
 INT_PTR CALLBACK dialogProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!isForwarded(message)) return FALSE;
-  try {
-    WindowData* wd = attachedData(window);
-    if (wd) {
-      addHolder(wd);
-    } else {
-      if (message != WM_INITDIALOG) return FALSE;
-      wd = reinterpret_cast<WindowData*>(lParam);
-      guiAssert(wd != nullptr, "w!=0", 88);
-      ::SetWindowLongPtrW(window, kDwlUser, reinterpret_cast<LONG_PTR>(wd));
-      wd->handler->window = window;
-      addHolder(wd);  // the window's
-      addHolder(wd);  // this message's
-    }
-    if (message == WM_DESTROY) {
-      ::SetWindowLongPtrW(window, kDwlUser, 0);
-      removeHolder(wd);
-    }
-    // This message's hold keeps the record, and with it the handler, alive until it returns.
-    Answer answer;
+  INT_PTR result = FALSE;
+  // A fault in the dispatch writes the dump even when the crash handler is not installed.
+  runUnderCrashGuard(false, [&] {
     try {
-      answer = dispatch(*wd->handler, message, wParam, lParam);
+      result = handleMessage(window, message, wParam, lParam);
     } catch (...) {
-      removeHolder(wd);
-      throw;
+      failInsideDialog(std::current_exception());
     }
-    removeHolder(wd);
-    if (!answer.handled) return FALSE;
-    if (message == WM_INITDIALOG) return static_cast<INT_PTR>(answer.result);
-    ::SetWindowLongPtrW(window, kDwlMsgResult, answer.result);
-    return TRUE;
-  } catch (...) {
-    endOnEscapedError(std::current_exception());
-  }
+  });
+  return result;
 }
 
 // Moves the dragged end of one axis so that the axis spans at least `minimum`.

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "common/harness.h"
+#include "common/scratch_folder.h"
 #include "support/errors.h"
 #include "ui/dialog_template.h"
 
@@ -216,12 +217,21 @@ TEST(ModalDialogTest, ADialogThatCannotBeMadeRaisesTheWindowsError) {
   EXPECT_EQ(handler.use_count(), 1);
 }
 
-TEST(ModalDialogTest, AnErrorInsideTheDialogEndsTheProcessWith127) {
+// Even without the crash handler installed: the emergency dump in the current folder, then 127.
+TEST(ModalDialogTest, AnErrorInsideTheDialogWritesTheDumpAndEndsTheProcessWith127) {
   std::wstring program = test::environmentPath(L"QUIL_TEST_BIN") + L"\\quil-eula.exe";
+  test::ScratchFolder folder;
+  wchar_t previous[MAX_PATH] = {};
+  ASSERT_GT(::GetCurrentDirectoryW(MAX_PATH, previous), 0u);
+  ASSERT_TRUE(::SetCurrentDirectoryW(folder.path().c_str()));
   std::optional<std::uint32_t> code =
       test::runProcess(L"\"" + program + L"\" fail-inside-dialog", 60000);
+  ::SetCurrentDirectoryW(previous);
   ASSERT_TRUE(code.has_value());
   EXPECT_EQ(*code, 127u);
+  std::string dump = test::readWholeFile(folder.file(L"tmp-kiln.err"));
+  EXPECT_EQ(dump.rfind("QuilKiln emergency dump", 0), 0u) << dump;
+  EXPECT_NE(dump.find("failing on purpose"), std::string::npos) << dump;
 }
 
 }  // namespace
