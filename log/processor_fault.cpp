@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "support/hex_text.h"
 #include "support/value_format.h"
 #include "win/call_stack.h"
 
@@ -9,17 +10,6 @@ namespace quil {
 namespace {
 
 constexpr std::uintptr_t kLowestProtectedWrite = 0x10000;
-
-void appendLowerHex(std::u16string& out, std::uintptr_t value) {
-  static const char16_t kDigits[] = u"0123456789abcdef";
-  char16_t digits[2 * sizeof value];
-  int n = 0;
-  do {
-    digits[n++] = kDigits[value & 15];
-    value >>= 4;
-  } while (value != 0);
-  while (n > 0) out += digits[--n];
-}
 
 // Entered in place of the faulting instruction, as if that instruction had called it: the
 // return address on the stack points just past the fault's address, so the unwinder finds the
