@@ -103,6 +103,31 @@ extern "C" EXCEPTION_DISPOSITION __cdecl guardFrameHandler(EXCEPTION_RECORD* rec
                                                               : ExceptionContinueSearch;
 }
 
+// A thread whose stack overflowed has too little left even for the system's exception handling;
+// another thread writes its dump while it waits.
+struct OverflowDump {
+  EXCEPTION_POINTERS* pointers;
+  DWORD thread;
+};
+
+DWORD WINAPI writeOverflowDump(void* parameter) {
+  auto* dump = static_cast<OverflowDump*>(parameter);
+  if (writeEmergencyDumpFor(dump->pointers, true, dump->thread)) endProcessAfterDump();
+  return 0;
+}
+
+LONG WINAPI onStackOverflow(EXCEPTION_POINTERS* pointers) {
+  if (pointers->ExceptionRecord->ExceptionCode != EXCEPTION_STACK_OVERFLOW || !gInstalled.load()) {
+    return EXCEPTION_CONTINUE_SEARCH;
+  }
+  OverflowDump dump{pointers, ::GetCurrentThreadId()};
+  if (HANDLE writer = ::CreateThread(nullptr, 0, writeOverflowDump, &dump, 0, nullptr)) {
+    ::WaitForSingleObject(writer, INFINITE);
+    ::CloseHandle(writer);
+  }
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
 }  // namespace
 
 bool crashHandlerInstalled() { return gInstalled.load(); }
@@ -115,6 +140,7 @@ void installCrashHandler() {
   std::set_terminate(onTerminate);
   threads::setThreadFailureHandler(onThreadFailure);
   ::SetUnhandledExceptionFilter(onUnhandledException);
+  ::AddVectoredExceptionHandler(1, onStackOverflow);
 }
 
 void connectUncaughtWorkerHandling() { threads::setUncaughtTaskHandler(onUncaughtWorkerException); }

@@ -249,6 +249,11 @@ void writeModuleList(DumpWriter& out, std::optional<std::uintptr_t> here) {
 bool dumpInProgress() { return gDumpInProgress.load(); }
 
 bool writeEmergencyDump(EXCEPTION_POINTERS* pointers, bool onlyWhenInstalled) {
+  return writeEmergencyDumpFor(pointers, onlyWhenInstalled, ::GetCurrentThreadId());
+}
+
+bool writeEmergencyDumpFor(EXCEPTION_POINTERS* pointers, bool onlyWhenInstalled,
+                           std::uint32_t threadId) {
   if (onlyWhenInstalled && !crashHandlerInstalled()) return false;
   DWORD self = ::GetCurrentThreadId();
   if (gDumpInProgress.exchange(true)) {
@@ -265,7 +270,7 @@ bool writeEmergencyDump(EXCEPTION_POINTERS* pointers, bool onlyWhenInstalled) {
   out.put("QuilKiln emergency dump from setupwinnative (noHttpLog) 1406191\r\n");
   out.put("======================\r\n");
   out.put("In thread: ");
-  out.hex8(self);
+  out.hex8(threadId);
   out.put("\r\nException code: ");
   out.hex8(record.ExceptionCode);
   out.put("\r\n");

@@ -21,6 +21,11 @@ constexpr std::uint32_t kCollectorPanicException = 0xEBAD9C9C;
 // that comes while a dump is being written ends at once with exit code 127.
 bool writeEmergencyDump(_EXCEPTION_POINTERS* pointers, bool onlyWhenInstalled);
 
+// The same for an exception of the thread `threadId`, written by another thread (one whose stack
+// is used up cannot write it itself). Its frames are not walked.
+bool writeEmergencyDumpFor(_EXCEPTION_POINTERS* pointers, bool onlyWhenInstalled,
+                           std::uint32_t threadId);
+
 // Whether a dump has been started (the process is ending).
 bool dumpInProgress();
 

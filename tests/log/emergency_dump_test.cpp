@@ -47,6 +47,23 @@ TEST(CrashScenario, DISABLED_WriteFault) {
   writeHigh();
 }
 
+volatile int gDeepest = 1 << 30;
+volatile int gSinkDepth = 0;
+
+// Each frame hands its own to the next, so the recursion cannot become a loop.
+__attribute__((noinline)) int recurse(int depth, volatile char* caller) {
+  volatile char frame[512];
+  frame[0] = static_cast<char>(depth + caller[0]);
+  if (depth == gDeepest) return 0;
+  return recurse(depth + 1, frame) + frame[0];
+}
+
+TEST(CrashScenario, DISABLED_StackOverflow) {
+  startCrashHandling();
+  volatile char start[1] = {0};
+  gSinkDepth = recurse(0, start);
+}
+
 TEST(CrashScenario, DISABLED_WriteFaultWithoutHandler) {
   threads::startMainThread();
   // The system's own handling, without its error window.
@@ -254,6 +271,14 @@ TEST(EmergencyDumpTest, WriteFaultDumpsRegistersAndFramesAndEndsWith127) {
   EXPECT_EQ(occurrences(dump, kStackMap), 1);
   expectModuleList(dump);
   EXPECT_EQ(outcome.standardError, dump) << "a pipe gets the same dump";
+}
+
+TEST(EmergencyDumpTest, StackOverflowIsNotConvertedButDumped) {
+  Outcome outcome = runScenario(L"StackOverflow");
+  ASSERT_EQ(outcome.exitCode, 127u);
+  EXPECT_TRUE(matches(outcome.dump, "\r\nException code: C00000FD\r\n(Exception parameter: [0-9A-F]{8}\r\n)*EAX = "))
+      << outcome.dump;
+  expectModuleList(outcome.dump);
 }
 
 TEST(EmergencyDumpTest, StandardErrorOnDiskGetsNothing) {
