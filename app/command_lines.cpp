@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "win/command_line.h"
+#include "win/uninstall_entry.h"
 
 namespace quil {
 
@@ -25,7 +26,7 @@ std::u16string clientStartCommandLine(std::u16string_view launcherPath, bool ins
 }
 
 std::u16string uninstallCommandLine(std::u16string_view launcherPath) {
-  return win::quoteArgument(launcherPath) + u" -uninstall -launchrunonce:false";
+  return win::uninstallString(launcherPath);
 }
 
 }  // namespace quil

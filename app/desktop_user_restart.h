@@ -3,6 +3,8 @@
 // waits for it and ends with its exit code.
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -15,7 +17,7 @@ struct RestartOutcome {
   enum class Kind {
     kNotRestarted,  // go on in this process (no restart needed, or already the restarted copy)
     kFinished,      // the copy ran; `exitCode` is its exit code, to become this process's
-    kFailed,        // the restart failed (logged); the flow tells the user and ends with 3051
+    kFailed,        // the restart failed (logged); `exitCode` is 3051, the flow tells the user
   };
   Kind kind = Kind::kNotRestarted;
   std::uint32_t exitCode = 0;
@@ -30,5 +32,11 @@ using PreApprovalWriter = std::function<void(std::u16string_view environmentName
 // calls `addPreApproval` on its success.
 RestartOutcome restartAsDesktopUser(const SwitchMap& switches, std::u16string_view environmentName,
                                     const PreApprovalWriter& addPreApproval);
+
+// The restart itself, under a token already found (it needs TOKEN_DUPLICATE; the caller keeps
+// it): kFinished with the copy's exit code, or kFailed after an I/O failure.
+RestartOutcome restartWithToken(HANDLE desktopToken, const SwitchMap& switches,
+                                std::u16string_view environmentName,
+                                const PreApprovalWriter& addPreApproval);
 
 }  // namespace quil

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "app/gc_memory.h"
+#include "log/crash_handler.h"
 #include "log/logger.h"
 #include "support/errors.h"
 #include "support/threads/thread_record.h"
@@ -18,6 +19,8 @@ void startRuntime() {
   setStackCapturer(&win::captureCallStack);
   threads::startMainThread();
   installLogger();
+  // An error escaping a worker's task ends the run in order, also without the crash handler.
+  connectUncaughtWorkerHandling();
   // The licence dialog's text control; a failed load shows up when the dialog is made.
   win::loadSystemLibrary(u"Riched20.dll");
   win::initSystemInfo();

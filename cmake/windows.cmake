@@ -5,8 +5,12 @@ set(QUIL_OUT_WIN ${CMAKE_SOURCE_DIR}/out/win)
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0602 WINVER=0x0602)
-add_compile_options(-fno-omit-frame-pointer)
-add_link_options(-static -static-libgcc -static-libstdc++)
+# Processor faults become C++ exceptions (crash handling): every trapping instruction may throw.
+add_compile_options(-fno-omit-frame-pointer -fnon-call-exceptions -ffunction-sections -fdata-sections)
+# -O2 rather than -O3: the installer is downloaded, and its speed is bound by files and Windows.
+string(REPLACE "-O3" "-O2" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
+string(REPLACE "-O3" "-O2" CMAKE_C_FLAGS_RELEASE "${CMAKE_C_FLAGS_RELEASE}")
+add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--gc-sections)
 
 # The collector: the single-file build of libgc with Win32 threads.
 add_library(quil_gc STATIC ${QUIL_GC_SOURCE}/extra/gc.c)

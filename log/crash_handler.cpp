@@ -1,8 +1,177 @@
 #include "log/crash_handler.h"
 
-namespace quil {
+#include <windows.h>
 
-// The emergency report is not part of this build yet; faults end the process the system's way.
-void installCrashHandler() {}
+#include <atomic>
+#include <exception>
+#include <new>
+
+#include "log/collector_statistics.h"
+#include "log/emergency_dump.h"
+#include "log/processor_fault.h"
+#include "log/worker_shutdown.h"
+#include "support/text_codecs.h"
+#include "support/threads/quil_thread.h"
+#include "support/threads/thread_record.h"
+
+#define GC_NO_THREAD_REDIRECTS
+#include "gc.h"
+
+namespace quil {
+namespace {
+
+constexpr UINT kCrashExitCode = 127;
+
+std::atomic<bool> gInstalled{false};
+
+[[noreturn]] void endProcessAfterDump() {
+  // Nothing of the failing process runs any more: no detach handlers, no exit callbacks.
+  ::TerminateProcess(::GetCurrentProcess(), kCrashExitCode);
+  ::ExitProcess(kCrashExitCode);
+}
+
+// Called inside a catch block: the error being handled as the system exception.
+[[noreturn]] void raiseCurrentException() {
+  try {
+    throw;
+  } catch (const Error& error) {
+    raiseAsSystemException(error);
+  } catch (const std::bad_alloc&) {
+    raiseAsSystemException(OutOfMemoryError(u"Out of memory"));
+  } catch (const std::exception& error) {
+    raiseAsSystemException(AssertionError(decodeUtf8(std::string_view(error.what()))));
+  } catch (...) {
+    raiseAsSystemException(AssertionError(u"Unknown failure"));
+  }
+}
+
+// An error that no code catches (and every other reason the runtime gives up).
+[[noreturn]] void onTerminate() {
+  try {
+    if (std::exception_ptr error = std::current_exception()) {
+      try {
+        std::rethrow_exception(error);
+      } catch (...) {
+        raiseCurrentException();
+      }
+    }
+    raiseAsSystemException(AssertionError(u"Terminated"));
+  } catch (...) {
+    // No memory left to describe the error: the exit code still tells.
+  }
+  endProcessAfterDump();
+}
+
+// An error that escaped the code of a started thread.
+void onThreadFailure(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (...) {
+    raiseCurrentException();
+  }
+}
+
+LONG WINAPI onUnhandledException(EXCEPTION_POINTERS* pointers) {
+  return handleGuardedException(pointers, true) ? EXCEPTION_CONTINUE_EXECUTION
+                                                : EXCEPTION_CONTINUE_SEARCH;
+}
+
+void GC_CALLBACK onCollectorAbort(const char* message) {
+  ULONG_PTR parameters[2] = {reinterpret_cast<ULONG_PTR>(message), ::GetLastError()};
+  ::RaiseException(kCollectorPanicException, 0, 2, parameters);
+}
+
+// The collector's warnings come while it holds its lock, where nothing may allocate (so they
+// cannot be logged), and by default would go to a file beside the program.
+void GC_CALLBACK onCollectorWarning(char*, GC_word) {}
+
+// A frame of the thread's chain of exception registrations (fs:0), kept on the guard's stack.
+struct GuardFrame {
+  GuardFrame* next;
+  void* handler;
+  bool onlyWhenInstalled;
+};
+
+extern "C" EXCEPTION_DISPOSITION __cdecl guardFrameHandler(EXCEPTION_RECORD* record, void* frame,
+                                                           CONTEXT* context, void*) {
+  if (record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) {
+    return ExceptionContinueSearch;
+  }
+  EXCEPTION_POINTERS pointers{record, context};
+  bool onlyWhenInstalled = static_cast<GuardFrame*>(frame)->onlyWhenInstalled;
+  return handleGuardedException(&pointers, onlyWhenInstalled) ? ExceptionContinueExecution
+                                                              : ExceptionContinueSearch;
+}
+
+// A thread whose stack overflowed has too little left even for the system's exception handling;
+// another thread writes its dump while it waits.
+struct OverflowDump {
+  EXCEPTION_POINTERS* pointers;
+  DWORD thread;
+};
+
+DWORD WINAPI writeOverflowDump(void* parameter) {
+  auto* dump = static_cast<OverflowDump*>(parameter);
+  if (writeEmergencyDumpFor(dump->pointers, true, dump->thread)) endProcessAfterDump();
+  return 0;
+}
+
+LONG WINAPI onStackOverflow(EXCEPTION_POINTERS* pointers) {
+  if (pointers->ExceptionRecord->ExceptionCode != EXCEPTION_STACK_OVERFLOW || !gInstalled.load()) {
+    return EXCEPTION_CONTINUE_SEARCH;
+  }
+  OverflowDump dump{pointers, ::GetCurrentThreadId()};
+  if (HANDLE writer = ::CreateThread(nullptr, 0, writeOverflowDump, &dump, 0, nullptr)) {
+    ::WaitForSingleObject(writer, INFINITE);
+    ::CloseHandle(writer);
+  }
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+}  // namespace
+
+bool crashHandlerInstalled() { return gInstalled.load(); }
+
+void installCrashHandler() {
+  if (gInstalled.exchange(true)) return;
+  GC_set_abort_func(onCollectorAbort);
+  GC_set_warn_proc(onCollectorWarning);
+  trackCollectorTotals();
+  std::set_terminate(onTerminate);
+  threads::setThreadFailureHandler(onThreadFailure);
+  ::SetUnhandledExceptionFilter(onUnhandledException);
+  ::AddVectoredExceptionHandler(1, onStackOverflow);
+}
+
+void connectUncaughtWorkerHandling() { threads::setUncaughtTaskHandler(onUncaughtWorkerException); }
+
+bool handleGuardedException(EXCEPTION_POINTERS* pointers, bool onlyWhenInstalled) {
+  // A fault while the dump is written goes straight to the dump's own check.
+  if (gInstalled.load() && !dumpInProgress() && redirectToFaultError(pointers)) return true;
+  if (writeEmergencyDump(pointers, onlyWhenInstalled)) endProcessAfterDump();
+  return false;
+}
+
+void raiseAsSystemException(const Error& error) {
+  ULONG_PTR parameter = reinterpret_cast<ULONG_PTR>(&error);
+  ::RaiseException(kSystemErrorException, EXCEPTION_NONCONTINUABLE, 1, &parameter);
+  endProcessAfterDump();
+}
+
+namespace detail {
+
+void runGuarded(void (*body)(void*), void* context, bool onlyWhenInstalled) {
+  GuardFrame frame{nullptr, reinterpret_cast<void*>(&guardFrameHandler), onlyWhenInstalled};
+  asm volatile("movl %%fs:0, %0" : "=r"(frame.next));
+  asm volatile("movl %0, %%fs:0" : : "r"(&frame) : "memory");
+  // Also taken out when a C++ exception leaves the body.
+  struct Unlink {
+    GuardFrame* frame;
+    ~Unlink() { asm volatile("movl %0, %%fs:0" : : "r"(frame->next) : "memory"); }
+  } unlink{&frame};
+  body(context);
+}
+
+}  // namespace detail
 
 }  // namespace quil

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "support/hex_text.h"
 #include "win/wide_text.h"
 
 namespace quil {
@@ -15,15 +16,8 @@ constexpr DWORD kModuleRoom = 200;
 constexpr DWORD kModuleNameLength = 40;
 
 void appendHex(std::u16string& out, std::uintptr_t value) {
-  static const char16_t kDigits[] = u"0123456789abcdef";
   out += u"0x";
-  char16_t digits[2 * sizeof value];
-  int n = 0;
-  do {
-    digits[n++] = kDigits[value & 15];
-    value >>= 4;
-  } while (value != 0);
-  while (n > 0) out += digits[--n];
+  appendLowerHex(out, value);
 }
 
 // The loaded modules of the process, each named at most once per exception text.

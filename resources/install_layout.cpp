@@ -1,12 +1,13 @@
 #include "resources/install_layout.h"
 
 #include "support/errors.h"
+#include "win/product_record.h"
 #include "win/shell_folders.h"
 
 namespace quil::resources {
 
 std::u16string productName(std::u16string_view environmentName) {
-  return u"Quillavon Streaming Services" + std::u16string(environmentName);
+  return win::productName(environmentName);
 }
 
 std::optional<win::FilePath> installDirectory(bool protectedModeInstall,

@@ -14,7 +14,10 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
   return q;
 }
 
-std::int64_t floorMod(std::int64_t a, std::int64_t b) { return a - floorDiv(a, b) * b; }
+std::int64_t floorMod(std::int64_t a, std::int64_t b) {
+  std::int64_t r = a % b;
+  return r != 0 && ((r < 0) != (b < 0)) ? r + b : r;
+}
 
 }  // namespace
 
@@ -40,7 +43,8 @@ CalendarFields calendarFields(std::int64_t millis, std::int64_t zoneOffsetMillis
                                                  static_cast<std::uint64_t>(zoneOffsetMillis));
   CalendarFields f{};
   f.days = floorDiv(local, kMillisPerDay);
-  std::int64_t ofDay = local - f.days * kMillisPerDay;
+  // From the remainder, not days × a day: that product leaves the 64-bit range near its ends.
+  std::int64_t ofDay = floorMod(local, kMillisPerDay);
   f.hour = static_cast<int>(ofDay / kMillisPerHour);
   f.minute = static_cast<int>(ofDay / kMillisPerMinute % 60);
   f.second = static_cast<int>(ofDay / kMillisPerSecond % 60);

@@ -1,23 +1,63 @@
 #include "support/errors.h"
 
 #include <atomic>
+#include <new>
 
 #include "support/text_codecs.h"
 
 namespace quil {
 namespace {
 std::atomic<StackCapturer> gCapturer{nullptr};
+
+// Room for a whole stack (a capturer keeps at most 4095 frames), made while memory is left; the
+// first error that finds no memory for its own list keeps 10 frames in it, later ones none.
+constexpr std::size_t kMostCapturedFrames = 4095;
+constexpr std::size_t kSpareFrames = 10;
+struct SpareStack {
+  std::shared_ptr<CallStack> stack;
+  std::atomic<bool> taken{false};
+};
+
+SpareStack& spareStack() {
+  static SpareStack* spare = [] {
+    auto* made = new SpareStack();
+    made->stack = std::make_shared<CallStack>();
+    made->stack->reserve(kMostCapturedFrames);
+    return made;
+  }();
+  return *spare;
+}
+
 }  // namespace
 
-void setStackCapturer(StackCapturer capturer) { gCapturer.store(capturer); }
+void setStackCapturer(StackCapturer capturer) {
+  if (capturer) spareStack();
+  gCapturer.store(capturer);
+}
 
 Error::Error(std::u16string message) : message_(std::move(message)), utf8_(encodeUtf8String(message_)) {
   if (StackCapturer capture = gCapturer.load()) {
-    auto stack = std::make_shared<CallStack>();
-    capture(*stack);
-    stack_ = std::move(stack);
+    try {
+      auto stack = std::make_shared<CallStack>();
+      capture(*stack);
+      stack_ = std::move(stack);
+    } catch (const std::bad_alloc&) {
+      SpareStack& spare = spareStack();
+      if (spare.taken.exchange(true)) return;
+      try {
+        capture(*spare.stack);  // within the reserved room: nothing to allocate
+        if (spare.stack->size() > kSpareFrames) spare.stack->resize(kSpareFrames);
+        stack_ = spare.stack;
+      } catch (const std::bad_alloc&) {
+      }
+    }
   }
 }
+
+Error::Error(std::u16string message, CallStack stack)
+    : message_(std::move(message)),
+      utf8_(encodeUtf8String(message_)),
+      stack_(std::make_shared<const CallStack>(std::move(stack))) {}
 
 Error::~Error() = default;
 Error::Error(const Error&) = default;

@@ -34,6 +34,9 @@ class Error : public std::exception {
   const CallStack* stack() const { return stack_.get(); }
 
  protected:
+  // Keeps `stack` as the error's call stack instead of capturing the current one (an error made
+  // on behalf of a frame other than the creator's, such as a processor fault's).
+  Error(std::u16string message, CallStack stack);
   void setMessage(std::u16string message);
 
  private:

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <exception>
 
+#include "log/crash_handler.h"
 #include "support/log_target.h"
+#include "win/scoped_handle.h"
 #include "win/system_error.h"
 #include "win/wide_text.h"
 
@@ -16,7 +18,6 @@ namespace {
 constexpr std::u16string_view kTag = u"gui";
 constexpr int kDwlUser = DWLP_USER;
 constexpr int kDwlMsgResult = DWLP_MSGRESULT;
-constexpr int kFatalExitCode = 127;
 
 // A programming error of the layer: the standard assertion report, then the process ends.
 void guiAssert(bool condition, const char* expression, unsigned line) {
@@ -86,15 +87,15 @@ void takeOverHandle(HWND sender, const COPYDATASTRUCT& data) {
     log(u"{%]gU1", kLogWarning, kTag);
     return;
   }
-  HANDLE process = ::OpenProcess(PROCESS_DUP_HANDLE, FALSE, senderProcess);
+  win::ScopedHandle process(::OpenProcess(PROCESS_DUP_HANDLE, FALSE, senderProcess));
   if (!process) return;
   HANDLE taken = nullptr;
-  if (::DuplicateHandle(process, reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(handle)),
+  if (::DuplicateHandle(process.get(),
+                        reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(handle)),
                         ::GetCurrentProcess(), &taken, 0, FALSE,
                         DUPLICATE_SAME_ACCESS | DUPLICATE_CLOSE_SOURCE)) {
-    ::CloseHandle(taken);
+    win::ScopedHandle closed(taken);
   }
-  ::CloseHandle(process);
 }
 
 // The answer of one message: whether it was handled, and its result.
@@ -103,8 +104,7 @@ struct Answer {
   LRESULT result = 0;
 };
 
-Answer dispatch(DialogHandler& handler, HWND window, UINT message, WPARAM wParam,
-                LPARAM lParam) {
+Answer dispatch(DialogHandler& handler, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
       INT_PTR result = handler.onInit();
@@ -135,65 +135,94 @@ Answer dispatch(DialogHandler& handler, HWND window, UINT message, WPARAM wParam
       takeOverHandle(reinterpret_cast<HWND>(wParam),
                      *reinterpret_cast<const COPYDATASTRUCT*>(lParam));
       return {true, 0};
-    default:
-      (void)window;
+    default:  // WM_CREATE, WM_DESTROY, WM_TIMER, WM_APP + 1 to + 4, registered messages
       return {true, 0};
   }
 }
 
 // An error that escapes a handler while the dialog is open cannot be answered by the flow that
-// is waiting for the dialog: it is reported and the process ends.
-[[noreturn]] void endOnEscapedError(std::exception_ptr escaped) {
+// is waiting for the dialog: it is logged and raised as the system exception, which the guard
+// around the dispatch turns into the emergency dump and exit code 127.
+[[noreturn]] void failInsideDialog(std::exception_ptr escaped) {
   try {
     std::rethrow_exception(escaped);
   } catch (const Error& e) {
     logError(e, u"{%]gU2", kTag);
+    raiseAsSystemException(e);
+  } catch (const std::bad_alloc&) {
+    raiseAsSystemException(OutOfMemoryError(u"Out of memory"));
   } catch (const std::exception& e) {
     std::u16string what;
-    for (const char* c = e.what(); *c; ++c) what += static_cast<char16_t>(static_cast<unsigned char>(*c));
-    logError(what, u"{%]gU2", kTag);
+    for (const char* c = e.what(); *c; ++c) {
+      what += static_cast<char16_t>(static_cast<unsigned char>(*c));
+    }
+    AssertionError error(what);
+    logError(error, u"{%]gU2", kTag);
+    raiseAsSystemException(error);
   } catch (...) {
-    logError(u"{%]gU3", u"{%]gU2", kTag);
+    AssertionError error(u"Unknown failure");
+    logError(error, u"{%]gU2", kTag);
+    raiseAsSystemException(error);
   }
-  ::ExitProcess(kFatalExitCode);
+}
+
+INT_PTR handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  WindowData* wd = attachedData(window);
+  if (wd) {
+    addHolder(wd);
+  } else {
+    if (message != WM_INITDIALOG) return FALSE;
+    wd = reinterpret_cast<WindowData*>(lParam);
+    guiAssert(wd != nullptr, "w!=0", 88);
+    ::SetWindowLongPtrW(window, kDwlUser, reinterpret_cast<LONG_PTR>(wd));
+    wd->handler->window = window;
+    addHolder(wd);  // the window's
+    addHolder(wd);  // this message's
+  }
+  if (message == WM_DESTROY) {
+    ::SetWindowLongPtrW(window, kDwlUser, 0);
+    removeHolder(wd);
+  }
+  // This message's hold keeps the record, and with it the handler, alive until it returns.
+  Answer answer;
+  try {
+    answer = dispatch(*wd->handler, message, wParam, lParam);
+  } catch (...) {
+    removeHolder(wd);
+    throw;
+  }
+  removeHolder(wd);
+  if (!answer.handled) return FALSE;
+  if (message == WM_INITDIALOG) return static_cast<INT_PTR>(answer.result);
+  ::SetWindowLongPtrW(window, kDwlMsgResult, answer.result);
+  return TRUE;
 }
 
 INT_PTR CALLBACK dialogProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!isForwarded(message)) return FALSE;
-  try {
-    WindowData* wd = attachedData(window);
-    if (wd) {
-      addHolder(wd);
-    } else {
-      if (message != WM_INITDIALOG) return FALSE;
-      wd = reinterpret_cast<WindowData*>(lParam);
-      guiAssert(wd != nullptr, "w!=0", 88);
-      ::SetWindowLongPtrW(window, kDwlUser, reinterpret_cast<LONG_PTR>(wd));
-      wd->handler->window = window;
-      addHolder(wd);  // the window's
-      addHolder(wd);  // this message's
-    }
-    if (message == WM_DESTROY) {
-      ::SetWindowLongPtrW(window, kDwlUser, 0);
-      removeHolder(wd);
-    }
-    // The handler stays alive for this message even if its last other holder goes meanwhile.
-    std::shared_ptr<DialogHandler> handler = wd->handler;
-    Answer answer;
+  INT_PTR result = FALSE;
+  // A fault in the dispatch writes the dump even when the crash handler is not installed.
+  runUnderCrashGuard(false, [&] {
     try {
-      answer = dispatch(*handler, window, message, wParam, lParam);
+      result = handleMessage(window, message, wParam, lParam);
     } catch (...) {
-      removeHolder(wd);
-      throw;
+      failInsideDialog(std::current_exception());
     }
-    removeHolder(wd);
-    if (!answer.handled) return FALSE;
-    if (message == WM_INITDIALOG) return static_cast<INT_PTR>(answer.result);
-    ::SetWindowLongPtrW(window, kDwlMsgResult, answer.result);
-    return TRUE;
-  } catch (...) {
-    endOnEscapedError(std::current_exception());
+  });
+  return result;
+}
+
+// Moves the dragged end of one axis so that the axis spans at least `minimum`.
+bool limitAxis(LONG& low, LONG& high, LONG minimum, bool dragsLow, bool dragsHigh) {
+  if (high - low >= minimum) return false;
+  if (dragsLow) {
+    low = high - minimum;
+  } else if (dragsHigh) {
+    high = low + minimum;
+  } else {
+    return false;
   }
+  return true;
 }
 
 RECT mapDialogRect(const DialogHandler& handler, std::int32_t w, std::int32_t h) {
@@ -265,26 +294,12 @@ void fitAndCenter(DialogHandler& handler, int focusId, std::uint32_t style, Layo
 }
 
 bool limitSizing(RECT& rect, WPARAM edge, std::int32_t minWidth, std::int32_t minHeight) {
-  bool changed = false;
-  if (rect.right - rect.left < minWidth) {
-    if (edge == WMSZ_LEFT || edge == WMSZ_TOPLEFT || edge == WMSZ_BOTTOMLEFT) {
-      rect.left = rect.right - minWidth;
-      changed = true;
-    } else if (edge == WMSZ_RIGHT || edge == WMSZ_TOPRIGHT || edge == WMSZ_BOTTOMRIGHT) {
-      rect.right = rect.left + minWidth;
-      changed = true;
-    }
-  }
-  if (rect.bottom - rect.top < minHeight) {
-    if (edge == WMSZ_TOP || edge == WMSZ_TOPLEFT || edge == WMSZ_TOPRIGHT) {
-      rect.top = rect.bottom - minHeight;
-      changed = true;
-    } else if (edge == WMSZ_BOTTOM || edge == WMSZ_BOTTOMLEFT || edge == WMSZ_BOTTOMRIGHT) {
-      rect.bottom = rect.top + minHeight;
-      changed = true;
-    }
-  }
-  return changed;
+  bool left = edge == WMSZ_LEFT || edge == WMSZ_TOPLEFT || edge == WMSZ_BOTTOMLEFT;
+  bool right = edge == WMSZ_RIGHT || edge == WMSZ_TOPRIGHT || edge == WMSZ_BOTTOMRIGHT;
+  bool top = edge == WMSZ_TOP || edge == WMSZ_TOPLEFT || edge == WMSZ_TOPRIGHT;
+  bool bottom = edge == WMSZ_BOTTOM || edge == WMSZ_BOTTOMLEFT || edge == WMSZ_BOTTOMRIGHT;
+  bool changed = limitAxis(rect.left, rect.right, minWidth, left, right);
+  return limitAxis(rect.top, rect.bottom, minHeight, top, bottom) || changed;
 }
 
 }  // namespace quil::ui

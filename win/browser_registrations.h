@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "win/file_path.h"
+#include "win/registry_key.h"
 
 namespace quil::win {
 
@@ -42,7 +43,7 @@ enum class ScriptStep {
 
 struct ScriptEntry {
   ScriptStep step;
-  std::u16string name;                // key name for kOpen, value name for kValue
+  std::u16string name;                 // key name for kOpen, value name for kValue
   std::optional<std::u16string> data;  // value data; none where the operand was not given
 };
 
@@ -64,12 +65,14 @@ RegistrationScript urlProtocolScript(std::u16string_view environmentName,
 // Removes the tree of `script` below `root`, bottom-up, opening keys only with DELETE. Registry
 // failures are logged and never raised; a key that still has subkeys the script does not list
 // stays.
-void removeRegistration(const RegistrationScript& script, HKEY root);
+void removeRegistration(const RegistrationScript& script, const RegistryKey& root);
 
 // Removes the control's registration below `root`.
-void removeControl(std::u16string_view environmentName, HKEY root);
+void removeControl(std::u16string_view environmentName, const RegistryKey& root);
 
-// Deletes one file of a removal run (it logs and schedules what cannot go at once).
+// Deletes one file of a removal run, logging it and scheduling what cannot go at once: the
+// uninstallation passes `resources::removeFile` with its DeferredDeletions (a parameter, since
+// the removal of installed files builds on this layer).
 using RemoveFileFunction = std::function<void(const FilePath& file)>;
 
 // The user's Mozilla plug-in folder ("Mozilla\Plugins" in the roaming Application Data); none
@@ -79,16 +82,22 @@ std::optional<FilePath> mozillaPluginFolder();
 // Removes the plug-in's registry entry below HKEY_CURRENT_USER, then, when the plug-in folder is
 // known, hands its ".dll" and then its ".xpt" file to `removeFile`.
 void removeMozillaPlugin(std::u16string_view environmentName, const RemoveFileFunction& removeFile);
+// The same with the plug-in folder given (none: no files are removed).
+void removeMozillaPlugin(std::u16string_view environmentName,
+                         const std::optional<FilePath>& pluginFolder,
+                         const RemoveFileFunction& removeFile);
 
 // Removes the URL protocol's registration below `root`.
-void removeUrlProtocol(HKEY root, std::u16string_view environmentName);
+void removeUrlProtocol(const RegistryKey& root, std::u16string_view environmentName);
 
 // Deletes the elevation-policy key below `root`; raises WindowsIoError (the caller logs it).
-void removeElevationPolicy(HKEY root);
+void removeElevationPolicy(const RegistryKey& root);
 
 // Creates the pre-approval key below HKEY_LOCAL_MACHINE. A failure (typically access denied) is
 // logged as a warning; the call returns normally.
 void addPreApproval(std::u16string_view environmentName);
+// The same below another root than HKEY_LOCAL_MACHINE.
+void addPreApproval(std::u16string_view environmentName, const RegistryKey& machineRoot);
 
 // Deletes the pre-approval key; a failure is logged and the call returns normally.
 void removePreApproval(std::u16string_view environmentName);

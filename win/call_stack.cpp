@@ -5,7 +5,8 @@
 namespace quil::win {
 
 // Each frame starts with the caller's frame pointer, followed by the return address.
-void walkFramePointers(std::uintptr_t framePointer, CallStack& out, std::size_t most) {
+std::size_t visitFramePointers(std::uintptr_t framePointer, std::size_t most, FrameVisitor visit,
+                               void* context) {
   // The thread information block at fs:0 holds the stack's base (fs:4) and limit (fs:8).
   std::uintptr_t high;
   std::uintptr_t low;
@@ -20,12 +21,22 @@ void walkFramePointers(std::uintptr_t framePointer, CallStack& out, std::size_t 
     const std::uintptr_t next = slots[0];
     const std::uintptr_t returnAddress = slots[1];
     if (returnAddress != 0) {
-      out.push_back(returnAddress - 1);
+      visit(returnAddress - 1, context);
       ++taken;
     }
     if (next <= frame) break;
     frame = next;
   }
+  return taken;
+}
+
+void walkFramePointers(std::uintptr_t framePointer, CallStack& out, std::size_t most) {
+  visitFramePointers(
+      framePointer, most,
+      [](std::uintptr_t address, void* context) {
+        static_cast<CallStack*>(context)->push_back(address);
+      },
+      &out);
 }
 
 __attribute__((noinline)) void captureCallStack(CallStack& out) {

@@ -18,6 +18,12 @@ constexpr std::size_t kMostFrames = 4095;
 // thread's stack or does not increase; frames with a return address of 0 are left out.
 void walkFramePointers(std::uintptr_t framePointer, CallStack& out, std::size_t most);
 
+// The same walk without collecting: calls `visit` with each address (return address minus 1);
+// returns the number of frames visited. Allocates nothing, for reports made in a failing process.
+using FrameVisitor = void (*)(std::uintptr_t address, void* context);
+std::size_t visitFramePointers(std::uintptr_t framePointer, std::size_t most, FrameVisitor visit,
+                               void* context);
+
 // The capturer for errors: the frames of the caller and of everything that called it.
 void captureCallStack(CallStack& out);
 

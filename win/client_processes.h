@@ -13,8 +13,7 @@ namespace quil::win {
 // Every name ends with the environment name of the build.
 std::u16string installerMutexName(std::u16string_view environmentName);
 std::u16string clientRunningMutexName(std::u16string_view environmentName);
-std::u16string clientProcessMutexName(std::u16string_view environmentName,
-                                      std::uint32_t processId);
+std::u16string clientProcessMutexName(std::u16string_view environmentName, std::uint32_t processId);
 std::u16string clientWindowClass(std::u16string_view environmentName);
 
 // The lock that keeps a second installer or uninstaller of the environment out: the mutex

@@ -22,7 +22,8 @@ CopyDataResult sendCopyData(HWND window, WPARAM wParam, ULONG_PTR kind,
                             const std::vector<std::uint8_t>& bytes, std::uint32_t flags,
                             std::uint32_t timeoutMs);
 
-// FindWindowW; raises WindowsIoError with the last error code when there is no such window.
+// FindWindowW; raises WindowsIoError with the last error code when there is no such window
+// (ERROR_NOT_FOUND when Windows set none).
 HWND findWindow(const std::u16string& className, const std::optional<std::u16string>& title);
 
 struct WindowOwner {

@@ -11,17 +11,10 @@
 #include "log/logger.h"
 #include "support/threads/quil_thread.h"
 #include "support/threads/thread_record.h"
+#include "tests/bench_win/bench_clock.h"
 #include "win/wide_text.h"
 
 namespace {
-
-double secondsSince(const LARGE_INTEGER& start) {
-  LARGE_INTEGER now, frequency;
-  ::QueryPerformanceCounter(&now);
-  ::QueryPerformanceFrequency(&frequency);
-  return static_cast<double>(now.QuadPart - start.QuadPart) /
-         static_cast<double>(frequency.QuadPart);
-}
 
 void measure(const char* what, int records) {
   const std::u16string name = u"log_NORMAL_setupwinnative_20150302_081530_1425284130250_a.txt";

@@ -112,5 +112,19 @@ TEST(CalendarTest, InfinityIsDecidedByTheUpperHalf) {
   EXPECT_EQ(infinityOf(-1), Infinity::kNone);
 }
 
+TEST(CalendarTest, FieldsOfTheExtremeInstantsStayInRange) {
+  CalendarFields lowest = calendarFields(std::numeric_limits<std::int64_t>::min());
+  EXPECT_EQ(lowest.days, -106751991168);
+  // 60,424,192 ms into its day.
+  EXPECT_EQ(lowest.hour, 16);
+  EXPECT_EQ(lowest.minute, 47);
+  EXPECT_EQ(lowest.second, 4);
+  EXPECT_EQ(lowest.millisecond, 192);
+  CalendarFields highest = calendarFields(std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(highest.days, 106751991167);
+  EXPECT_EQ(highest.hour, 7);
+  EXPECT_EQ(highest.millisecond, 807);
+}
+
 }  // namespace
 }  // namespace quil

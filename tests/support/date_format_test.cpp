@@ -89,6 +89,8 @@ TEST(DateFormatTest, InfiniteTimes) {
   EXPECT_EQ(formatDate(kMin + 90061001, kTimeZonePattern), u"-INFINITY+1d01:01:01.001");
   EXPECT_EQ(formatTime(kMax - 2 * kMillisPerDay), u"+INFINITY-2d00:00:00.000");
   EXPECT_EQ(formatTimeCompact(kMax), u"+INFINITY");
+  EXPECT_EQ(formatTimeCompact(kMin), u"-INFINITY");
+  EXPECT_EQ(formatTimeCompact(kMin + 1), u"-INFINITY+00:00:00.001");
 }
 
 TEST(DateFormatTest, CompactTimeShowsEveryNonZeroField) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 namespace quil {
 namespace {
 
@@ -25,6 +27,38 @@ TEST(ErrorsTest, FormatErrorPutsALongPositionOnItsOwnLine) {
   EXPECT_EQ(FormatError(u"a.xml:3", u"bad").message(), u"a.xml:3: bad");
   std::u16string longPosition(101, u'p');
   EXPECT_EQ(FormatError(longPosition, u"bad").message(), longPosition + u":\nbad");
+}
+
+}  // namespace
+}  // namespace quil
+
+namespace quil {
+namespace {
+
+bool gNoMemoryForStacks = false;
+
+// Captures 20 frames; while memory is "out", fails where it would have to allocate.
+void starvedCapturer(CallStack& out) {
+  if (gNoMemoryForStacks && out.capacity() < 20) throw std::bad_alloc();
+  for (std::uintptr_t i = 0; i < 20; ++i) out.push_back(0x1000 + i);
+}
+
+TEST(ErrorsTest, WithoutMemoryForItsStackTheFirstErrorKeepsTenFramesAndLaterOnesNone) {
+  setStackCapturer(starvedCapturer);
+  IoError before(u"memory left");
+  ASSERT_NE(before.stack(), nullptr);
+  EXPECT_EQ(before.stack()->size(), 20u);
+  gNoMemoryForStacks = true;
+  IoError first(u"first without memory");
+  IoError second(u"second without memory");
+  gNoMemoryForStacks = false;
+  setStackCapturer(nullptr);
+  ASSERT_NE(first.stack(), nullptr);
+  ASSERT_EQ(first.stack()->size(), 10u);
+  EXPECT_EQ(first.stack()->front(), 0x1000u);
+  EXPECT_EQ(first.stack()->back(), 0x1009u);
+  EXPECT_EQ(second.stack(), nullptr);
+  EXPECT_EQ(second.message(), u"second without memory");
 }
 
 }  // namespace

@@ -31,6 +31,19 @@ std::uint32_t failureCode(Action action) {
   return 0;
 }
 
+// Every name that `enumerate` (valueName or subKeyName) gives for the key, sorted.
+template <typename Enumerate>
+std::vector<std::u16string> sortedNames(Enumerate enumerate, const RegistryKey& key) {
+  std::vector<std::u16string> names;
+  for (std::uint32_t index = 0;; ++index) {
+    std::optional<std::u16string> name = enumerate(key, index);
+    if (!name) break;
+    names.push_back(*name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 Bytes filled(std::size_t size) {
   Bytes data(size);
   for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<std::uint8_t>(i * 7 + 1);
@@ -232,13 +245,7 @@ TEST(RegistryKeyTest, EnumeratesValueNamesOfAnyLength) {
                                              std::u16string(16383, u'e')};
   for (const std::u16string& name : names) test.putText(u"k", name, u"x");
   RegistryKey key = openKey(test.key(), u"k", KEY_READ);
-  std::vector<std::u16string> found;
-  for (std::uint32_t index = 0;; ++index) {
-    std::optional<std::u16string> name = valueName(key, index);
-    if (!name) break;
-    found.push_back(*name);
-  }
-  std::sort(found.begin(), found.end());
+  const std::vector<std::u16string> found = sortedNames(valueName, key);
   EXPECT_EQ(found, names);
   EXPECT_EQ(valueName(key, 100), std::nullopt);
 }
@@ -249,13 +256,7 @@ TEST(RegistryKeyTest, EnumeratesSubKeyNames) {
   test.makeKey(u"k\\first");
   test.makeKey(u"k\\" + longest);
   RegistryKey key = openKey(test.key(), u"k", KEY_READ);
-  std::vector<std::u16string> found;
-  for (std::uint32_t index = 0;; ++index) {
-    std::optional<std::u16string> name = subKeyName(key, index);
-    if (!name) break;
-    found.push_back(*name);
-  }
-  std::sort(found.begin(), found.end());
+  const std::vector<std::u16string> found = sortedNames(subKeyName, key);
   EXPECT_EQ(found, (std::vector<std::u16string>{u"first", longest}));
 }
 

@@ -1,0 +1,225 @@
+#include "win/client_processes.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "common/harness.h"
+#include "common/log_recorder.h"
+#include "common/scratch_folder.h"
+#include "process_helpers.h"
+#include "support/decimal_text.h"
+#include "support/log_target.h"
+#include "support/threads/monotonic_clock.h"
+#include "win/processes.h"
+#include "win/synchronisation.h"
+#include "win/wide_text.h"
+
+namespace quil::win {
+namespace {
+
+constexpr std::u16string_view kTag = u"{%]Z2b";
+
+// An environment name no other test process uses, so that no other test's client is touched.
+std::u16string testEnvironment(std::u16string_view base) {
+  return u"T" + std::u16string(base) + decimalText(::GetCurrentProcessId());
+}
+
+// The messages logged with the client-stopping tag, in order.
+std::vector<std::u16string> messages(const quil::test::LogRecorder& log) {
+  std::vector<std::u16string> found;
+  for (const auto& record : log.withTag(kTag)) found.push_back(record.message);
+  return found;
+}
+
+bool logged(const quil::test::LogRecorder& log, std::u16string_view message) {
+  std::vector<std::u16string> all = messages(log);
+  return std::find(all.begin(), all.end(), message) != all.end();
+}
+
+bool eventually(const std::function<bool()>& condition) {
+  for (int i = 0; i < 200; ++i) {
+    if (condition()) return true;
+    ::Sleep(50);
+  }
+  return false;
+}
+
+TEST(ClientProcessesTest, NamesEndWithTheEnvironment) {
+  struct Case {
+    std::u16string environment, installer, running, pid, window;
+  };
+  const Case cases[] = {
+      {u"", u"QuillavonClientUninstall", u"QuillavonClientRunning", u"QuillavonClientPid4242",
+       u"QuillavonClientMainWindow"},
+      {u"INT", u"QuillavonClientUninstallINT", u"QuillavonClientRunningINT",
+       u"QuillavonClientPidINT4242", u"QuillavonClientMainWindowINT"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(installerMutexName(c.environment), c.installer);
+    EXPECT_EQ(clientRunningMutexName(c.environment), c.running);
+    EXPECT_EQ(clientProcessMutexName(c.environment, 4242), c.pid);
+    EXPECT_EQ(clientWindowClass(c.environment), c.window);
+  }
+}
+
+TEST(ClientProcessesTest, OneInstallerPerEnvironment) {
+  quil::test::LogRecorder log;
+  const std::u16string environment = testEnvironment(u"Lock");
+  ScopedHandle first = acquireInstallerMutex(environment);
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(mutexExists(installerMutexName(environment)));
+  EXPECT_TRUE(log.withTag(kTag).empty());
+
+  EXPECT_FALSE(acquireInstallerMutex(environment));
+  ASSERT_EQ(log.withTag(kTag).size(), 1u);
+  EXPECT_EQ(log.withTag(kTag)[0].message, u"{%]Z2z" + installerMutexName(environment) + u"{%]maI");
+  EXPECT_EQ(log.withTag(kTag)[0].level, static_cast<std::uint32_t>(kLogInfo));
+  // The refused attempt does not keep the lock alive.
+  ScopedHandle other = acquireInstallerMutex(environment + u"X");
+  EXPECT_TRUE(other);
+  first.reset();
+  EXPECT_FALSE(mutexExists(installerMutexName(environment)));
+  EXPECT_TRUE(acquireInstallerMutex(environment));
+}
+
+TEST(ClientProcessesTest, InstallerInAnotherProcessGetsNoLock) {
+  const std::u16string environment = testEnvironment(u"Cross");
+  auto otherInstaller = [](const std::u16string& name) {
+    return quil::test::runProcess(
+        std::wstring(wide(test::helperCommandLine(u"AcquireInstallerMutex", name))), 20000);
+  };
+  EXPECT_EQ(otherInstaller(environment), 10u);
+  ScopedHandle held = acquireInstallerMutex(environment);
+  ASSERT_TRUE(held);
+  EXPECT_EQ(otherInstaller(environment), 20u);
+  EXPECT_EQ(otherInstaller(environment + u"X"), 10u);
+  held.reset();
+  EXPECT_EQ(otherInstaller(environment), 10u);
+}
+
+TEST(ClientProcessesTest, NoClientReturnsAtOnce) {
+  quil::test::LogRecorder log;
+  const std::int64_t start = threads::now();
+  stopClient(testEnvironment(u"None"));
+  EXPECT_LT(threads::now() - start, 1000);
+  EXPECT_EQ(messages(log), std::vector<std::u16string>{u"{%]CPx"});
+}
+
+// The sample client, copied beside a group file that gives it the environment name.
+class SampleClient {
+ public:
+  explicit SampleClient(const std::u16string& environment) {
+    const std::wstring program = folder_.file(L"QuillavonClient.exe");
+    EXPECT_TRUE(::CopyFileW(
+        (quil::test::environmentPath(L"QUIL_OUT_WIN") + L"\\QuillavonClient.exe").c_str(),
+        program.c_str(), FALSE));
+    quil::test::writeWholeFile(folder_.file(L"quillauncher-global.txt"),
+                               "group:" + std::string(environment.begin(), environment.end()));
+    handles_ = std::move(
+        *launchProcess(std::nullopt, quoteProgram(program), nullptr, std::nullopt, false, true));
+  }
+  ~SampleClient() {
+    if (exitCode(process()) == STILL_ACTIVE) terminateProcess(process(), 1);
+  }
+  HANDLE process() const { return handles_.process.get(); }
+
+ private:
+  static std::u16string quoteProgram(const std::wstring& program) {
+    return u"\"" + fromWide(program.c_str()) + u"\"";
+  }
+  quil::test::ScratchFolder folder_;
+  ProcessHandles handles_;
+};
+
+TEST(ClientProcessesTest, ClientThatExitsOnTheFirstRequest) {
+  const std::u16string environment = testEnvironment(u"Client");
+  SampleClient client(environment);
+  ASSERT_TRUE(eventually(
+      [&] { return ::FindWindowW(wide(clientWindowClass(environment)), nullptr) != nullptr; }));
+  ASSERT_TRUE(mutexExists(clientRunningMutexName(environment)));
+
+  quil::test::LogRecorder log;
+  const std::int64_t start = threads::now();
+  stopClient(environment);
+  const std::int64_t spent = threads::now() - start;
+  EXPECT_LT(spent, 3000);
+  EXPECT_EQ(waitOne(client.process(), 5000), static_cast<std::uint32_t>(WAIT_OBJECT_0));
+  EXPECT_EQ(exitCode(client.process()), 0u);
+
+  std::vector<std::u16string> all = messages(log);
+  ASSERT_GE(all.size(), 4u);
+  EXPECT_EQ(all[0], u"{%]SqP");
+  EXPECT_EQ(all[1].rfind(u"{%]+y6", 0), 0u);
+  EXPECT_EQ(all[1].substr(all[1].size() - 6), u"{%]5yH");
+  EXPECT_EQ(all[2], u"{%]Ht4");
+  EXPECT_EQ(all.back(), u"{%]CPx");
+  EXPECT_FALSE(logged(log, u"{%]sAJ")) << "nothing was terminated";
+}
+
+// A stand-in that carries the client's mutexes but has no window.
+class MutexHolder {
+ public:
+  explicit MutexHolder(const std::u16string& environment) {
+    handles_ = std::move(*launchProcess(std::nullopt,
+                                        test::helperCommandLine(u"HoldClientMutexes", environment),
+                                        nullptr, std::nullopt, false, true));
+    id_ = ::GetProcessId(handles_.process.get());
+    EXPECT_TRUE(eventually([&] { return mutexExists(clientProcessMutexName(environment, id_)); }));
+  }
+  ~MutexHolder() {
+    if (exitCode(process()) == STILL_ACTIVE) terminateProcess(process(), 1);
+  }
+  HANDLE process() const { return handles_.process.get(); }
+  std::uint32_t id() const { return id_; }
+
+ private:
+  ProcessHandles handles_;
+  std::uint32_t id_ = 0;
+};
+
+TEST(ClientProcessesTest, ClientWithoutWindowIsTerminatedAfterTheDeadline) {
+  const std::u16string environment = testEnvironment(u"NoWindow");
+  MutexHolder holder(environment);
+  quil::test::LogRecorder log;
+  const std::int64_t start = threads::now();
+  stopClient(environment, 1000);
+  const std::int64_t spent = threads::now() - start;
+  // One pass looks for the window 20 times, 200 ms apart.
+  EXPECT_GE(spent, 4000);
+  EXPECT_LT(spent, 15000);
+  // stopClient waited for the terminated process.
+  EXPECT_EQ(waitOne(holder.process(), 0), static_cast<std::uint32_t>(WAIT_OBJECT_0));
+  EXPECT_EQ(exitCode(holder.process()), 0u);
+  std::vector<std::u16string> all = messages(log);
+  const std::vector<std::u16string> tail{u"{%]sAJ", u"{%]KBZ" + decimalText(holder.id())};
+  ASSERT_GE(all.size(), 4u);
+  EXPECT_EQ(all[0], u"{%]SqP");
+  EXPECT_EQ(all[1], u"{%]Ht4") << "no window was found";
+  EXPECT_EQ(std::vector<std::u16string>(all.end() - 2, all.end()), tail);
+}
+
+TEST(ClientProcessesTest, OwnProcessIsNeverTerminated) {
+  const std::u16string environment = testEnvironment(u"Own");
+  ScopedHandle running =
+      createMutex(clientRunningMutexName(environment), nullptr, nullptr, false, false);
+  ScopedHandle own = createMutex(clientProcessMutexName(environment, currentProcessId()), nullptr,
+                                 nullptr, false, false);
+  {
+    // A deadline already reached: straight to the termination.
+    quil::test::LogRecorder log;
+    stopClient(environment, 0);
+    EXPECT_EQ(messages(log), (std::vector<std::u16string>{u"{%]sAJ", u"{%]bRO"}));
+  }
+  MutexHolder holder(environment);
+  quil::test::LogRecorder log;
+  stopClient(environment, 0);
+  EXPECT_EQ(messages(log),
+            (std::vector<std::u16string>{u"{%]sAJ", u"{%]KBZ" + decimalText(holder.id())}));
+  EXPECT_EQ(waitOne(holder.process(), 0), static_cast<std::uint32_t>(WAIT_OBJECT_0));
+}
+
+}  // namespace
+}  // namespace quil::win

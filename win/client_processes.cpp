@@ -1,0 +1,154 @@
+#include "win/client_processes.h"
+
+#include <windows.h>
+
+#include <optional>
+#include <vector>
+
+#include "support/decimal_text.h"
+#include "support/errors.h"
+#include "support/log_target.h"
+#include "support/threads/monotonic_clock.h"
+#include "support/threads/thread_sleep.h"
+#include "win/processes.h"
+#include "win/synchronisation.h"
+#include "win/window_messages.h"
+
+namespace quil::win {
+namespace {
+
+constexpr std::u16string_view kTag = u"{%]Z2b";
+
+// The exit request the client's main window accepts: WM_COPYDATA, kind 2, no data.
+constexpr ULONG_PTR kExitRequestKind = 2;
+constexpr std::uint32_t kExitRequestTimeoutMs = 5000;
+constexpr int kWindowSearches = 20;
+constexpr std::int64_t kWindowSearchPauseMs = 200;
+constexpr std::int64_t kPassPauseMs = 300;
+constexpr std::int32_t kTerminationWaitMs = 10000;
+constexpr std::uint32_t kTerminateAccess = SYNCHRONIZE | PROCESS_TERMINATE;
+// WaitForMultipleObjectsEx takes at most this many handles at once.
+constexpr std::size_t kMostWaitHandles = MAXIMUM_WAIT_OBJECTS;
+
+void info(std::u16string_view message) { log(message, kLogInfo, kTag); }
+
+std::optional<HWND> findClientWindow(std::u16string_view environmentName) {
+  const std::u16string className = clientWindowClass(environmentName);
+  for (int attempt = 0; attempt < kWindowSearches; ++attempt) {
+    try {
+      return findWindow(className, std::nullopt);
+    } catch (const IoError&) {
+      threads::sleep(kWindowSearchPauseMs);
+    }
+  }
+  return std::nullopt;
+}
+
+void askClientToExit(HWND window) {
+  info(u"{%]+y6" +
+       decimalText(static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(window))) +
+       u"{%]5yH");
+  try {
+    sendCopyData(window, 0, kExitRequestKind, {}, SMTO_ABORTIFHUNG, kExitRequestTimeoutMs);
+  } catch (const WindowsError& error) {
+    log(error, u"{%]bLx", kLogInfo, kTag);
+  }
+}
+
+// Waits for all processes together, 64 at a time, within one time limit.
+void waitForTerminated(const std::vector<ScopedHandle>& processes) {
+  const std::int64_t end = threads::now() + kTerminationWaitMs;
+  try {
+    for (std::size_t first = 0; first < processes.size(); first += kMostWaitHandles) {
+      std::vector<HANDLE> group;
+      for (std::size_t i = first; i < processes.size() && group.size() < kMostWaitHandles; ++i) {
+        group.push_back(processes[i].get());
+      }
+      std::int64_t left = end - threads::now();
+      if (waitAll(group, true, static_cast<std::int32_t>(left < 0 ? 0 : left)) == WAIT_TIMEOUT) {
+        info(u"{%]vaw");
+        return;
+      }
+    }
+  } catch (const WindowsError& error) {
+    log(error, u"{%]CDj", kLogError, kTag);
+  }
+}
+
+// Ends every process that carries the client's process mutex, except this one.
+void terminateClients(std::u16string_view environmentName) {
+  info(u"{%]sAJ");
+  std::vector<std::uint32_t> ids;
+  try {
+    ids = enumerateProcesses();
+  } catch (const IoError& error) {
+    log(error, u"{%]fBZ", kLogInfo, kTag);
+    return;
+  }
+  const std::uint32_t self = currentProcessId();
+  std::vector<ScopedHandle> terminated;
+  for (std::uint32_t id : ids) {
+    if (id == self || !mutexExists(clientProcessMutexName(environmentName, id))) continue;
+    const std::u16string idText = decimalText(id);
+    info(u"{%]KBZ" + idText);
+    try {
+      ScopedHandle process = openProcess(kTerminateAccess, false, id);
+      terminateProcess(process.get(), 0);
+      terminated.push_back(std::move(process));
+    } catch (const IoError& error) {
+      log(error, u"{%]MkZ" + idText, kLogInfo, kTag);
+    }
+  }
+  if (terminated.empty()) {
+    info(u"{%]bRO");
+    return;
+  }
+  waitForTerminated(terminated);
+}
+
+}  // namespace
+
+std::u16string installerMutexName(std::u16string_view environmentName) {
+  return u"QuillavonClientUninstall" + std::u16string(environmentName);
+}
+
+std::u16string clientRunningMutexName(std::u16string_view environmentName) {
+  return u"QuillavonClientRunning" + std::u16string(environmentName);
+}
+
+std::u16string clientProcessMutexName(std::u16string_view environmentName,
+                                      std::uint32_t processId) {
+  return u"QuillavonClientPid" + std::u16string(environmentName) + decimalText(processId);
+}
+
+std::u16string clientWindowClass(std::u16string_view environmentName) {
+  return u"QuillavonClientMainWindow" + std::u16string(environmentName);
+}
+
+ScopedHandle acquireInstallerMutex(std::u16string_view environmentName) {
+  const std::u16string name = installerMutexName(environmentName);
+  bool existed = false;
+  ScopedHandle mutex = createMutex(name, nullptr, &existed, false, false);
+  if (existed) {
+    info(u"{%]Z2z" + name + u"{%]maI");
+    return ScopedHandle();
+  }
+  return mutex;
+}
+
+void stopClient(std::u16string_view environmentName, std::int64_t deadlineMs) {
+  const std::int64_t deadline = threads::now() + deadlineMs;
+  while (threads::now() < deadline) {
+    if (!mutexExists(clientRunningMutexName(environmentName))) {
+      info(u"{%]CPx");
+      return;
+    }
+    info(u"{%]SqP");
+    if (std::optional<HWND> window = findClientWindow(environmentName)) askClientToExit(*window);
+    info(u"{%]Ht4");
+    threads::sleep(kPassPauseMs);
+  }
+  terminateClients(environmentName);
+}
+
+}  // namespace quil::win
