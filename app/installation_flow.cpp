@@ -7,9 +7,12 @@
 #include <string>
 
 #include "app/command_lines.h"
+#include "app/desktop_user_restart.h"
 #include "app/exit_code.h"
 #include "app/generated_files.h"
 #include "app/replace_existing.h"
+#include "licence/eula_decision.h"
+#include "licence/pre_acceptance_sources.h"
 #include "resources/install_journal.h"
 #include "resources/payload_writer.h"
 #include "resources/question.h"
@@ -22,9 +25,16 @@
 #include "support/payload_archive.h"
 #include "support/xml_element.h"
 #include "ui/show_message.h"
+#include "win/browser_registrations.h"
+#include "win/client_processes.h"
 #include "win/file_path.h"
+#include "win/processes.h"
+#include "win/scoped_handle.h"
 #include "win/shell_folders.h"
+#include "win/product_record.h"
 #include "win/shortcut.h"
+#include "win/synchronisation.h"
+#include "win/uninstall_entry.h"
 #include "win/user_context.h"
 
 namespace quil {
@@ -39,21 +49,14 @@ constexpr std::uint32_t code(ExitCode exitCode) { return toProcessExitCode(exitC
 
 using Settings = resources::SettingsResource;
 
-// The licence the installation records and installs as "eula.rtf".
-struct LicenceChoice {
-  std::u16string id;
-  std::u16string method;
-  std::optional<std::u16string> url;
-  std::u16string text;
-};
-
 // What one run carries from step to step.
 struct FlowState {
   const SwitchMap& switches;
   const RunMode& mode;
   win::UserContext userContext;
   std::shared_ptr<const Settings> settings;
-  std::optional<LicenceChoice> licence;
+  std::optional<licence::EulaDecision> licence;
+  win::ScopedHandle lock;  // the installation lock, held until the record is written
   resources::InstallJournal journal;
   win::FilePath installDir;
   win::FilePath launcherPath;
@@ -87,6 +90,26 @@ void readSettingsResource(FlowState& state, RunContext& context) {
     ui::showMessage(LocalizedMessage(u"ErrorDuringInstallation", {std::u16string(exceptionText)}),
                     *settings, MB_OK, 0);
   };
+}
+
+// An installer that an administrator of another account elevated installs for the desktop
+// user: a copy runs under that user's token and its exit code ends this run.
+std::optional<std::uint32_t> relaunchAsDesktopUser(const FlowState& state) {
+  // The restarted copy itself ("restarted" given) is never restarted again.
+  RestartOutcome outcome = restartAsDesktopUser(
+      state.switches, state.settings->environmentName,
+      [](std::u16string_view environmentName) { win::addPreApproval(environmentName); });
+  switch (outcome.kind) {
+    case RestartOutcome::Kind::kNotRestarted:
+      return std::nullopt;
+    case RestartOutcome::Kind::kFinished:
+      log(u"{%]flU" + decimalText(outcome.exitCode), kLogInfo, kTag);
+      return outcome.exitCode;
+    case RestartOutcome::Kind::kFailed:
+      break;
+  }
+  ask(state, LocalizedMessage(u"InstallStandard", {state.settings->environmentName}), MB_OK, 0);
+  return code(ExitCode::kRelaunchFailed);
 }
 
 // The payload first, then the generated files, so that a payload file of the same name never
@@ -172,11 +195,68 @@ std::optional<std::uint32_t> createStartMenuShortcuts(FlowState& state) {
   return std::nullopt;
 }
 
+void writeAddRemoveProgramsEntry(const FlowState& state) {
+  const Settings& settings = *state.settings;
+  std::optional<std::u16string> customIcon;
+  if (settings.customIcons) customIcon = win::FilePath(state.installDir, u"custom.ico").toString();
+  win::writeUninstallEntry(state.launcherPath.toString(), customIcon,
+                           win::productName(settings.environmentName),
+                           text(state, u"ProductName", true), state.userContext.root);
+}
+
+// The settings' record template with the licence acceptance and where and how the product was
+// installed. Returns an exit code when the run ends here.
+std::optional<std::uint32_t> writeRecord(FlowState& state) {
+  const Settings& settings = *state.settings;
+  XmlElementPtr record = settings.recordTemplate ? settings.recordTemplate->clone(true)
+                                                 : XmlElement::make(u"config");
+  licence::recordAcceptance(*state.licence, *record);
+  record->setAttribute(u"InstallDir", state.installDir.toString());
+  record->setAttribute(u"Language", settings.language);
+  record->setAttribute(u"LauncherExe", settings.launcherName);
+  log(u"{%]pRj\n" + record->toString(), kLogInfo, u"{%]qew");
+  try {
+    win::writeProductRecord(settings.environmentName, state.userContext.root, *record);
+    return std::nullopt;
+  } catch (const IoError& error) {
+    log(error, u"{%]flN", kLogWarning, kTag);
+    ask(state, LocalizedMessage(u"ErrorWritingRegistry", {error.message()}), MB_OK, 0);
+    if (state.mode.protectedModeInstall) return std::nullopt;
+    state.journal.undo();
+    return code(ExitCode::kInstallationFailed);
+  }
+}
+
+// A client that cannot be started is reported; the installation still succeeded.
+void startClient(const FlowState& state) {
+  std::u16string commandLine = clientStartCommandLine(
+      state.launcherPath.toString(), state.mode.installOnly, state.settings->afterInstall);
+  log(u"{%]rDE" + commandLine, kLogInfo, kTag);
+  std::optional<win::ProcessHandles> client;
+  try {
+    client = win::launchProcess(std::nullopt, commandLine, nullptr, std::nullopt, false, true);
+  } catch (const WindowsIoError& error) {
+    log(error, u"{%]flT", kLogWarning, kTag);
+    ask(state, LocalizedMessage(u"CouldNotExecute_program_errormsg",
+                                {state.launcherPath.toString(), error.message()}),
+        MB_OK, 0);
+    return;
+  }
+  // Without a process to wait for there is nothing more to do.
+  if (!state.mode.installOnly || !client) return;
+  log(u"{%]mX3", kLogInfo, kTag);
+  win::waitOne(client->process.get(), win::kWaitForever);
+  log(u"{%]6kp", kLogInfo, kTag);
+}
+
 std::uint32_t install(FlowState& state, PayloadArchive& payload) {
   const Settings& settings = *state.settings;
   if (!state.licence) {
-    state.licence = LicenceChoice{settings.eulaDialog.licenceId, u"installerwindow", std::nullopt,
-                                  settings.eulaDialog.licenceText};
+    licence::EulaDecision decision;
+    decision.id = settings.eulaDialog.licenceId;
+    decision.method = licence::kMethodWindow;
+    decision.text = settings.eulaDialog.licenceText;
+    state.licence = std::move(decision);
   }
   if (settings.noticeAfterUninstall || state.mode.promptAfterUninstall) {
     ask(state, FixedMessage(std::u16string(kNoticeAfterUninstall)), MB_OK, 0);
@@ -191,11 +271,13 @@ std::uint32_t install(FlowState& state, PayloadArchive& payload) {
     state.journal.undo();
     return code(ExitCode::kInstallationFailed);
   }
+  writeAddRemoveProgramsEntry(state);
   if (auto exitCode = createStartMenuShortcuts(state)) return *exitCode;
+  if (auto exitCode = writeRecord(state)) return *exitCode;
 
-  std::u16string commandLine = clientStartCommandLine(state.launcherPath.toString(),
-                                                      state.mode.installOnly, settings.afterInstall);
-  log(u"{%]flM" + commandLine, kLogInfo, kTag);
+  state.lock.reset();
+  log(u"{%]flS", kLogInfo, kTag);
+  startClient(state);
   log(u"{%]flZ", kLogInfo, kTag);
   return code(ExitCode::kSuccess);
 }
@@ -203,7 +285,7 @@ std::uint32_t install(FlowState& state, PayloadArchive& payload) {
 }  // namespace
 
 std::uint32_t runFlow(const SwitchMap& switches, const RunMode& mode, RunContext& context) {
-  FlowState state{switches, mode, {}, {}, {}, {}, {}, {}};
+  FlowState state{switches, mode, {}, {}, {}, {}, {}, {}, {}};
   log(u"{%]flA", kLogInfo, kTag);
   readSettingsResource(state, context);
   const Settings& settings = *state.settings;
@@ -215,8 +297,23 @@ std::uint32_t runFlow(const SwitchMap& switches, const RunMode& mode, RunContext
   state.launcherPath = win::FilePath(state.installDir, settings.launcherName);
   log(u"{%]flB" + state.installDir.toString(), kLogInfo, kTag);
 
+  if (auto exitCode = relaunchAsDesktopUser(state)) return *exitCode;
+
+  std::vector<licence::PreAccEULA> preAcceptances = licence::gatherPreAcceptances(
+      &switches.entries(), state.userContext.userToken, settings.preAcceptedElement);
+  licence::EarlyDecision early = licence::decideEarly(switches.entries(), preAcceptances,
+                                                      settings.licenceTable, settings.eulaDialog);
+  if (early.noAcceptance) return code(ExitCode::kNoLicenceAcceptance);
+  state.licence = std::move(early.decision);
+
   PayloadArchive payload = openArchive(resources::loadResource(resources::kPayloadResourceId));
   log(u"{%]flC" + decimalText(payload.remaining()), kLogInfo, kTag);
+
+  state.lock = win::acquireInstallerMutex(settings.environmentName);
+  if (!state.lock) {
+    ask(state, LocalizedMessage(u"AlreadyInstalling", {settings.environmentName}), MB_OK, 0);
+    return code(ExitCode::kAlreadyRunning);
+  }
 
   bool uninstalling = mode.action == RunAction::kUninstall;
   if (std::uint32_t exitCode = replaceExisting(settings, state.userContext, !state.licence, uninstalling))

@@ -5,12 +5,16 @@
 #include "support/errors.h"
 #include "support/localized_message.h"
 #include "support/log_target.h"
+#include "win/browser_registrations.h"
+#include "win/product_record.h"
 #include "win/shell_folders.h"
+#include "win/uninstall_entry.h"
 
 namespace quil {
 namespace {
 
 constexpr std::u16string_view kTag = u"prem";
+constexpr std::u16string_view kRegistryTag = u"{%]xBn";
 
 std::u16string linkName(std::u16string_view name) { return std::u16string(name) + u".lnk"; }
 
@@ -65,6 +69,39 @@ void removeProductTempFolder(resources::DeferredDeletions& deferred,
     resources::removeFolder(deferred, *quillavonFolder);
 }
 
+// The control (per user and, as far as the rights allow, for the machine), the pre-approval, the
+// Mozilla plug-in and the URL protocol, then the elevation policy.
+void removeBrowserIntegration(resources::DeferredDeletions& deferred,
+                              std::u16string_view environmentName,
+                              const win::UserContext& userContext) {
+  log(u"{%]fl7", kLogInfo, kTag);
+  win::removeControl(environmentName, userContext.root);
+  win::removeControl(environmentName, HKEY_LOCAL_MACHINE);
+  win::removePreApproval(environmentName);
+  win::removeMozillaPlugin(environmentName, [&deferred](const win::FilePath& file) {
+    resources::removeFile(deferred, file);
+  });
+  win::removeUrlProtocol(userContext.root, environmentName);
+  try {
+    win::removeElevationPolicy(userContext.root);
+  } catch (const IoError& error) {
+    log(error, u"{%]fl9", kLogInfo, kTag);
+  }
+}
+
+// The product key with its record, the autostart value and the Add/Remove Programs entry.
+void removeRegistryEntries(std::u16string_view environmentName,
+                           const win::UserContext& userContext) {
+  log(u"{%]ixv", kLogInfo, kRegistryTag);
+  try {
+    win::removeProductKey(environmentName, userContext.root);
+  } catch (const IoError& error) {
+    log(u"{%]14j" + error.message(), kLogInfo, kRegistryTag);
+  }
+  win::removeAutostart(environmentName);
+  win::removeUninstallEntry(userContext.root, environmentName);
+}
+
 }  // namespace
 
 void removeInstallation(const std::optional<win::FilePath>& previousDirectory,
@@ -80,9 +117,8 @@ void removeInstallation(const std::optional<win::FilePath>& previousDirectory,
     log(u"{%]fl2", kLogInfo, kTag);
   }
   removeShortcuts(deferred, environmentName, shortcutNames, userContext);
-  log(u"{%]fl7", kLogInfo, kTag);
-  // BROWSER-REGISTRATIONS
-  // REGISTRY-ENTRIES
+  removeBrowserIntegration(deferred, environmentName, userContext);
+  removeRegistryEntries(environmentName, userContext);
   removeProductTempFolder(deferred, environmentName, userContext);
   log(u"{%]fl8", kLogInfo, kTag);
   resources::scheduleDeferred(deferred);

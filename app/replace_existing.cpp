@@ -6,11 +6,16 @@
 
 #include "app/exit_code.h"
 #include "app/remove_installation.h"
+#include "licence/eula_decision.h"
+#include "support/attribute_values.h"
 #include "support/errors.h"
 #include "support/localized_message.h"
 #include "support/log_target.h"
+#include "ui/eula_dialog.h"
 #include "ui/show_message.h"
+#include "win/client_processes.h"
 #include "win/file_path.h"
+#include "win/product_record.h"
 
 namespace quil {
 namespace {
@@ -18,14 +23,30 @@ namespace {
 constexpr std::u16string_view kTag = u"prep";
 constexpr std::u16string_view kMarkerFileName = u"setup.xml";
 
+// The record of the installation that exists; null when there is none or it cannot be read.
+XmlElementPtr readRecord(std::u16string_view environmentName, const win::UserContext& userContext) {
+  try {
+    return win::readProductRecord(environmentName, userContext.root);
+  } catch (const IoError& error) {
+    log(error, u"{%]flP", kLogInfo, kTag);
+  } catch (const FormatError& error) {
+    log(error, u"{%]flQ", kLogInfo, kTag);
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::uint32_t replaceExisting(const resources::SettingsResource& settings,
                               const win::UserContext& userContext, bool needsLicenceDialog,
                               bool uninstalling) {
+  XmlElementPtr record = readRecord(settings.environmentName, userContext);
   std::optional<win::FilePath> previousDirectory = settings.installDir;
-  bool broadcaster = false;
-  // PRODUCT-RECORD
+  if (record) {
+    std::u16string recorded = record->getAttribute(u"InstallDir", u"");
+    if (!recorded.empty()) previousDirectory = win::FilePath(recorded);
+  }
+  bool broadcaster = booleanAttribute(record, u"Broadcaster", false);
   log(u"{%]flR" + (previousDirectory ? previousDirectory->toString() : u"null"), kLogInfo, kTag);
 
   if (!uninstalling) {
@@ -36,10 +57,9 @@ std::uint32_t replaceExisting(const resources::SettingsResource& settings,
       if (answer != IDYES) return toProcessExitCode(ExitCode::kReinstallDeclined);
     }
   }
-  if (needsLicenceDialog) {
-    // LICENCE-DIALOG
-  }
-  // STOP-CLIENT
+  if (needsLicenceDialog && !licence::confirmByDialog(settings.eulaDialog, ui::runEulaDialog))
+    return toProcessExitCode(ExitCode::kNoLicenceAcceptance);
+  win::stopClient(settings.environmentName);
   removeInstallation(previousDirectory, settings.environmentName, settings.shortcutNames,
                      settings.extraFiles, userContext);
   return 0;

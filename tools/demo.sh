@@ -18,13 +18,27 @@ echo "-- settings (resource 10800), first lines:"
 "$out/host/quil-pack" list --settings "$out/build-win/resources/settings.bin" | head -n 12 | sed 's/^/   /'
 
 echo
-echo "== Running: QuillavonSetup.exe -silent -installonly -logfile   (in $work)"
-result=$(cd "$work" && wine "$bin/quil-run.exe" "$(winpath "$out/win/QuillavonSetup.exe") -silent -installonly -logfile" 600000 | tr -d '\r')
-echo "   $result"
-case "$result" in
-  exit=3010) echo "   3010: installed, client started" ;;
-  exit=3040) echo "   3040: the run ended in the top-level error handling (see the log's ERROR record)" ;;
-esac
+explain() {
+  case "$1" in
+    exit=3010) echo "   3010: success" ;;
+    exit=3020) echo "   3020: no licence acceptance" ;;
+    exit=3021) echo "   3021: an installation exists and reinstalling was declined" ;;
+    exit=3030) echo "   3030: the installation failed (reported)" ;;
+    exit=3040) echo "   3040: the run ended in the top-level error handling (see the log's ERROR record)" ;;
+    exit=3050) echo "   3050: another installer of this environment is running" ;;
+  esac
+}
+run_setup() {
+  echo
+  echo "== Running: QuillavonSetup.exe $*   (in $work)"
+  result=$(cd "$work" && wine "$bin/quil-run.exe" "$(winpath "$out/win/QuillavonSetup.exe") $*" 600000 | tr -d '\r')
+  echo "   $result"
+  explain "$result"
+}
+
+# A silent run needs the licence accepted in advance; without it nothing is changed.
+run_setup -silent
+run_setup -silent -accepteulaalways -installonly -logfile
 
 for log in "$work"/log_*.txt; do
   [ -f "$log" ] || continue
@@ -45,3 +59,24 @@ for calls in "$appdata_unix"/Quillavon*/*/quillauncher-calls.txt "$appdata_unix"
   echo "== The client was started with"
   tr -d '\r' < "$calls" | sed 's/^/   /'
 done
+
+echo
+echo "== Registry: the Add/Remove Programs entry"
+wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillavon Streaming Services' 2>/dev/null \
+  | tr -d '\r' | sed -n '/REG_/s/^/   /p'
+echo "== Registry: the product key (the product record as an element tree)"
+wine reg query 'HKCU\Software\Quillavon\Quillavon Streaming Services' /s 2>/dev/null | tr -d '\r' \
+  | grep -v '^$' | head -n 30 | sed 's/^/   /'
+
+rm -f "$work"/log_*.txt
+run_setup -uninstall -silent -accepteulaalways
+echo "== After the uninstallation"
+if ls -d "$appdata_unix"/Quillavon/Quillavon* >/dev/null 2>&1; then
+  find "$appdata_unix"/Quillavon/Quillavon* -printf '   left: %P\n'
+else
+  echo "   installation folder: gone"
+fi
+wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillavon Streaming Services' >/dev/null 2>&1 \
+  && echo "   Add/Remove Programs entry: still there" || echo "   Add/Remove Programs entry: gone"
+wine reg query 'HKCU\Software\Quillavon\Quillavon Streaming Services' >/dev/null 2>&1 \
+  && echo "   product key: still there" || echo "   product key: gone"

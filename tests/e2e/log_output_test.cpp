@@ -1,6 +1,7 @@
 // The installer's log output as a user sees it: QUILLAVON_LOG and -logfile decide whether a log
 // file appears in the current directory and what reaches standard output and standard error.
 #include <windows.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
@@ -10,13 +11,36 @@
 
 #include "common/harness.h"
 #include "common/log_fixtures.h"
+#include "common/scratch_folder.h"
 
 namespace quil {
 namespace {
 
 using test::LogFolder;
 
-constexpr DWORD kUnexpectedError = 3040;  // this build's flow has no steps yet
+// A copy of the installer whose payload starts with a malformed record: it reads its settings,
+// takes the licence decision and creates the (empty) installation directory, then the error
+// reaches the top level. Each run removes that directory again.
+constexpr DWORD kUnexpectedError = 3040;
+constexpr char kPayloadError[] = "Payload entry a has the negative size -1";
+
+std::wstring installDirectory() {
+  wchar_t appData[MAX_PATH] = {};
+  ::SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, appData);
+  return std::wstring(appData) + L"\\Quillavon\\Quillavon Streaming Services";
+}
+
+const std::wstring& installerWithoutPayload() {
+  static test::ScratchFolder folder;
+  static const std::wstring copy = [] {
+    std::wstring path = folder.file(L"QuillavonSetup.exe");
+    EXPECT_TRUE(test::copyWithResource(test::environmentPath(L"QUIL_OUT_WIN") + L"\\QuillavonSetup.exe",
+                                       path, 10700,
+                                       std::string("\0\0\0\1a\0\0\0\0\0\0\0\0\xff\xff\xff\xff", 17)));
+    return path;
+  }();
+  return copy;
+}
 
 // A pipe with room for all the installer prints; read once its writers are gone.
 class OutputPipe {
@@ -61,8 +85,7 @@ struct InstallerRun {
 InstallerRun runInstaller(const LogFolder& folder, const std::wstring& arguments,
                  const std::optional<std::wstring>& logValue) {
   InstallerRun run;
-  std::wstring setup = test::environmentPath(L"QUIL_OUT_WIN") + L"\\QuillavonSetup.exe";
-  std::wstring commandLine = L"\"" + setup + L"\" " + arguments;
+  std::wstring commandLine = L"\"" + installerWithoutPayload() + L"\" -accepteulaalways " + arguments;
   std::wstring outputPath = reinterpret_cast<const wchar_t*>(folder.path().c_str());
   outputPath += L"stdout.bin";
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -100,6 +123,7 @@ InstallerRun runInstaller(const LogFolder& folder, const std::wstring& arguments
     ::CloseHandle(process.hProcess);
   }
   run.error = error.readAll();
+  ::RemoveDirectoryW(installDirectory().c_str());
   run.output = folder.read(u"stdout.bin");
   return run;
 }
@@ -132,7 +156,7 @@ TEST(LogOutputTest, LogfileSwitchWritesTheHeaderIntoTheCurrentDirectory) {
   EXPECT_NE(log.find("\n[{%]s/v    "), std::string::npos) << log;
   for (const char* expected : {"{%]lQO", "{%]FY/win32_i386_ansi{%]IYM",
                                "@#$ Log obfuscation key win32_i386_ansi:setupwinnative-1406191.strings $#@",
-                               "{%]LPyOS name: ", "Level: ERROR", "This build has no installation steps"}) {
+                               "{%]LPyOS name: ", "Level: ERROR", kPayloadError}) {
     EXPECT_NE(log.find(expected), std::string::npos) << expected << "\n" << log;
   }
   EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
@@ -162,13 +186,17 @@ TEST(LogOutputTest, ConsoleRecordsOnRedirectedStreams) {
   EXPECT_EQ(run.output.find(errorRecord), std::string::npos) << run.output;
   // The ERROR record of the escaped error goes to standard error only; standard output may
   // carry the message shown about it.
-  EXPECT_EQ(run.output.find("]  quillavon.Kiln1105: This build has no installation steps"), std::string::npos) << run.output;
+  for (std::size_t at = run.output.find("]  quillavon.Kiln"); at != std::string::npos;
+       at = run.output.find("]  quillavon.Kiln", at + 1)) {
+    std::string line = run.output.substr(at, run.output.find('\n', at) - at);
+    EXPECT_EQ(line.find(kPayloadError), std::string::npos) << run.output;
+  }
   EXPECT_NE(run.output.find("ErrorDuringInstallation"), std::string::npos) << run.output;
   // The settings resource was read first: the language choice and the installation directory.
   EXPECT_NE(run.output.find("[pset      Main ]  {%]kQ7"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("{%]kS1C:\\users\\"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("]  {%]lQO\n[pinit     "), std::string::npos) << run.output;
-  EXPECT_NE(run.error.find("This build has no installation steps"), std::string::npos) << run.error;
+  EXPECT_NE(run.error.find(kPayloadError), std::string::npos) << run.error;
   EXPECT_EQ(run.error.find("@#$ Log obfuscation key"), std::string::npos);
 }
 

@@ -1,0 +1,583 @@
+// The shipped installer run for real under Wine, in the Wine user's profile: what an installation
+// leaves (files to the byte, the licence, the Add/Remove Programs entry, the product record, the
+// client started with its command line), the runs that end early, the reinstall question and the
+// uninstallation. Every test starts and ends with no installation of the release environment.
+#include <windows.h>
+// The shell's link interfaces, after windows.h.
+#include <objbase.h>
+#include <objidl.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/harness.h"
+#include "common/scratch_folder.h"
+#include "support/quil_buffer.h"
+#include "support/settings_format.h"
+#include "support/text_codecs.h"
+#include "win/com_ptr.h"
+#include "support/xml_element.h"
+#include "win/product_record.h"
+#include "win/wide_text.h"
+
+namespace quil::test {
+namespace {
+
+const std::wstring kUninstallKey =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillavon Streaming Services";
+const std::wstring kProductKey = L"Software\\Quillavon\\Quillavon Streaming Services";
+
+std::wstring installer() { return environmentPath(L"QUIL_OUT_WIN") + L"\\QuillavonSetup.exe"; }
+
+std::wstring shellFolder(int csidl) {
+  wchar_t path[MAX_PATH] = {};
+  if (FAILED(::SHGetFolderPathW(nullptr, csidl, nullptr, 0, path))) return L"";
+  return path;
+}
+
+std::wstring installDir() {
+  return shellFolder(CSIDL_APPDATA) + L"\\Quillavon\\Quillavon Streaming Services";
+}
+std::wstring installed(const std::wstring& name) { return installDir() + L"\\" + name; }
+std::wstring launcher() { return installed(L"QuillavonClient.exe"); }
+
+bool exists(const std::wstring& path) {
+  return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void removeTree(const std::wstring& path) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = ::FindFirstFileW((path + L"\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      std::wstring name = found.cFileName;
+      if (name == L"." || name == L"..") continue;
+      std::wstring child = path + L"\\" + name;
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        removeTree(child);
+      } else {
+        ::SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+        ::DeleteFileW(child.c_str());
+      }
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+  }
+  ::RemoveDirectoryW(path.c_str());
+}
+
+bool keyExists(HKEY root, const std::wstring& path) {
+  HKEY key;
+  if (::RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  ::RegCloseKey(key);
+  return true;
+}
+
+std::optional<std::wstring> stringValue(const std::wstring& path, const wchar_t* name) {
+  wchar_t data[2048] = {};
+  DWORD size = sizeof data - sizeof(wchar_t);
+  DWORD type = 0;
+  HKEY key;
+  if (::RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
+  LONG result = ::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+  ::RegCloseKey(key);
+  if (result != ERROR_SUCCESS || type != REG_SZ) return std::nullopt;
+  return std::wstring(data);
+}
+
+std::optional<DWORD> dwordValue(const std::wstring& path, const wchar_t* name) {
+  DWORD data = 0;
+  DWORD size = sizeof data;
+  DWORD type = 0;
+  HKEY key;
+  if (::RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
+  LONG result = ::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size);
+  ::RegCloseKey(key);
+  if (result != ERROR_SUCCESS || type != REG_DWORD) return std::nullopt;
+  return data;
+}
+
+bool mutexExists(const std::wstring& name) {
+  HANDLE mutex = ::OpenMutexW(READ_CONTROL, FALSE, name.c_str());
+  if (mutex == nullptr) return false;
+  ::CloseHandle(mutex);
+  return true;
+}
+
+bool waitFor(const std::function<bool()>& condition, int milliseconds) {
+  for (int waited = 0; waited < milliseconds; waited += 50) {
+    if (condition()) return true;
+    ::Sleep(50);
+  }
+  return condition();
+}
+
+// Asks every running client of the release environment to exit, as the installer would.
+void stopClients() {
+  for (int i = 0; i < 20; ++i) {
+    HWND window = ::FindWindowW(L"QuillavonClientMainWindow", nullptr);
+    if (window == nullptr) break;
+    COPYDATASTRUCT exitRequest{2, 0, nullptr};
+    DWORD_PTR result = 0;
+    ::SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&exitRequest),
+                          SMTO_ABORTIFHUNG, 2000, &result);
+    waitFor([&] { return !::IsWindow(window); }, 2000);
+  }
+}
+
+void removeEverything() {
+  stopClients();
+  removeTree(installDir());
+  ::RegDeleteTreeW(HKEY_CURRENT_USER, kUninstallKey.c_str());
+  ::RegDeleteTreeW(HKEY_CURRENT_USER, kProductKey.c_str());
+}
+
+std::optional<std::uint32_t> runInstaller(const std::wstring& arguments, std::uint32_t timeoutMs = 120000) {
+  return runProcess(L"\"" + installer() + L"\" " + arguments, timeoutMs);
+}
+
+// The installer started without waiting, for a test that answers its questions.
+class StartedInstaller {
+ public:
+  explicit StartedInstaller(const std::wstring& arguments) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    std::wstring line = L"\"" + installer() + L"\" " + arguments;
+    started_ = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                &startup, &process_);
+    if (started_) ::CloseHandle(process_.hThread);
+  }
+  ~StartedInstaller() {
+    if (!started_) return;
+    if (::WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) ::TerminateProcess(process_.hProcess, 1);
+    ::CloseHandle(process_.hProcess);
+  }
+  bool started() const { return started_; }
+
+  // The first message box (dialog class "#32770") the installer shows; null after the time.
+  HWND waitForBox(int milliseconds) const {
+    BoxSearch search{process_.dwProcessId, nullptr};
+    waitFor(
+        [&] {
+          ::EnumWindows(findBox, reinterpret_cast<LPARAM>(&search));
+          return search.box != nullptr;
+        },
+        milliseconds);
+    return search.box;
+  }
+
+  std::optional<DWORD> exitCode(int milliseconds) const {
+    if (::WaitForSingleObject(process_.hProcess, milliseconds) != WAIT_OBJECT_0) return std::nullopt;
+    DWORD code = 0;
+    ::GetExitCodeProcess(process_.hProcess, &code);
+    return code;
+  }
+
+ private:
+  struct BoxSearch {
+    DWORD process;
+    HWND box;
+  };
+  static BOOL CALLBACK findBox(HWND window, LPARAM context) {
+    auto* search = reinterpret_cast<BoxSearch*>(context);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    wchar_t className[32] = {};
+    ::GetClassNameW(window, className, 32);
+    if (owner != search->process || std::wstring(className) != L"#32770" || !::IsWindowVisible(window))
+      return TRUE;
+    search->box = window;
+    return FALSE;
+  }
+
+  PROCESS_INFORMATION process_{};
+  bool started_ = false;
+};
+
+std::wstring messageText(HWND box) {
+  wchar_t text[1024] = {};
+  ::GetDlgItemTextW(box, 0xFFFF, text, 1024);
+  return text;
+}
+
+std::int64_t lastWriteMillis(const std::wstring& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+  ULARGE_INTEGER time;
+  time.LowPart = data.ftLastWriteTime.dwLowDateTime;
+  time.HighPart = data.ftLastWriteTime.dwHighDateTime;
+  return static_cast<std::int64_t>(time.QuadPart / 10000) - 11644473600000LL;
+}
+
+std::vector<std::wstring> namesIn(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW found;
+  HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") names.push_back(name);
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+  return names;
+}
+
+// The sample client's own record of its starts is no file the installer knows, so it stays, and
+// the directory holding it is left to Windows for the next restart.
+void expectOnlyClientFilesLeft() {
+  EXPECT_EQ(namesIn(installDir()), std::vector<std::wstring>{L"quillauncher-calls.txt"});
+}
+
+class InstallationFlowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    removeEverything();
+    ASSERT_FALSE(exists(installDir()));
+  }
+  void TearDown() override {
+    runInstaller(L"-uninstall -silent -accepteulaalways");
+    removeEverything();
+  }
+};
+
+TEST_F(InstallationFlowTest, SilentInstallationWritesEverythingAndStartsTheClient) {
+  ASSERT_EQ(runInstaller(L"-silent -accepteulaalways"), 3010u);
+
+  // The payload to the byte, with the times the archive carries.
+  std::wstring source = environmentPath(L"QUIL_SOURCE") + L"\\content\\payload\\";
+  const wchar_t* moduleFiles[] = {L"kvt-1401100-0-apquillavon.dll",       L"kvt-1401100-0-confirmed.txt",
+                                  L"kvt-1401100-0-dynfiles.zip",          L"kvt-1401100-0-kvtpack-versions.txt",
+                                  L"kvt-1401100-0-libQuillavonClient.dll", L"kvt-1401100-0-libQuillavonClient.sig",
+                                  L"kvt-1401100-0-marker.txt",            L"kvt-1401100-0-module.xml",
+                                  L"kvt-1401100-0-npquillavon.dll"};
+  for (const wchar_t* name : moduleFiles) {
+    ASSERT_TRUE(exists(source + name)) << name;
+    ASSERT_TRUE(exists(installed(name))) << name;
+    EXPECT_EQ(readWholeFile(installed(name)), readWholeFile(source + name)) << name;
+    EXPECT_EQ(lastWriteMillis(installed(name)), 1389343846000LL) << name;
+  }
+  EXPECT_EQ(readWholeFile(launcher()), readWholeFile(environmentPath(L"QUIL_OUT_WIN") + L"\\QuillavonClient.exe"));
+  EXPECT_EQ(readWholeFile(installed(L"eula.rtf")),
+            readWholeFile(environmentPath(L"QUIL_SOURCE") + L"\\content\\licences\\1406130.en.rtf"));
+  EXPECT_FALSE(exists(installed(L"quillauncher-global.txt"))) << "the release build has no group file";
+
+  // The Add/Remove Programs entry: the launcher path has spaces, so it is quoted.
+  std::wstring quotedLauncher = L"\"" + launcher() + L"\"";
+  EXPECT_EQ(stringValue(kUninstallKey, L"DisplayName"), L"Farview HD\u2122 App");
+  EXPECT_EQ(stringValue(kUninstallKey, L"UninstallString"), quotedLauncher + L" -uninstall -launchrunonce:false");
+  EXPECT_EQ(stringValue(kUninstallKey, L"Publisher"), L"Quillavon ApS");
+  EXPECT_EQ(stringValue(kUninstallKey, L"DisplayIcon"), quotedLauncher);
+  EXPECT_EQ(dwordValue(kUninstallKey, L"NoRepair"), 1u);
+  EXPECT_EQ(dwordValue(kUninstallKey, L"NoModify"), 1u);
+
+  // The product record with the acceptance, where and how the product was installed.
+  XmlElementPtr record = win::readProductRecord(u"", HKEY_CURRENT_USER);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->getAttribute(u"EulaAccepted", u"?"), u"true");
+  EXPECT_EQ(record->getAttribute(u"EulaId", u"?"), u"1406130.en");
+  EXPECT_EQ(record->getAttribute(u"EulaMethod", u"?"), u"installeralways");
+  EXPECT_FALSE(record->hasAttribute(u"EulaFromUrl"));
+  EXPECT_EQ(record->getAttribute(u"InstallDir", u"?"), win::fromWide(installDir().c_str()));
+  EXPECT_EQ(record->getAttribute(u"Language", u"?"), u"en");
+  EXPECT_EQ(record->getAttribute(u"LauncherExe", u"?"), u"QuillavonClient.exe");
+
+  // The client runs, started with the installer's command line.
+  EXPECT_TRUE(waitFor([] { return mutexExists(L"QuillavonClientRunning"); }, 10000));
+  EXPECT_EQ(readWholeFile(installed(L"quillauncher-calls.txt")),
+            encodeUtf8String(win::fromWide((quotedLauncher + L" -inv:installer\r\n").c_str())));
+}
+
+TEST_F(InstallationFlowTest, InstallOnlyRunEndsAfterTheClient) {
+  ASSERT_EQ(runInstaller(L"-silent -accepteulaalways -installonly"), 3010u);
+  // The client of an install-only start ends by itself; the installer waited for it.
+  EXPECT_FALSE(mutexExists(L"QuillavonClientRunning"));
+  EXPECT_FALSE(::FindWindowW(L"QuillavonClientMainWindow", nullptr));
+  std::string calls = readWholeFile(installed(L"quillauncher-calls.txt"));
+  EXPECT_NE(calls.find(" -inv:installer -launcherwait -installonly\r\n"), std::string::npos) << calls;
+}
+
+TEST_F(InstallationFlowTest, RunsThatEndEarlyChangeNothing) {
+  // Silent without an acceptance known in advance.
+  EXPECT_EQ(runInstaller(L"-silent"), 3020u);
+  EXPECT_EQ(runInstaller(L"-silent -eulaaccepted:0000000.unknown"), 3020u);
+  // Another installer of the environment holds the lock.
+  HANDLE lock = ::CreateMutexW(nullptr, FALSE, L"QuillavonClientUninstall");
+  ASSERT_NE(lock, nullptr);
+  EXPECT_EQ(runInstaller(L"-silent -accepteulaalways"), 3050u);
+  ::CloseHandle(lock);
+  EXPECT_FALSE(exists(installDir()));
+  EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, kUninstallKey));
+  EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, kProductKey));
+}
+
+TEST_F(InstallationFlowTest, AnotherEnvironmentsLockDoesNotBlock) {
+  HANDLE lock = ::CreateMutexW(nullptr, FALSE, L"QuillavonClientUninstallTEST");
+  ASSERT_NE(lock, nullptr);
+  EXPECT_EQ(runInstaller(L"-silent -accepteulaalways -installonly"), 3010u);
+  ::CloseHandle(lock);
+}
+
+TEST_F(InstallationFlowTest, SilentReinstallationReplacesTheInstallation) {
+  ASSERT_EQ(runInstaller(L"-silent -accepteulaalways -installonly"), 3010u);
+  // What the client makes of an installation: "setup.xml" marks it installed.
+  ASSERT_TRUE(writeWholeFile(installed(L"setup.xml"), "<setup/>"));
+  ASSERT_TRUE(writeWholeFile(installed(L"cache.xml"), "stale"));
+  ASSERT_EQ(runInstaller(L"-silent -eulaaccepted:1404110.de -installonly"), 3010u);
+  EXPECT_FALSE(exists(installed(L"cache.xml")));
+  EXPECT_TRUE(exists(launcher()));
+  // The German licence accepted on the command line is the one installed and recorded.
+  EXPECT_EQ(readWholeFile(installed(L"eula.rtf")),
+            readWholeFile(environmentPath(L"QUIL_SOURCE") + L"\\content\\licences\\1404110.de.rtf"));
+  XmlElementPtr record = win::readProductRecord(u"", HKEY_CURRENT_USER);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->getAttribute(u"EulaId", u"?"), u"1404110.de");
+  EXPECT_EQ(record->getAttribute(u"EulaMethod", u"?"), u"installercmdline");
+}
+
+TEST_F(InstallationFlowTest, ReinstallAnsweredNoOrCancelLeavesTheInstallationAndItsClient) {
+  ASSERT_EQ(runInstaller(L"-silent -accepteulaalways"), 3010u);
+  ASSERT_TRUE(waitFor([] { return mutexExists(L"QuillavonClientRunning"); }, 10000));
+  ASSERT_TRUE(writeWholeFile(installed(L"setup.xml"), "<setup/>"));
+  for (int answer : {IDNO, IDCANCEL}) {
+    StartedInstaller run(L"-accepteulaalways");
+    ASSERT_TRUE(run.started());
+    HWND box = run.waitForBox(30000);
+    ASSERT_NE(box, nullptr) << "no reinstall question";
+    EXPECT_EQ(messageText(box), L"Farview HD\u2122 App is already installed. Reinstall?");
+    ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), 0);
+    EXPECT_EQ(run.exitCode(30000), 3021u) << answer;
+    EXPECT_TRUE(exists(installed(L"setup.xml")));
+    EXPECT_TRUE(exists(launcher()));
+    EXPECT_TRUE(mutexExists(L"QuillavonClientRunning")) << "the client was stopped";
+  }
+}
+
+TEST_F(InstallationFlowTest, UninstallationRemovesEverything) {
+  ASSERT_EQ(runInstaller(L"-silent -accepteulaalways"), 3010u);
+  ASSERT_TRUE(waitFor([] { return mutexExists(L"QuillavonClientRunning"); }, 10000));
+
+  // Without an acceptance a silent uninstallation removes nothing.
+  EXPECT_EQ(runInstaller(L"-uninstall -silent"), 3020u);
+  EXPECT_TRUE(exists(launcher()));
+  EXPECT_TRUE(keyExists(HKEY_CURRENT_USER, kProductKey));
+
+  EXPECT_EQ(runInstaller(L"-uninstall -silent -accepteulaalways"), 3010u);
+  EXPECT_FALSE(mutexExists(L"QuillavonClientRunning")) << "the client was not stopped";
+  expectOnlyClientFilesLeft();
+  EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, kUninstallKey));
+  EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, kProductKey));
+  // The folder above the installation directory in Application Data stays.
+  EXPECT_TRUE(exists(shellFolder(CSIDL_APPDATA) + L"\\Quillavon"));
+}
+
+TEST_F(InstallationFlowTest, UninstallationEmptiesTheRecordedDirectoryNotTheDefaultOne) {
+  ASSERT_EQ(runInstaller(L"-silent -accepteulaalways -installonly"), 3010u);
+  ScratchFolder elsewhere;
+  ASSERT_TRUE(writeWholeFile(elsewhere.file(L"QuillavonClient.exe"), "client"));
+  ASSERT_TRUE(writeWholeFile(elsewhere.file(L"eula.rtf"), "licence"));
+  ASSERT_TRUE(writeWholeFile(elsewhere.file(L"notes.doc"), "the user's own"));
+  XmlElementPtr record = XmlElement::make(u"config");
+  record->setAttribute(u"InstallDir", win::fromWide(elsewhere.path().c_str()));
+  win::writeProductRecord(u"", HKEY_CURRENT_USER, *record);
+
+  EXPECT_EQ(runInstaller(L"-uninstall -silent -accepteulaalways"), 3010u);
+  EXPECT_FALSE(exists(elsewhere.file(L"QuillavonClient.exe")));
+  EXPECT_FALSE(exists(elsewhere.file(L"eula.rtf")));
+  EXPECT_TRUE(exists(elsewhere.file(L"notes.doc")));
+  EXPECT_TRUE(exists(launcher())) << "the default directory was emptied";
+  EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, kProductKey));
+}
+
+TEST_F(InstallationFlowTest, AFileInTheWayOfTheInstallationDirectoryFailsTheInstallation) {
+  std::wstring parent = shellFolder(CSIDL_APPDATA) + L"\\Quillavon";
+  removeTree(parent);
+  ASSERT_TRUE(writeWholeFile(parent, "in the way"));
+  EXPECT_EQ(runInstaller(L"-silent -accepteulaalways"), 3030u);
+  EXPECT_EQ(readWholeFile(parent), "in the way");
+  EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, kUninstallKey));
+  EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, kProductKey));
+  ::DeleteFileW(parent.c_str());
+}
+
+TEST_F(InstallationFlowTest, AnUnreadableProductRecordCountsAsNone) {
+  // A record key holding a number where the element tree keeps texts.
+  HKEY key;
+  ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, (kProductKey + L"\\Demo Version").c_str(), 0, nullptr, 0,
+                              KEY_WRITE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  DWORD number = 7;
+  ::RegSetValueExW(key, L"", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+  ::RegCloseKey(key);
+  EXPECT_EQ(runInstaller(L"-silent -accepteulaalways -installonly"), 3010u);
+  XmlElementPtr record = win::readProductRecord(u"", HKEY_CURRENT_USER);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->getAttribute(u"LauncherExe", u"?"), u"QuillavonClient.exe");
+}
+
+TEST_F(InstallationFlowTest, UninstallationWithoutAnInstallationSucceeds) {
+  EXPECT_EQ(runInstaller(L"-uninstall -silent -accepteulaalways"), 3010u);
+  EXPECT_FALSE(exists(installDir()));
+}
+
+// What a shortcut file holds, read back through the shell's own link object.
+struct LinkContents {
+  std::wstring target;
+  std::wstring arguments;
+  std::wstring workingDirectory;
+  std::wstring iconPath;
+  int iconIndex = -1;
+};
+
+std::optional<LinkContents> readLink(const std::wstring& link) {
+  win::ComInitialisation com;
+  win::ComPtr<IShellLinkW> shellLink;
+  if (::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                         shellLink.putVoid()) != S_OK)
+    return std::nullopt;
+  win::ComPtr<IPersistFile> file;
+  if (shellLink->QueryInterface(IID_IPersistFile, file.putVoid()) != S_OK) return std::nullopt;
+  if (file->Load(link.c_str(), STGM_READ) != S_OK) return std::nullopt;
+  LinkContents contents;
+  wchar_t text[MAX_PATH * 2] = {};
+  shellLink->GetPath(text, MAX_PATH, nullptr, SLGP_RAWPATH);
+  contents.target = text;
+  text[0] = 0;
+  shellLink->GetArguments(text, MAX_PATH * 2);
+  contents.arguments = text;
+  text[0] = 0;
+  shellLink->GetWorkingDirectory(text, MAX_PATH);
+  contents.workingDirectory = text;
+  text[0] = 0;
+  shellLink->GetIconLocation(text, MAX_PATH, &contents.iconIndex);
+  contents.iconPath = text;
+  return contents;
+}
+
+// The shipped installer with its settings changed by `change`, in a scratch folder.
+std::wstring installerWithSettings(const ScratchFolder& folder,
+                                   const std::function<void(SettingsDocument&)>& change) {
+  HMODULE image = ::LoadLibraryExW(installer().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  EXPECT_NE(image, nullptr);
+  if (image == nullptr) return L"";
+  HRSRC found = ::FindResourceW(image, MAKEINTRESOURCEW(10800), RT_RCDATA);
+  const auto* data = static_cast<const std::uint8_t*>(::LockResource(::LoadResource(image, found)));
+  Bytes bytes(data, data + ::SizeofResource(image, found));
+  ::FreeLibrary(image);
+  QuilBuffer buffer(std::move(bytes));
+  SettingsDocument document = readSettingsDocument(buffer);
+  change(document);
+  Bytes changed = writeSettingsDocument(document);
+  std::wstring copy = folder.file(L"QuillavonSetup.exe");
+  EXPECT_TRUE(copyWithResource(installer(), copy, 10800, std::string(changed.begin(), changed.end())));
+  return copy;
+}
+
+std::wstring startMenuFolder() { return shellFolder(CSIDL_PROGRAMS) + L"\\Farview HD\u2122 App"; }
+
+TEST_F(InstallationFlowTest, StartMenuShortcutsAreMadeAndAnUninstallationRemovesThoseOfEveryLanguage) {
+  ScratchFolder folder;
+  std::wstring withShortcuts =
+      installerWithSettings(folder, [](SettingsDocument& settings) { settings.startMenuShortcuts = true; });
+  ASSERT_EQ(runProcess(L"\"" + withShortcuts + L"\" -silent -accepteulaalways -installonly", 120000), 3010u);
+
+  struct Expected {
+    const wchar_t* link;
+    std::wstring target;
+    const wchar_t* arguments;
+    std::wstring icon;
+    int iconIndex;
+  };
+  const Expected links[] = {
+      {L"Farview HD\u2122 App.lnk", launcher(), L"-inv:startmenu", L"", 0},
+      {L"License.lnk", installed(L"eula.rtf"), L"", L"", 0},
+      {L"Uninstall Farview HD\u2122 App.lnk", launcher(), L"-inv:startmenu -uninstall -launchrunonce:false",
+       launcher(), 1},
+  };
+  for (const Expected& expected : links) {
+    std::optional<LinkContents> link = readLink(startMenuFolder() + L"\\" + expected.link);
+    ASSERT_TRUE(link) << expected.link;
+    EXPECT_EQ(link->target, expected.target) << expected.link;
+    EXPECT_EQ(link->arguments, expected.arguments) << expected.link;
+    EXPECT_EQ(link->workingDirectory, installDir()) << expected.link;
+    EXPECT_EQ(link->iconPath, expected.icon) << expected.link;
+    EXPECT_EQ(link->iconIndex, expected.iconIndex) << expected.link;
+  }
+
+  // What an installation in German made as well, and a desktop link.
+  ASSERT_TRUE(writeWholeFile(startMenuFolder() + L"\\Lizenz.lnk", "x"));
+  ASSERT_TRUE(writeWholeFile(startMenuFolder() + L"\\Farview HD\u2122 App deinstallieren.lnk", "x"));
+  std::wstring desktopLink = shellFolder(CSIDL_DESKTOPDIRECTORY) + L"\\Farview HD\u2122 App.lnk";
+  ASSERT_TRUE(writeWholeFile(desktopLink, "x"));
+
+  EXPECT_EQ(runInstaller(L"-uninstall -silent -accepteulaalways"), 3010u);
+  EXPECT_FALSE(exists(startMenuFolder()));
+  EXPECT_FALSE(exists(desktopLink));
+  expectOnlyClientFilesLeft();
+}
+
+TEST_F(InstallationFlowTest, AfterInstallValueReachesTheClientAndAFailedStartStillSucceeds) {
+  ScratchFolder folder;
+  std::wstring withValue = installerWithSettings(folder, [](SettingsDocument& settings) {
+    settings.afterInstall = u"open:page two";
+  });
+  ASSERT_EQ(runProcess(L"\"" + withValue + L"\" -silent -accepteulaalways -installonly", 120000), 3010u);
+  std::string calls = readWholeFile(installed(L"quillauncher-calls.txt"));
+  EXPECT_NE(calls.find(" -inv:installer -launcherwait -installonly -afterinstall:open:page two\r\n"),
+            std::string::npos)
+      << calls;
+
+  // A launcher the payload does not carry cannot be started: reported, and still a success.
+  std::wstring missing = installerWithSettings(
+      folder, [](SettingsDocument& settings) { settings.launcherName = u"Missing.exe"; });
+  ASSERT_EQ(runProcess(L"\"" + missing + L"\" -silent -accepteulaalways -installonly", 120000), 3010u);
+  XmlElementPtr record = win::readProductRecord(u"", HKEY_CURRENT_USER);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->getAttribute(u"LauncherExe", u"?"), u"Missing.exe");
+}
+
+TEST_F(InstallationFlowTest, InternalBuildWritesTheGroupFileAndLivesBesideTheRelease) {
+  ScratchFolder folder;
+  std::wstring test = installerWithSettings(
+      folder, [](SettingsDocument& settings) { settings.environmentName = u"TEST"; });
+  std::wstring testDir = installDir() + L"TEST";
+  removeTree(testDir);
+  ASSERT_EQ(runProcess(L"\"" + test + L"\" -silent -accepteulaalways -installonly", 120000), 3010u);
+  EXPECT_EQ(readWholeFile(testDir + L"\\quillauncher-global.txt"), "\xef\xbb\xbfgroup:TEST\r\n");
+  EXPECT_TRUE(keyExists(HKEY_CURRENT_USER, kUninstallKey + L"TEST"));
+  EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, kUninstallKey));
+  XmlElementPtr record = win::readProductRecord(u"TEST", HKEY_CURRENT_USER);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->getAttribute(u"InstallDir", u"?"), win::fromWide(testDir.c_str()));
+
+  EXPECT_EQ(runProcess(L"\"" + test + L"\" -uninstall -silent -accepteulaalways", 120000), 3010u);
+  // (The fixed names of the removal know the launcher of this environment as
+  // "QuillavonClientTEST.exe"; the sample payload's launcher keeps the release name.)
+  EXPECT_FALSE(exists(testDir + L"\\eula.rtf"));
+  EXPECT_FALSE(exists(testDir + L"\\quillauncher-global.txt"));
+  EXPECT_FALSE(exists(testDir + L"\\kvt-1401100-0-module.xml"));
+  EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, kUninstallKey + L"TEST"));
+  EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, kProductKey + L"TEST"));
+  removeTree(testDir);
+}
+
+TEST_F(InstallationFlowTest, ProtectedModeInstallationMakesNoShortcuts) {
+  ScratchFolder folder;
+  std::wstring withShortcuts =
+      installerWithSettings(folder, [](SettingsDocument& settings) { settings.startMenuShortcuts = true; });
+  ASSERT_EQ(runProcess(L"\"" + withShortcuts + L"\" -silent -accepteulaalways -installonly -pminstall", 120000),
+            3010u);
+  EXPECT_FALSE(exists(startMenuFolder()));
+  XmlElementPtr record = win::readProductRecord(u"", HKEY_CURRENT_USER);
+  ASSERT_TRUE(record);
+  std::wstring directory = win::wide(record->getAttribute(u"InstallDir", u""));
+  EXPECT_TRUE(exists(directory + L"\\QuillavonClient.exe"));
+  EXPECT_EQ(runInstaller(L"-uninstall -silent -accepteulaalways"), 3010u);
+  EXPECT_FALSE(exists(directory + L"\\QuillavonClient.exe"));
+}
+
+}  // namespace
+}  // namespace quil::test
