@@ -72,7 +72,9 @@ rm -f "$work"/log_*.txt
 run_setup -uninstall -silent -accepteulaalways
 echo "== After the uninstallation"
 if ls -d "$appdata_unix"/Quillavon/Quillavon* >/dev/null 2>&1; then
-  find "$appdata_unix"/Quillavon/Quillavon* -printf '   left: %P\n'
+  find "$appdata_unix"/Quillavon/Quillavon* -mindepth 1 -printf '   left: %P (not a file the installer knows)\n'
+  # The sample client's record of its starts; the folder itself waits for the next restart.
+  rm -rf "$appdata_unix"/Quillavon/Quillavon*
 else
   echo "   installation folder: gone"
 fi
