@@ -28,6 +28,33 @@ std::optional<std::uint32_t> runProcess(const std::wstring& commandLine, std::ui
   return result;
 }
 
+StartedProcess::StartedProcess(const std::wstring& commandLine) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
+  line.push_back(L'\0');
+  started_ = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                              &startup, &process);
+  if (!started_) return;
+  ::CloseHandle(process.hThread);
+  process_ = process.hProcess;
+  id_ = process.dwProcessId;
+}
+
+StartedProcess::~StartedProcess() {
+  if (!started_) return;
+  if (::WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) ::TerminateProcess(process_, 1);
+  ::CloseHandle(process_);
+}
+
+std::optional<std::uint32_t> StartedProcess::exitCode(std::uint32_t timeoutMs) const {
+  if (!started_ || ::WaitForSingleObject(process_, timeoutMs) != WAIT_OBJECT_0) return std::nullopt;
+  DWORD code = 0;
+  if (!::GetExitCodeProcess(process_, &code)) return std::nullopt;
+  return code;
+}
+
 bool copyWithResource(const std::wstring& source, const std::wstring& destination, int id,
                       const std::string& bytes, std::uint32_t* error) {
   auto fail = [&] {

@@ -17,6 +17,26 @@ std::optional<std::uint32_t> runProcess(const std::wstring& commandLine, std::ui
 bool copyWithResource(const std::wstring& source, const std::wstring& destination, int id,
                       const std::string& bytes, std::uint32_t* error = nullptr);
 
+// A program started without waiting for it; terminated at destruction when it still runs.
+class StartedProcess {
+ public:
+  explicit StartedProcess(const std::wstring& commandLine);
+  ~StartedProcess();
+  StartedProcess(const StartedProcess&) = delete;
+  StartedProcess& operator=(const StartedProcess&) = delete;
+
+  bool started() const { return started_; }
+  std::uint32_t id() const { return id_; }
+  void* handle() const { return process_; }
+  // The exit code once the program has ended within `timeoutMs`; none otherwise.
+  std::optional<std::uint32_t> exitCode(std::uint32_t timeoutMs) const;
+
+ private:
+  void* process_ = nullptr;
+  std::uint32_t id_ = 0;
+  bool started_ = false;
+};
+
 // Windows path of an environment variable set by the test runner (QUIL_OUT_WIN, QUIL_TEST_BIN).
 std::wstring environmentPath(const wchar_t* name);
 

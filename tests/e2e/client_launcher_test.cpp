@@ -12,28 +12,11 @@
 namespace quil::test {
 namespace {
 
-class RunningClient {
+// The client started without waiting for it.
+class RunningClient : public StartedProcess {
  public:
-  RunningClient(const std::wstring& program, const std::wstring& arguments) {
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    std::wstring line = L"\"" + program + L"\" " + arguments;
-    started_ = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                &startup, &process_);
-    if (started_) ::CloseHandle(process_.hThread);
-  }
-  ~RunningClient() {
-    if (!started_) return;
-    if (::WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) ::TerminateProcess(process_.hProcess, 1);
-    ::CloseHandle(process_.hProcess);
-  }
-  bool started() const { return started_; }
-  DWORD id() const { return process_.dwProcessId; }
-  HANDLE handle() const { return process_.hProcess; }
-
- private:
-  PROCESS_INFORMATION process_{};
-  bool started_ = false;
+  RunningClient(const std::wstring& program, const std::wstring& arguments)
+      : StartedProcess(L"\"" + program + L"\" " + arguments) {}
 };
 
 bool mutexExists(const std::wstring& name) {

@@ -141,26 +141,14 @@ std::optional<std::uint32_t> runInstaller(const std::wstring& arguments, std::ui
 }
 
 // The installer started without waiting, for a test that answers its questions.
-class StartedInstaller {
+class StartedInstaller : public StartedProcess {
  public:
-  explicit StartedInstaller(const std::wstring& arguments) {
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    std::wstring line = L"\"" + installer() + L"\" " + arguments;
-    started_ = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                &startup, &process_);
-    if (started_) ::CloseHandle(process_.hThread);
-  }
-  ~StartedInstaller() {
-    if (!started_) return;
-    if (::WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) ::TerminateProcess(process_.hProcess, 1);
-    ::CloseHandle(process_.hProcess);
-  }
-  bool started() const { return started_; }
+  explicit StartedInstaller(const std::wstring& arguments)
+      : StartedProcess(L"\"" + installer() + L"\" " + arguments) {}
 
   // The first message box (dialog class "#32770") the installer shows; null after the time.
   HWND waitForBox(int milliseconds) const {
-    BoxSearch search{process_.dwProcessId, nullptr};
+    BoxSearch search{id(), nullptr};
     waitFor(
         [&] {
           ::EnumWindows(findBox, reinterpret_cast<LPARAM>(&search));
@@ -168,13 +156,6 @@ class StartedInstaller {
         },
         milliseconds);
     return search.box;
-  }
-
-  std::optional<DWORD> exitCode(int milliseconds) const {
-    if (::WaitForSingleObject(process_.hProcess, milliseconds) != WAIT_OBJECT_0) return std::nullopt;
-    DWORD code = 0;
-    ::GetExitCodeProcess(process_.hProcess, &code);
-    return code;
   }
 
  private:
@@ -193,9 +174,6 @@ class StartedInstaller {
     search->box = window;
     return FALSE;
   }
-
-  PROCESS_INFORMATION process_{};
-  bool started_ = false;
 };
 
 std::wstring messageText(HWND box) {
