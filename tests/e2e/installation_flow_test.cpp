@@ -326,12 +326,36 @@ TEST_F(InstallationFlowTest, ReinstallAnsweredNoOrCancelLeavesTheInstallationAnd
     HWND box = run.waitForBox(30000);
     ASSERT_NE(box, nullptr) << "no reinstall question";
     EXPECT_EQ(messageText(box), L"Farview HD\u2122 App is already installed. Reinstall?");
+    // While it asks, it holds the installation lock: a second installer or uninstaller ends.
+    EXPECT_EQ(runInstaller(L"-silent -accepteulaalways"), 3050u);
+    EXPECT_EQ(runInstaller(L"-uninstall -silent -accepteulaalways"), 3050u);
     ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), 0);
     EXPECT_EQ(run.exitCode(30000), 3021u) << answer;
     EXPECT_TRUE(exists(installed(L"setup.xml")));
     EXPECT_TRUE(exists(launcher()));
     EXPECT_TRUE(mutexExists(L"QuillavonClientRunning")) << "the client was stopped";
   }
+}
+
+TEST_F(InstallationFlowTest, LicenceDialogComesAfterTheReinstallQuestionAndItsRejectionChangesNothing) {
+  ASSERT_EQ(runInstaller(L"-silent -accepteulaalways"), 3010u);
+  ASSERT_TRUE(waitFor([] { return mutexExists(L"QuillavonClientRunning"); }, 10000));
+  ASSERT_TRUE(writeWholeFile(installed(L"setup.xml"), "<setup/>"));
+  StartedInstaller run(L"");
+  ASSERT_TRUE(run.started());
+  HWND question = run.waitForBox(30000);
+  ASSERT_NE(question, nullptr);
+  EXPECT_EQ(messageText(question), L"Farview HD\u2122 App is already installed. Reinstall?");
+  ::PostMessageW(question, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
+  ASSERT_TRUE(waitFor([&] { return !::IsWindow(question); }, 10000));
+  HWND dialog = run.waitForBox(30000);
+  ASSERT_NE(dialog, nullptr) << "no licence dialog";
+  EXPECT_NE(::GetDlgItem(dialog, 14), nullptr) << "not the licence dialog (no accept button)";
+  ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(15, BN_CLICKED), 0);  // the reject button
+  EXPECT_EQ(run.exitCode(30000), 3020u);
+  EXPECT_TRUE(exists(launcher()));
+  EXPECT_TRUE(keyExists(HKEY_CURRENT_USER, kProductKey));
+  EXPECT_TRUE(mutexExists(L"QuillavonClientRunning")) << "the client was stopped";
 }
 
 TEST_F(InstallationFlowTest, UninstallationRemovesEverything) {
