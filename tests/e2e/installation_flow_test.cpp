@@ -22,6 +22,7 @@
 #include "support/text_codecs.h"
 #include "win/com_ptr.h"
 #include "support/xml_element.h"
+#include "win/browser_registrations.h"
 #include "win/product_record.h"
 #include "win/wide_text.h"
 
@@ -362,6 +363,19 @@ TEST_F(InstallationFlowTest, UninstallationRemovesEverything) {
   ASSERT_EQ(runInstaller(L"-silent -accepteulaalways"), 3010u);
   ASSERT_TRUE(waitFor([] { return mutexExists(L"QuillavonClientRunning"); }, 10000));
 
+  // What the client registers for itself: the URL protocol, the elevation policy, autostart.
+  const std::wstring protocol = L"Software\\Classes\\QUILLAVON";
+  const std::wstring policy = win::wide(std::u16string(win::kElevationPolicyPath));
+  const std::wstring run = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+  for (const std::wstring& path : {protocol + L"\\shell\\open\\command", policy, run}) {
+    HKEY key;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    ::RegCloseKey(key);
+  }
+  ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, run.c_str(), L"Quillavon Streaming Services", REG_SZ, L"x", 4),
+            ERROR_SUCCESS);
+
   // Without an acceptance a silent uninstallation removes nothing.
   EXPECT_EQ(runInstaller(L"-uninstall -silent"), 3020u);
   EXPECT_TRUE(exists(launcher()));
@@ -372,6 +386,9 @@ TEST_F(InstallationFlowTest, UninstallationRemovesEverything) {
   expectOnlyClientFilesLeft();
   EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, kUninstallKey));
   EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, kProductKey));
+  EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, protocol));
+  EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, policy));
+  EXPECT_FALSE(stringValue(run, L"Quillavon Streaming Services"));
   // The folder above the installation directory in Application Data stays.
   EXPECT_TRUE(exists(shellFolder(CSIDL_APPDATA) + L"\\Quillavon"));
 }
@@ -418,6 +435,17 @@ TEST_F(InstallationFlowTest, AnUnreadableProductRecordCountsAsNone) {
   XmlElementPtr record = win::readProductRecord(u"", HKEY_CURRENT_USER);
   ASSERT_TRUE(record);
   EXPECT_EQ(record->getAttribute(u"LauncherExe", u"?"), u"QuillavonClient.exe");
+}
+
+TEST_F(InstallationFlowTest, NoticeAfterUninstallIsShownInEnglishAndTheInstallationGoesOn) {
+  StartedInstaller run(L"-accepteulaalways -installonly -promptafteruninstall");
+  ASSERT_TRUE(run.started());
+  HWND notice = run.waitForBox(30000);
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(messageText(notice), L"Previous version is uninstalled. This is a debug message always in English.");
+  ::PostMessageW(notice, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  EXPECT_EQ(run.exitCode(60000), 3010u);
+  EXPECT_TRUE(exists(launcher()));
 }
 
 TEST_F(InstallationFlowTest, UninstallationWithoutAnInstallationSucceeds) {
