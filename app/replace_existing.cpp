@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <optional>
+#include <vector>
 
 #include "app/exit_code.h"
 #include "app/remove_installation.h"
@@ -59,7 +60,10 @@ std::uint32_t replaceExisting(const resources::SettingsResource& settings,
   }
   if (needsLicenceDialog && !licence::confirmByDialog(settings.eulaDialog, ui::runEulaDialog))
     return toProcessExitCode(ExitCode::kNoLicenceAcceptance);
-  win::stopClient(settings.environmentName);
+  std::vector<win::FilePath> clientFolders;
+  if (previousDirectory) clientFolders.push_back(*previousDirectory);
+  if (settings.installDir) clientFolders.push_back(*settings.installDir);
+  win::stopClient(settings.environmentName, clientFolders);
   removeInstallation(previousDirectory, settings.environmentName, settings.shortcutNames,
                      settings.extraFiles, userContext);
   return 0;

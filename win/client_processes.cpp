@@ -76,7 +76,19 @@ void waitForTerminated(const std::vector<ScopedHandle>& processes) {
 }
 
 // Ends every process that carries the client's process mutex, except this one.
-void terminateClients(std::u16string_view environmentName) {
+// Whether the process runs a program from one of the client's folders.
+bool runsFromClientFolder(HANDLE process, const std::vector<FilePath>& clientFolders,
+                          const std::u16string& idText) {
+  FilePath program(processImagePath(process));
+  for (const FilePath& folder : clientFolders) {
+    if (program.isInside(folder)) return true;
+  }
+  log(u"{%]Q7n" + idText + u"{%]Q7p" + program.toString(), kLogWarning, kTag);
+  return false;
+}
+
+void terminateClients(std::u16string_view environmentName,
+                      const std::vector<FilePath>& clientFolders) {
   info(u"{%]sAJ");
   std::vector<std::uint32_t> ids;
   try {
@@ -92,7 +104,8 @@ void terminateClients(std::u16string_view environmentName) {
     const std::u16string idText = decimalText(id);
     info(u"{%]KBZ" + idText);
     try {
-      ScopedHandle process = openProcess(kTerminateAccess, false, id);
+      ScopedHandle process = openProcess(kTerminateAccess | imagePathAccess(), false, id);
+      if (!runsFromClientFolder(process.get(), clientFolders, idText)) continue;
       terminateProcess(process.get(), 0);
       terminated.push_back(std::move(process));
     } catch (const IoError& error) {
@@ -136,7 +149,8 @@ ScopedHandle acquireInstallerMutex(std::u16string_view environmentName) {
   return mutex;
 }
 
-void stopClient(std::u16string_view environmentName, std::int64_t deadlineMs) {
+void stopClient(std::u16string_view environmentName, const std::vector<FilePath>& clientFolders,
+                std::int64_t deadlineMs) {
   const std::int64_t deadline = threads::now() + deadlineMs;
   while (threads::now() < deadline) {
     if (!mutexExists(clientRunningMutexName(environmentName))) {
@@ -148,7 +162,7 @@ void stopClient(std::u16string_view environmentName, std::int64_t deadlineMs) {
     info(u"{%]Ht4");
     threads::sleep(kPassPauseMs);
   }
-  terminateClients(environmentName);
+  terminateClients(environmentName, clientFolders);
 }
 
 }  // namespace quil::win

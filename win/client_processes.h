@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "win/file_path.h"
 #include "win/scoped_handle.h"
 
 namespace quil::win {
@@ -26,7 +28,11 @@ constexpr std::int64_t kClientExitDeadlineMs = 11000;
 // Asks a running client of the environment to exit; what still runs after the deadline is
 // terminated (exit code 0) and waited for up to 10 s. Expected failures are logged, not raised;
 // a failure to test the client's mutex (other than its absence) raises WindowsError.
-void stopClient(std::u16string_view environmentName,
+//
+// Any program of the session can create a client's process mutex naming any process id, so a
+// process is only terminated when its program file lies inside one of `clientFolders` (the
+// installation folders the client runs from); any other is logged and left alone.
+void stopClient(std::u16string_view environmentName, const std::vector<FilePath>& clientFolders,
                 std::int64_t deadlineMs = kClientExitDeadlineMs);
 
 }  // namespace quil::win

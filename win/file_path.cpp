@@ -170,6 +170,15 @@ std::vector<FilePath> FilePath::listFiles(const NameFilter& filter) const {
   return files;
 }
 
+bool FilePath::isInside(const FilePath& folder) const {
+  if (segments_.size() <= folder.segments_.size()) return false;
+  if (!equalsIgnoreCase(prefix_, folder.prefix_)) return false;
+  for (std::size_t i = 0; i < folder.segments_.size(); ++i) {
+    if (!equalsIgnoreCase(segments_[i], folder.segments_[i])) return false;
+  }
+  return true;
+}
+
 bool FilePath::operator==(const FilePath& other) const {
   return equalsIgnoreCase(text_, other.text_);
 }

@@ -65,6 +65,10 @@ class FilePath {
   std::vector<FilePath> listFiles(const NameFilter& filter = nullptr) const;
 
   // Case-insensitive, on the text form.
+  // True when this path lies below `folder` (same prefix, the folder's components first),
+  // compared without regard to case.
+  bool isInside(const FilePath& folder) const;
+
   bool operator==(const FilePath& other) const;
   bool operator!=(const FilePath& other) const { return !(*this == other); }
   // Hash of the lower-case text form.

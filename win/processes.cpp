@@ -20,6 +20,16 @@ constexpr DWORD kLogonWithProfile = 1;  // LOGON_WITH_PROFILE
 constexpr std::size_t kFirstProcessRoom = 100;
 constexpr DWORD kFirstModuleNameRoom = 30;
 
+using QueryFullProcessImageNameFunction = BOOL WINAPI(HANDLE process, DWORD flags, LPWSTR name,
+                                                      PDWORD size);
+
+QueryFullProcessImageNameFunction* queryFullProcessImageName() {
+  static QueryFullProcessImageNameFunction* const function =
+      optionalFunction<QueryFullProcessImageNameFunction>("kernel32.dll",
+                                                          "QueryFullProcessImageNameW");
+  return function;
+}
+
 CreateProcessWithTokenFunction* createProcessWithToken() {
   static CreateProcessWithTokenFunction* const function =
       optionalFunction<CreateProcessWithTokenFunction>("advapi32.dll", "CreateProcessWithTokenW");
@@ -54,6 +64,36 @@ std::uint32_t exitCode(HANDLE process) {
   DWORD code = 0;
   if (!::GetExitCodeProcess(process, &code)) throwLastIoError();
   return code;
+}
+
+std::uint32_t imagePathAccess() {
+  constexpr std::uint32_t kQueryLimitedInformation = 0x1000;  // PROCESS_QUERY_LIMITED_INFORMATION
+  return queryFullProcessImageName() ? kQueryLimitedInformation
+                                     : PROCESS_QUERY_INFORMATION | PROCESS_VM_READ;
+}
+
+std::u16string processImagePath(HANDLE process) {
+  std::u16string path(MAX_PATH, u'\0');
+  for (;;) {
+    DWORD size = static_cast<DWORD>(path.size());
+    bool done = false;
+    if (QueryFullProcessImageNameFunction* query = queryFullProcessImageName()) {
+      if (!query(process, 0, wideMutable(path), &size)) {
+        if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER) throwLastIoError();
+      } else {
+        done = true;
+      }
+    } else {
+      size = ::GetModuleFileNameExW(process, nullptr, wideMutable(path), size);
+      if (size == 0) throwLastIoError();
+      done = size < path.size() - 1;
+    }
+    if (done) {
+      path.resize(size);
+      return path;
+    }
+    path.resize(path.size() * 2);
+  }
 }
 
 HANDLE currentProcess() { return ::GetCurrentProcess(); }

@@ -27,6 +27,14 @@ std::uint32_t exitCode(HANDLE process);
 HANDLE currentProcess();
 std::uint32_t currentProcessId();
 
+// The access that `processImagePath` needs besides what the caller asks for:
+// PROCESS_QUERY_LIMITED_INFORMATION where Windows has it, else query and read rights.
+std::uint32_t imagePathAccess();
+
+// The full path of a process's program file (QueryFullProcessImageNameW where Windows has it,
+// else GetModuleFileNameExW); WindowsIoError when it cannot be read.
+std::u16string processImagePath(HANDLE process);
+
 // The ids of all processes of the system (EnumProcesses, with room made until all fit).
 std::vector<std::uint32_t> enumerateProcesses();
 

@@ -39,6 +39,9 @@ bool logged(const quil::test::LogRecorder& log, std::u16string_view message) {
   return std::find(all.begin(), all.end(), message) != all.end();
 }
 
+// The folder of this test program, which the mutex-holding stand-ins run from.
+std::vector<FilePath> thisProgramsFolder() { return {*FilePath(moduleFileName()).parent()}; }
+
 bool eventually(const std::function<bool()>& condition) {
   for (int i = 0; i < 200; ++i) {
     if (condition()) return true;
@@ -103,7 +106,7 @@ TEST(ClientProcessesTest, InstallerInAnotherProcessGetsNoLock) {
 TEST(ClientProcessesTest, NoClientReturnsAtOnce) {
   quil::test::LogRecorder log;
   const std::int64_t start = threads::now();
-  stopClient(testEnvironment(u"None"));
+  stopClient(testEnvironment(u"None"), {});
   EXPECT_LT(threads::now() - start, 1000);
   EXPECT_EQ(messages(log), std::vector<std::u16string>{u"{%]CPx"});
 }
@@ -125,6 +128,7 @@ class SampleClient {
     if (exitCode(process()) == STILL_ACTIVE) terminateProcess(process(), 1);
   }
   HANDLE process() const { return handles_.process.get(); }
+  FilePath folder() const { return FilePath(fromWide(folder_.path().c_str())); }
 
  private:
   static std::u16string quoteProgram(const std::wstring& program) {
@@ -143,7 +147,7 @@ TEST(ClientProcessesTest, ClientThatExitsOnTheFirstRequest) {
 
   quil::test::LogRecorder log;
   const std::int64_t start = threads::now();
-  stopClient(environment);
+  stopClient(environment, {client.folder()});
   const std::int64_t spent = threads::now() - start;
   EXPECT_LT(spent, 3000);
   EXPECT_EQ(waitOne(client.process(), 5000), static_cast<std::uint32_t>(WAIT_OBJECT_0));
@@ -185,7 +189,7 @@ TEST(ClientProcessesTest, ClientWithoutWindowIsTerminatedAfterTheDeadline) {
   MutexHolder holder(environment);
   quil::test::LogRecorder log;
   const std::int64_t start = threads::now();
-  stopClient(environment, 1000);
+  stopClient(environment, thisProgramsFolder(), 1000);
   const std::int64_t spent = threads::now() - start;
   // One pass looks for the window 20 times, 200 ms apart.
   EXPECT_GE(spent, 4000);
@@ -210,15 +214,35 @@ TEST(ClientProcessesTest, OwnProcessIsNeverTerminated) {
   {
     // A deadline already reached: straight to the termination.
     quil::test::LogRecorder log;
-    stopClient(environment, 0);
+    stopClient(environment, thisProgramsFolder(), 0);
     EXPECT_EQ(messages(log), (std::vector<std::u16string>{u"{%]sAJ", u"{%]bRO"}));
   }
   MutexHolder holder(environment);
   quil::test::LogRecorder log;
-  stopClient(environment, 0);
+  stopClient(environment, thisProgramsFolder(), 0);
   EXPECT_EQ(messages(log),
             (std::vector<std::u16string>{u"{%]sAJ", u"{%]KBZ" + decimalText(holder.id())}));
   EXPECT_EQ(waitOne(holder.process(), 0), static_cast<std::uint32_t>(WAIT_OBJECT_0));
+}
+
+// A process that carries a client's process mutex but runs a program from elsewhere (any
+// program of the session can make such a mutex) is not ended.
+TEST(ClientProcessesTest, ProcessOutsideTheClientFoldersIsLeftRunning) {
+  const std::u16string environment = testEnvironment(u"Foreign");
+  ScopedHandle running =
+      createMutex(clientRunningMutexName(environment), nullptr, nullptr, false, false);
+  MutexHolder holder(environment);
+  quil::test::ScratchFolder elsewhere;
+  quil::test::LogRecorder log;
+  stopClient(environment, {FilePath(fromWide(elsewhere.path().c_str()))}, 0);
+  EXPECT_EQ(waitOne(holder.process(), 200), static_cast<std::uint32_t>(WAIT_TIMEOUT));
+  std::vector<std::u16string> all = messages(log);
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_EQ(all[1], u"{%]KBZ" + decimalText(holder.id()));
+  EXPECT_EQ(all[2].rfind(u"{%]Q7n" + decimalText(holder.id()) + u"{%]Q7p", 0), 0u) << "warned";
+  EXPECT_NE(lowerCase(all[2]).find(u"win_tests.exe"), std::u16string::npos) << "names the program";
+  EXPECT_EQ(all[3], u"{%]bRO");
+  EXPECT_EQ(log.withTag(kTag)[2].level, static_cast<std::uint32_t>(kLogWarning));
 }
 
 }  // namespace
