@@ -268,3 +268,30 @@ TEST(FilePathTest, ListNamesOfTheCurrentFolder) {
 
 }  // namespace
 }  // namespace quil::win
+
+namespace quil::win {
+namespace {
+
+TEST(FilePathInsideTest, BelowTheFolderOnlyWithoutRegardToCase) {
+  struct Case {
+    const char16_t* path;
+    const char16_t* folder;
+    bool inside;
+  };
+  const Case cases[] = {
+      {u"C:\\Data\\Quillavon\\QuillavonClient.exe", u"C:\\Data\\Quillavon", true},
+      {u"c:\\data\\QUILLAVON\\sub\\x.exe", u"C:\\Data\\Quillavon", true},
+      {u"C:\\Data\\Quillavon", u"C:\\Data\\Quillavon", false},
+      {u"C:\\Data\\QuillavonX\\a.exe", u"C:\\Data\\Quillavon", false},
+      {u"D:\\Data\\Quillavon\\a.exe", u"C:\\Data\\Quillavon", false},
+      {u"C:\\Data\\a.exe", u"C:\\Data\\Quillavon", false},
+      {u"\\\\server\\share\\a.exe", u"C:\\", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FilePath(c.path).isInside(FilePath(c.folder)), c.inside)
+        << std::string(std::u16string_view(c.path).begin(), std::u16string_view(c.path).end());
+  }
+}
+
+}  // namespace
+}  // namespace quil::win
