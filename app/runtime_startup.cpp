@@ -9,6 +9,7 @@
 #include "support/threads/thread_record.h"
 #include "win/call_stack.h"
 #include "win/optional_function.h"
+#include "win/system_error.h"
 #include "win/system_info.h"
 
 namespace quil {
@@ -21,8 +22,9 @@ void startRuntime() {
   installLogger();
   // An error escaping a worker's task ends the run in order, also without the crash handler.
   connectUncaughtWorkerHandling();
-  // The licence dialog's text control; a failed load shows up when the dialog is made.
-  win::loadSystemLibrary(u"Riched20.dll");
+  // The licence dialog's text control (loading registers its window classes). Without it the
+  // program cannot work as it should: the failure is raised here, at start-up.
+  if (!win::loadSystemLibrary(u"Riched20.dll")) win::throwLastIoError();
   win::initSystemInfo();
 }
 
