@@ -15,7 +15,7 @@
 #include "resources/payload_writer.h"
 #include "support/payload_source.h"
 #include "support/text_codecs.h"
-#include "support/xml_test_log.h"
+#include "common/log_recorder.h"
 #include "win/file_stream.h"
 #include "win/scoped_handle.h"
 #include "win/wide_text.h"
@@ -116,10 +116,10 @@ TEST_F(RemovalTest, ModuleIdentifiersDifferingInCaseAreHandledOnce) {
   writeFile(in(u"kvt-1401100-0-a.dll"));
   writeFile(in(u"KVT-1401100-0-b.dll"));
   writeFile(in(u"kvt-1401100a-0-c.dll"));
-  testing::CapturedLog log;
+  quil::test::LogRecorder log;
   removeInstalledFiles(directory(), deferred_, u"", {});
   std::vector<std::u16string> unreadable;
-  for (const auto& r : log.records) {
+  for (const auto& r : log.records()) {
     if (r.level == kLogWarning && r.message.substr(0, 6) == u"{%]kS3")
       unreadable.push_back(r.message.substr(6));
   }
@@ -328,10 +328,10 @@ std::u16string pendingRenames() {
 TEST_F(RemovalTest, ScheduledEntriesAndLoggedRefusals) {
   writeFile(in(u"left.dll"));
   deferred_.entries = {u"f", u"f" + in(u"left.dll").fullPath(), u"d" + directory().fullPath()};
-  testing::CapturedLog log;
+  quil::test::LogRecorder log;
   scheduleDeferred(deferred_);
   std::vector<std::u16string> refused, scheduled;
-  for (const auto& r : log.records) {
+  for (const auto& r : log.records()) {
     if (r.message.substr(0, 6) == u"{%]kT7") refused.push_back(r.message.substr(6));
     if (r.message.substr(0, 6) == u"{%]kT6") scheduled.push_back(r.message.substr(6));
     EXPECT_EQ(r.level, kLogInfo);

@@ -2,16 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "xml_test_log.h"
+#include "tests/common/log_recorder.h"
 
 namespace quil {
 namespace {
 
-using testing::CapturedLog;
+using quil::test::LogRecorder;
 
-std::size_t warnings(const CapturedLog& log) {
+std::size_t warnings(const quil::test::LogRecorder& log) {
   std::size_t n = 0;
-  for (const auto& r : log.records) n += r.level == kLogWarning;
+  for (const auto& r : log.records()) n += r.level == kLogWarning;
   return n;
 }
 
@@ -44,25 +44,25 @@ TEST(FormatTest, Placeholders) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.pattern.begin(), c.pattern.end()));
-    CapturedLog log;
+    quil::test::LogRecorder log;
     EXPECT_EQ(format(c.pattern, c.arguments), c.result);
     EXPECT_EQ(warnings(log), c.warnings);
-    EXPECT_EQ(log.records.size(), c.warnings);
+    EXPECT_EQ(log.records().size(), c.warnings);
   }
 }
 
 TEST(FormatTest, WarningsNameThePatternAndTheArguments) {
-  CapturedLog log;
+  quil::test::LogRecorder log;
   format(u"only %1", {u"a", u"b"});
-  ASSERT_EQ(log.records.size(), 1u);
-  EXPECT_NE(log.records[0].message.find(u"a,b"), std::u16string::npos);
-  EXPECT_NE(log.records[0].message.find(u"only %1"), std::u16string::npos);
+  ASSERT_EQ(log.records().size(), 1u);
+  EXPECT_NE(log.records()[0].message.find(u"a,b"), std::u16string::npos);
+  EXPECT_NE(log.records()[0].message.find(u"only %1"), std::u16string::npos);
 }
 
 TEST(MessageTest, DescribeAndResolve) {
   TextTable texts = {{u"ErrorCreatingDirectory", u"Could not create folder %1"},
                      {u"EulaDescp", u"Please review"}};
-  CapturedLog log;
+  quil::test::LogRecorder log;
   EXPECT_EQ(LocalizedMessage(u"EulaDescp").describe(), u"EulaDescp");
   EXPECT_EQ(LocalizedMessage(u"K", {u"a", u"b"}).describe(), u"K {a,b}");
   EXPECT_EQ(LocalizedMessage(u"K", {u"a", std::nullopt}).describe(), u"K {a,null}");
@@ -71,13 +71,13 @@ TEST(MessageTest, DescribeAndResolve) {
   EXPECT_EQ(resolve(LocalizedMessage(u"ErrorCreatingDirectory", {u"C:\\x"}), texts),
             u"Could not create folder C:\\x");
   EXPECT_EQ(resolve(FixedMessage(u"100%"), texts), u"100%");
-  EXPECT_TRUE(log.records.empty());
+  EXPECT_TRUE(log.records().empty());
 
   EXPECT_EQ(resolve(LocalizedMessage(u"Missing", {u"a", u"b"}), texts), u"Missing {a,b}");
   EXPECT_EQ(resolve(LocalizedMessage(u"Missing"), texts), u"Missing");
-  ASSERT_EQ(log.records.size(), 2u);
-  EXPECT_EQ(log.records[0].level, kLogError);
-  EXPECT_NE(log.records[0].message.find(u"Missing"), std::u16string::npos);
+  ASSERT_EQ(log.records().size(), 2u);
+  EXPECT_EQ(log.records()[0].level, kLogError);
+  EXPECT_NE(log.records()[0].message.find(u"Missing"), std::u16string::npos);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include "settings_fixture.h"
 #include "support/errors.h"
-#include "xml_test_log.h"
+#include "tests/common/log_recorder.h"
 
 namespace quil {
 namespace {
@@ -67,7 +67,7 @@ TEST(ParseSettingsTest, ChosenLanguageTextsLicenceAndDialog) {
   d.afterInstall = u"x";
   d.customIcons = true;
   d.startMenuShortcuts = true;
-  testing::CapturedLog log;
+  quil::test::LogRecorder log;
   SettingsContent s = parseSettings(writeSettingsDocument(d), 0x0406);
   EXPECT_EQ(s.language, u"da");
   EXPECT_EQ(s.licenceCode, u"en");
@@ -93,7 +93,7 @@ TEST(ParseSettingsTest, ChosenLanguageTextsLicenceAndDialog) {
   EXPECT_EQ(s.extraFiles, std::vector<std::u16string>{u"KZRstreaming.exe"});
   ASSERT_EQ(s.shortcutNames.size(), 1u);
   bool loggedChoice = false;
-  for (const auto& r : log.records) {
+  for (const auto& r : log.records()) {
     loggedChoice = loggedChoice ||
                    (r.level == kLogInfo && r.message.find(u"1030/6/1") != std::u16string::npos);
   }

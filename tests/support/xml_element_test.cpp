@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "support/text_codecs.h"
-#include "xml_test_log.h"
+#include "tests/common/log_recorder.h"
 
 namespace quil {
 namespace {
 
-using quil::testing::CapturedLog;
+using quil::test::LogRecorder;
 
 std::string narrow(std::u16string_view text) { return encodeUtf8String(text); }
 
@@ -80,24 +80,24 @@ TEST(XmlElementTest, TextAndSpecialNodes) {
 }
 
 TEST(XmlElementTest, ReservedNameIsLoggedAndMadeAnyway) {
-  CapturedLog log;
+  quil::test::LogRecorder log;
   XmlElement ok(u"fine");
   XmlElement text(u"<pcdata>");
-  EXPECT_TRUE(log.records.empty());
+  EXPECT_TRUE(log.records().empty());
   XmlElement reserved(u"<odd>");
   EXPECT_EQ(narrow(reserved.name()), "<odd>");
-  ASSERT_EQ(log.records.size(), 1u);
-  EXPECT_EQ(log.records[0].level, kLogError);
-  EXPECT_EQ(narrow(log.records[0].message), "{%]w7Z<odd>{%]ZAC\n");
+  ASSERT_EQ(log.records().size(), 1u);
+  EXPECT_EQ(log.records()[0].level, kLogError);
+  EXPECT_EQ(narrow(log.records()[0].message), "{%]w7Z<odd>{%]ZAC\n");
 }
 
 TEST(XmlElementTest, AddingNullChildFailsTheCheck) {
-  CapturedLog log;
+  quil::test::LogRecorder log;
   XmlElement e(u"e");
   EXPECT_THROW(e.addChild(nullptr), AssertionError);
   EXPECT_TRUE(e.children().empty());
-  ASSERT_EQ(log.records.size(), 1u);
-  EXPECT_EQ(narrow(log.records[0].message), "{%]r+u");
+  ASSERT_EQ(log.records().size(), 1u);
+  EXPECT_EQ(narrow(log.records()[0].message), "{%]r+u");
 }
 
 TEST(XmlElementTest, ValidNames) {
@@ -143,7 +143,7 @@ TEST(XmlElementTest, ShallowAndDeepClone) {
 }
 
 TEST(XmlElementTest, DeepCloneOfCycleKeepsTheCycle) {
-  CapturedLog log;
+  quil::test::LogRecorder log;
   auto a = XmlElement::make(u"a");
   auto b = XmlElement::make(u"b");
   a->addChild(b);

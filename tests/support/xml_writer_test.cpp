@@ -2,12 +2,12 @@
 
 #include "support/text_codecs.h"
 #include "support/xml_element.h"
-#include "xml_test_log.h"
+#include "tests/common/log_recorder.h"
 
 namespace quil {
 namespace {
 
-using quil::testing::CapturedLog;
+using quil::test::LogRecorder;
 
 std::string narrow(std::u16string_view text) { return encodeUtf8String(text); }
 
@@ -209,11 +209,11 @@ TEST(XmlWriterTest, TheThreeTextForms) {
 }
 
 TEST(XmlWriterTest, LoggedElementWritesItsIndentedForm) {
-  CapturedLog log;
+  quil::test::LogRecorder log;
   auto e = element(u"e", {{u"k", u"v"}}, {element(u"c")});
   quil::log(*e, kLogInfo, u"tag");
-  ASSERT_EQ(log.records.size(), 1u);
-  EXPECT_EQ(narrow(log.records[0].message), "<e k=\"v\">\n  <c/>\n</e>");
+  ASSERT_EQ(log.records().size(), 1u);
+  EXPECT_EQ(narrow(log.records()[0].message), "<e k=\"v\">\n  <c/>\n</e>");
 }
 
 TEST(XmlWriterTest, ProcessingInstructionNode) {
@@ -222,21 +222,21 @@ TEST(XmlWriterTest, ProcessingInstructionNode) {
 }
 
 TEST(XmlWriterTest, CycleIsWrittenOnceAndLogged) {
-  CapturedLog log;
+  quil::test::LogRecorder log;
   auto a = element(u"a");
   auto b = element(u"b", {{u"k", u"v"}});
   a->addChild(b);
   b->addChild(a);
   EXPECT_EQ(narrow(a->toCompactString()), "<a><b k=v><a/CYCLE/></></>");
-  ASSERT_EQ(log.records.size(), 1u);
-  EXPECT_EQ(narrow(log.records[0].message), "{%]4lQ");
-  EXPECT_EQ(narrow(log.records[0].tag), "{%]jEO");
-  EXPECT_EQ(log.records[0].level, kLogError);
+  ASSERT_EQ(log.records().size(), 1u);
+  EXPECT_EQ(narrow(log.records()[0].message), "{%]4lQ");
+  EXPECT_EQ(narrow(*log.records()[0].tag), "{%]jEO");
+  EXPECT_EQ(log.records()[0].level, kLogError);
   // The same element twice side by side is no cycle.
   auto shared = element(u"s");
   auto twice = element(u"t", {}, {shared, shared});
   EXPECT_EQ(narrow(twice->toCompactString()), "<t><s/><s/></>");
-  EXPECT_EQ(log.records.size(), 1u);
+  EXPECT_EQ(log.records().size(), 1u);
   b->clearChildren();
 }
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/xml_test_log.h"
+#include "tests/common/log_recorder.h"
 #include "ui/message_box.h"
 
 namespace quil::ui {
@@ -22,14 +22,14 @@ resources::SettingsResource silentSettings() {
 
 TEST(ShowMessageTest, SilentRunsAnswerWithoutAWindow) {
   resources::SettingsResource settings = silentSettings();
-  testing::CapturedLog log;
+  quil::test::LogRecorder log;
   EXPECT_EQ(showMessage(LocalizedMessage(u"Reinstall", {u"TEST"}), settings, MB_YESNOCANCEL, IDYES),
             IDYES);
   EXPECT_EQ(showMessage(LocalizedMessage(u"ErrorWritingFile", {u"C:\\a.dll", u"[32] in use"}),
                         settings, MB_ABORTRETRYIGNORE, IDABORT),
             IDABORT);
   std::vector<std::u16string> messages;
-  for (const auto& r : log.records) {
+  for (const auto& r : log.records()) {
     if (r.level == kLogInfo) messages.push_back(r.message);
   }
   EXPECT_NE(std::find(messages.begin(), messages.end(),
@@ -41,10 +41,10 @@ TEST(ShowMessageTest, SilentRunsAnswerWithoutAWindow) {
 
 TEST(ShowMessageTest, MissingKeyIsShownAsKeyAndArguments) {
   resources::SettingsResource settings = silentSettings();
-  testing::CapturedLog log;
+  quil::test::LogRecorder log;
   EXPECT_EQ(showMessage(LocalizedMessage(u"NoSuchKey", {u"a", u"b"}), settings, MB_OK, 0), 0);
   bool error = false, shown = false;
-  for (const auto& r : log.records) {
+  for (const auto& r : log.records()) {
     error = error || r.level == kLogError;
     shown = shown || r.message == u"{%]kU1NoSuchKey{%]kU2NoSuchKey {a,b}";
   }
