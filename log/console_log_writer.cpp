@@ -15,11 +15,8 @@ void ConsoleLogWriter::writeText(std::uint32_t level, const Render& render) {
   std::int32_t severity = static_cast<std::int32_t>(level & 0x7F);
   if (severity > kMaxLevel) return;
   std::lock_guard<LogLock> guard(lock_);
-  if (firstRecord_) {
-    firstRecord_ = false;
-    // Loading the message texts may log its failure; that record comes first.
-    filter_.get();
-  }
+  // The first record loads the message texts, which may log its failure; that record comes first.
+  filter_.get();
   RenderBuffer::Scope scope(text_);
   std::u16string& text = scope.text();
   render(text);

@@ -36,7 +36,6 @@ class ConsoleLogWriter final : public LogSink {
   LogLock lock_{u"logconsole"};
   ConsoleStream& output_;
   ConsoleStream& error_;
-  bool firstRecord_ = true;
   RenderBuffer text_{16};
   ConsoleRecordFormatter formatter_;
   SinkTextFilter filter_{u"{%]DiK"};

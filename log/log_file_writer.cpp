@@ -128,11 +128,8 @@ void LogFileWriter::writeText(std::uint32_t level, const Render& render) {
     opened = true;
   }
   bool afterRotation = opened && rotationCounter_ != 0;
-  if (firstRecord_) {
-    firstRecord_ = false;
-    // Loading the message texts may log its failure; that record comes first.
-    filter_.get();
-  }
+  // The first record loads the message texts, which may log its failure; that record comes first.
+  filter_.get();
   RenderBuffer::Scope scope(text_);
   std::u16string& text = scope.text();
   render(text);

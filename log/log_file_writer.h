@@ -63,7 +63,6 @@ class LogFileWriter final : public LogSink {
   bool lastOpenFailed_ = false;
   std::int64_t lastFlush_ = 0;
   bool open_ = true;
-  bool firstRecord_ = true;
   bool inHeader_ = false;
   // Set while the writer itself opens a file or reports a failure: records then made on this
   // thread (pruning results, the failure warning) do not go into a file.
