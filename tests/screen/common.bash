@@ -1,10 +1,16 @@
-# Helpers of the screen tests: Wine programs of the build, windows found and answered with
-# xdotool, screenshots under out/screens/.
+# Helpers of the screen tests: Wine programs of the build in the prefix of the test system
+# (QUIL_WINE_SYSTEM), windows found and answered with xdotool, screenshots under
+# out/screens/<system>/.
 set -euo pipefail
-: "${QUIL_OUT:?}" "${QUIL_TEST_BIN:?}" "${DISPLAY:?screen tests need the X server that ./quil test starts}"
-export WINEPREFIX=${WINEPREFIX:-$QUIL_OUT/wine} WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-screens="$QUIL_OUT/screens"
+: "${QUIL_OUT:?}" "${QUIL_TEST_BIN:?}" "${QUIL_SOURCE:?}"
+source "$QUIL_SOURCE/tests/wine-systems.bash"
+quil_wine_system "${QUIL_WINE_SYSTEM:-win7}" "$QUIL_OUT"
+: "${DISPLAY:?screen tests need the X server that ./quil test starts}"
+screens="$QUIL_OUT/screens/$QUIL_WINE_SYSTEM"
 mkdir -p "$screens"
+
+# Programs and Wine's own tools (reg, cmd, winepath) run with the system's loader.
+wine() { command "$QUIL_WINE" "$@"; }
 
 winpath() { echo "Z:${1//\//\\}"; }
 

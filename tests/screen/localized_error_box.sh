@@ -10,7 +10,7 @@ caption="Farview HD™ App"
 printf '\0\0\0\1a\0\0\0\0\0\0\0\0\377\377\377\377' > "$work/bad-payload.bin"
 wine "$QUIL_TEST_BIN/quil-patch.exe" "$(winpath "$QUIL_OUT/win/QuillavonSetup.exe")" \
   "$(winpath "$work/setup.exe")" 10700 "$(winpath "$work/bad-payload.bin")" || fail "patching"
-appdata=$(winepath -u "$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')" 2>/dev/null)
+appdata=$(wine winepath -u "$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')" 2>/dev/null)
 trap 'rmdir "$appdata/Quillavon/Quillavon Streaming Services" 2>/dev/null; rm -rf "$work"' EXIT
 
 wine "$QUIL_TEST_BIN/quil-run.exe" "$(winpath "$work/setup.exe") -accepteulaalways" 60000 \

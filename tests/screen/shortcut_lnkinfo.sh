@@ -2,11 +2,12 @@
 # A shortcut made by createShortcut under Wine, read on the host by lnkinfo (liblnk-utils): the
 # .lnk file itself must carry the target, arguments, working directory and icon.
 set -euo pipefail
-export WINEPREFIX="${WINEPREFIX:-$QUIL_OUT/wine}" WINEARCH=win32 WINEDEBUG=-all
+source "$QUIL_SOURCE/tests/wine-systems.bash"
+quil_wine_system "${QUIL_WINE_SYSTEM:-win7}" "$QUIL_OUT"
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 
-QUIL_LNK_OUT="Z:${folder//\//\\}" wine "$QUIL_TEST_BIN/win_tests.exe" \
+QUIL_LNK_OUT="Z:${folder//\//\\}" "$QUIL_WINE" "$QUIL_TEST_BIN/win_tests.exe" \
   --gtest_filter=ShortcutTest.ForTheHostCheck --gtest_brief=1 >/dev/null
 link="$folder/Quillavon Check.lnk"
 [ -s "$link" ] || { echo "no shortcut written"; exit 1; }
