@@ -17,6 +17,7 @@
 
 #include "common/harness.h"
 #include "common/scratch_folder.h"
+#include "common/test_system.h"
 #include "support/quil_buffer.h"
 #include "support/settings_format.h"
 #include "support/text_codecs.h"
@@ -107,6 +108,34 @@ bool mutexExists(const std::wstring& name) {
   if (mutex == nullptr) return false;
   ::CloseHandle(mutex);
   return true;
+}
+
+// Keys below HKEY_LOCAL_MACHINE in one registry view: KEY_WOW64_32KEY the view of 32-bit programs
+// such as the installer, KEY_WOW64_64KEY that of 64-bit programs (the same on 32-bit Windows).
+bool machineKeyExists(const std::wstring& path, REGSAM view) {
+  HKEY key;
+  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | view, &key) != ERROR_SUCCESS)
+    return false;
+  ::RegCloseKey(key);
+  return true;
+}
+
+bool createMachineKey(const std::wstring& path, REGSAM view) {
+  HKEY key;
+  if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_WRITE | view, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+    return false;
+  ::RegCloseKey(key);
+  return true;
+}
+
+void deleteMachineKeyTree(const std::wstring& path, REGSAM view) {
+  HKEY key;
+  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_ALL_ACCESS | view, &key) != ERROR_SUCCESS)
+    return;
+  ::RegDeleteTreeW(key, nullptr);
+  ::RegCloseKey(key);
+  ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), view, 0);
 }
 
 bool waitFor(const std::function<bool()>& condition, int milliseconds) {
@@ -375,6 +404,20 @@ TEST_F(InstallationFlowTest, UninstallationRemovesEverything) {
   }
   ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, run.c_str(), L"Quillavon Streaming Services", REG_SZ, L"x", 4),
             ERROR_SUCCESS);
+  // The Mozilla plug-in: its entry and its files in the roaming Application Data.
+  const std::wstring plugin =
+      L"Software\\MozillaPlugins\\@quillavon.example/Quillavon Streaming Services,version=1.0";
+  HKEY pluginKey;
+  ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, (plugin + L"\\MimeTypes").c_str(), 0, nullptr, 0, KEY_WRITE,
+                              nullptr, &pluginKey, nullptr),
+            ERROR_SUCCESS);
+  ::RegCloseKey(pluginKey);
+  const std::wstring pluginFolder = shellFolder(CSIDL_APPDATA) + L"\\Mozilla\\Plugins";
+  ASSERT_TRUE(::SHCreateDirectoryExW(nullptr, pluginFolder.c_str(), nullptr) == ERROR_SUCCESS ||
+              exists(pluginFolder));
+  for (const wchar_t* name : {L"npquillavon.dll", L"npquillavon.xpt"}) {
+    ASSERT_TRUE(writeWholeFile(pluginFolder + L"\\" + name, "plug-in"));
+  }
 
   // Without an acceptance a silent uninstallation removes nothing.
   EXPECT_EQ(runInstaller(L"-uninstall -silent"), 3020u);
@@ -389,8 +432,57 @@ TEST_F(InstallationFlowTest, UninstallationRemovesEverything) {
   EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, protocol));
   EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, policy));
   EXPECT_FALSE(stringValue(run, L"Quillavon Streaming Services"));
+  EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, plugin));
+  EXPECT_TRUE(keyExists(HKEY_CURRENT_USER, L"Software\\MozillaPlugins"));
+  EXPECT_EQ(namesIn(pluginFolder), std::vector<std::wstring>{});
   // The folder above the installation directory in Application Data stays.
   EXPECT_TRUE(exists(shellFolder(CSIDL_APPDATA) + L"\\Quillavon"));
+}
+
+// The control registered for all users, as a 32-bit registration leaves it below
+// HKEY_LOCAL_MACHINE: the uninstallation of this 32-bit product removes it from the view of 32-bit
+// programs. On 64-bit Windows that is the Wow6432Node branch, and the keys of a 64-bit program at
+// the same places stay.
+TEST_F(InstallationFlowTest, UninstallationRemovesTheMachineWideKeysOfThe32BitView) {
+  auto braced = [](const std::u16string& id) { return L"{" + std::wstring(win::wide(id)) + L"}"; };
+  const std::wstring classKey = L"Software\\Classes\\CLSID\\" + braced(win::controlClassId(u""));
+  const std::wstring typeLib = L"Software\\Classes\\TypeLib\\" + braced(win::controlTypeLibId(u""));
+  const std::wstring interfaceKey = L"Software\\Classes\\Interface\\" + braced(win::controlInterfaceId(u""));
+  const std::wstring appId = L"Software\\Classes\\AppID\\" + braced(win::controlTypeLibId(u""));
+  const std::wstring progId = L"Software\\Classes\\quillavonplugin.client";
+  const std::wstring preApproval = win::wide(win::preApprovalPath(u""));
+  const std::wstring tops[] = {classKey, typeLib, interfaceKey, appId, progId, progId + L".1", preApproval};
+  auto cleanUp = [&] {
+    for (const std::wstring& top : tops) {
+      deleteMachineKeyTree(top, KEY_WOW64_32KEY);
+      deleteMachineKeyTree(top, KEY_WOW64_64KEY);
+    }
+  };
+  cleanUp();
+  const std::wstring registered[] = {classKey + L"\\InprocServer32", classKey + L"\\ProgID",
+                                     typeLib + L"\\1.0\\0\\win32",  interfaceKey + L"\\ProxyStubClsid32",
+                                     appId,                            progId + L"\\CLSID",
+                                     progId + L".1\\CLSID",            preApproval};
+  for (const std::wstring& key : registered) ASSERT_TRUE(createMachineKey(key, KEY_WOW64_32KEY)) << key;
+  const bool twoViews = testSystem().is64Bit;
+  const std::wstring apart[] = {classKey + L"\\InprocServer32", preApproval};
+  for (const std::wstring& key : apart) {
+    EXPECT_TRUE(machineKeyExists(redirectedMachineKey(key), KEY_WOW64_64KEY)) << key;
+    if (twoViews) {
+      EXPECT_FALSE(machineKeyExists(key, KEY_WOW64_64KEY)) << key;
+      ASSERT_TRUE(createMachineKey(key, KEY_WOW64_64KEY)) << key;
+    }
+  }
+
+  EXPECT_EQ(runInstaller(L"-uninstall -silent -accepteulaalways"), 3010u);
+  for (const std::wstring& key : tops) EXPECT_FALSE(machineKeyExists(key, KEY_WOW64_32KEY)) << key;
+  EXPECT_TRUE(machineKeyExists(L"Software\\Classes\\CLSID", KEY_WOW64_32KEY));
+  if (twoViews) {
+    for (const std::wstring& key : apart) {
+      EXPECT_TRUE(machineKeyExists(key, KEY_WOW64_64KEY)) << "a 64-bit program's key was removed: " << key;
+    }
+  }
+  cleanUp();
 }
 
 TEST_F(InstallationFlowTest, UninstallationEmptiesTheRecordedDirectoryNotTheDefaultOne) {
@@ -594,19 +686,30 @@ TEST_F(InstallationFlowTest, InternalBuildWritesTheGroupFileAndLivesBesideTheRel
   removeTree(testDir);
 }
 
-TEST_F(InstallationFlowTest, ProtectedModeInstallationMakesNoShortcuts) {
+// A protected-mode installation goes into the folder the system names as the user's
+// low-integrity application data folder, and makes no shortcuts. A system without the known-folder
+// function (Windows XP) names no such folder: the run ends in the top-level error handling.
+TEST_F(InstallationFlowTest, ProtectedModeInstallationGoesIntoTheLowIntegrityFolderWithoutShortcuts) {
   ScratchFolder folder;
   std::wstring withShortcuts =
       installerWithSettings(folder, [](SettingsDocument& settings) { settings.startMenuShortcuts = true; });
-  ASSERT_EQ(runProcess(L"\"" + withShortcuts + L"\" -silent -accepteulaalways -installonly -pminstall", 120000),
-            3010u);
+  const std::optional<std::wstring> lowFolder = lowIntegrityFolder();
+  auto code = runProcess(L"\"" + withShortcuts + L"\" -silent -accepteulaalways -installonly -pminstall", 120000);
   EXPECT_FALSE(exists(startMenuFolder()));
+  if (!lowFolder) {
+    EXPECT_EQ(code, 3040u);
+    EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, kProductKey));
+    EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, kUninstallKey));
+    return;
+  }
+  ASSERT_EQ(code, 3010u);
   XmlElementPtr record = win::readProductRecord(u"", HKEY_CURRENT_USER);
   ASSERT_TRUE(record);
-  std::wstring directory = win::wide(record->getAttribute(u"InstallDir", u""));
-  EXPECT_TRUE(exists(directory + L"\\QuillavonClient.exe"));
+  EXPECT_EQ(record->getAttribute(u"InstallDir", u""), win::fromWide(lowFolder->c_str()));
+  EXPECT_TRUE(exists(*lowFolder + L"\\QuillavonClient.exe"));
+  EXPECT_FALSE(exists(installDir()));
   EXPECT_EQ(runInstaller(L"-uninstall -silent -accepteulaalways"), 3010u);
-  EXPECT_FALSE(exists(directory + L"\\QuillavonClient.exe"));
+  EXPECT_FALSE(exists(*lowFolder + L"\\QuillavonClient.exe"));
 }
 
 }  // namespace

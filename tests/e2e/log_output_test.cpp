@@ -12,6 +12,9 @@
 #include "common/harness.h"
 #include "common/log_fixtures.h"
 #include "common/scratch_folder.h"
+#include "common/test_system.h"
+#include "support/text_codecs.h"
+#include "win/wide_text.h"
 
 namespace quil {
 namespace {
@@ -128,6 +131,8 @@ InstallerRun runInstaller(const LogFolder& folder, const std::wstring& arguments
   return run;
 }
 
+std::string utf8(const std::wstring& text) { return encodeUtf8String(win::fromWide(text.c_str())); }
+
 std::vector<std::u16string> logFiles(const LogFolder& folder) {
   std::vector<std::u16string> found;
   for (const std::u16string& name : folder.names()) {
@@ -164,6 +169,26 @@ TEST(LogOutputTest, LogfileSwitchWritesTheHeaderIntoTheCurrentDirectory) {
   EXPECT_EQ(run.error, "");
 }
 
+// The header names the system the installer runs on: its name, whether Windows is 64-bit (the
+// installer then runs under WOW64) and its version, as the system reports them.
+TEST(LogOutputTest, HeaderNamesTheSystem) {
+  const test::TestSystem& system = test::testSystem();
+  std::wstring named = test::environmentPath(L"QUIL_WINE_SYSTEM");
+  if (!named.empty()) {
+    EXPECT_EQ(system.runName(), named) << "the prefix is not the system the run names";
+  }
+  ASSERT_FALSE(system.osName().empty()) << "a system the tests do not know: " << utf8(system.versionText());
+  LogFolder folder;
+  InstallerRun run = runInstaller(folder, L"-silent -logfile", std::nullopt);
+  EXPECT_EQ(run.exitCode, kUnexpectedError);
+  std::vector<std::u16string> files = logFiles(folder);
+  ASSERT_EQ(files.size(), 1u);
+  std::string log = folder.read(files[0]);
+  std::string summary = "{%]LPyOS name: " + utf8(system.osName()) + ", is 64-bit: " +
+                        (system.is64Bit ? "true" : "false") + ", version: " + utf8(system.versionText());
+  EXPECT_NE(log.find("]  " + summary + "\r\n"), std::string::npos) << summary << "\n" << log;
+}
+
 TEST(LogOutputTest, VariableFileWithoutSwitch) {
   LogFolder folder;
   InstallerRun run = runInstaller(folder, L"-silent", L"file,nohandler");
@@ -194,7 +219,7 @@ TEST(LogOutputTest, ConsoleRecordsOnRedirectedStreams) {
   EXPECT_NE(run.output.find("ErrorDuringInstallation"), std::string::npos) << run.output;
   // The settings resource was read first: the language choice and the installation directory.
   EXPECT_NE(run.output.find("[pset      Main ]  {%]kQ7"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("{%]kS1C:\\users\\"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("{%]kS1" + utf8(installDirectory()) + "\n"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("]  {%]lQO\n[pinit     "), std::string::npos) << run.output;
   EXPECT_NE(run.error.find(kPayloadError), std::string::npos) << run.error;
   EXPECT_EQ(run.error.find("@#$ Log obfuscation key"), std::string::npos);
