@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need on a Debian machine. Quick when all is there.
 set -euo pipefail
-need_pkgs=(mingw-w64 g++-mingw-w64-i686-posix binutils-mingw-w64-i686 cmake ninja-build wine wine32:i386
+need_pkgs=(mingw-w64 g++-mingw-w64-i686-posix binutils-mingw-w64-i686 cmake ninja-build wine wine32:i386 wine64
            xvfb xdotool x11-apps imagemagick dpkg-dev unicode-data googletest libbenchmark-dev
            clang libclang-rt-14-dev liblnk-utils libxml2-utils file fonts-wqy-microhei)
 missing=()

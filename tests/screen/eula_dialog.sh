@@ -1,6 +1,6 @@
 # The licence dialog of the shipped settings, shown by quil-eula: English and Chinese texts,
 # centred on the screen; Alt+A (the accept mnemonic) accepts, Escape and Alt+D (the decline
-# mnemonic) reject. Screenshots: out/screens/eula_dialog_*.png.
+# mnemonic) reject. Screenshots: out/screens/<system>/eula_dialog_*.png.
 source "$(dirname "$0")/common.bash"
 work=$(mktemp -d "$QUIL_OUT/screen-XXXX")
 trap 'rm -rf "$work"' EXIT
