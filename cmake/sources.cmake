@@ -11,6 +11,8 @@ endfunction()
 quil_glob(QUIL_PORTABLE_SOURCES support)
 quil_glob(QUIL_WINDOWS_SOURCES support/threads log win resources licence ui app)
 list(FILTER QUIL_WINDOWS_SOURCES EXCLUDE REGEX "/app/main\\.cpp$")
+# Linked as an object into the shipped programs instead (cmake/windows.cmake).
+list(FILTER QUIL_WINDOWS_SOURCES EXCLUDE REGEX "/win/tick_count_64\\.cpp$")
 
 # Generated Unicode general-category table (from Debian's unicode-data).
 set(QUIL_UCD /usr/share/unicode/UnicodeData.txt)

@@ -5,6 +5,9 @@ set(QUIL_OUT_WIN ${CMAKE_SOURCE_DIR}/out/win)
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0602 WINVER=0x0602)
+# The process functions from psapi.dll, which every system has, not their "K32" forms in kernel32,
+# which Windows before 7 lacks.
+add_compile_definitions(PSAPI_VERSION=1)
 # Processor faults become C++ exceptions (crash handling): every trapping instruction may throw.
 add_compile_options(-fno-omit-frame-pointer -fnon-call-exceptions -ffunction-sections -fdata-sections)
 # -O2 rather than -O3: the installer is downloaded, and its speed is bound by files and Windows.
@@ -46,9 +49,15 @@ set(QUIL_PAYLOAD ${CMAKE_BINARY_DIR}/resources/payload.bin)
 set(QUIL_SETTINGS ${CMAKE_BINARY_DIR}/resources/settings.bin)
 include(cmake/installer_resources.cmake)
 
+# GetTickCount64 in place of the import that the toolchain's thread library makes (Windows XP
+# lacks the function): an object linked into every program that ships, ahead of kernel32.
+add_library(quil_tick_count OBJECT win/tick_count_64.cpp)
+target_include_directories(quil_tick_count PRIVATE ${CMAKE_SOURCE_DIR})
+quil_strict(quil_tick_count)
+
 configure_file(app/installer.rc.in ${CMAKE_BINARY_DIR}/installer.rc @ONLY)
 add_executable(QuillavonSetup WIN32 app/main.cpp ${CMAKE_BINARY_DIR}/installer.rc)
-target_link_libraries(QuillavonSetup PRIVATE quil_core)
+target_link_libraries(QuillavonSetup PRIVATE quil_tick_count quil_core)
 add_dependencies(QuillavonSetup installer_resources)
 target_link_options(QuillavonSetup PRIVATE -municode -s)
 set_target_properties(QuillavonSetup PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QUIL_OUT_WIN})
@@ -59,7 +68,7 @@ quil_strict(QuillavonSetup)
 # The sample client launcher that the sample payload carries.
 file(GLOB QUIL_CLIENT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/client/*.cpp)
 add_executable(QuillavonClient WIN32 ${QUIL_CLIENT_SOURCES})
-target_link_libraries(QuillavonClient PRIVATE user32)
+target_link_libraries(QuillavonClient PRIVATE quil_tick_count user32)
 target_link_options(QuillavonClient PRIVATE -municode -s)
 set_target_properties(QuillavonClient PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QUIL_OUT_WIN})
 quil_strict(QuillavonClient)
