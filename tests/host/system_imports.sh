@@ -22,6 +22,7 @@ newer_than_xp=(
   CreateFile2 CopyFile2 GetOverlappedResultEx SetFileCompletionNotificationModes
   CreateThreadpoolWork SubmitThreadpoolWork CloseThreadpoolWork CreateThreadpoolTimer
   SetThreadStackGuarantee Wow64DisableWow64FsRedirection Wow64RevertWow64FsRedirection
+  SetDefaultDllDirectories AddDllDirectory RemoveDllDirectory
   RegDeleteTreeW RegGetValueW RegSetKeyValueW RegDeleteKeyValueW RegCopyTreeW RegDeleteKeyExW
   RegLoadMUIStringW EventRegister EventWrite EventUnregister
   SetProcessDPIAware IsProcessDPIAware ChangeWindowMessageFilter ChangeWindowMessageFilterEx
