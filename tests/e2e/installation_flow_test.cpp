@@ -281,6 +281,12 @@ TEST_F(InstallationFlowTest, SilentInstallationWritesEverythingAndStartsTheClien
   EXPECT_EQ(stringValue(kUninstallKey, L"DisplayIcon"), quotedLauncher);
   EXPECT_EQ(dwordValue(kUninstallKey, L"NoRepair"), 1u);
   EXPECT_EQ(dwordValue(kUninstallKey, L"NoModify"), 1u);
+  // On 64-bit Windows the control panel that lists the entry is a 64-bit program: the user's keys
+  // are one for both kinds of programs, so it is in the 64-bit view too.
+  HKEY entry;
+  ASSERT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, kUninstallKey.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &entry),
+            ERROR_SUCCESS);
+  ::RegCloseKey(entry);
 
   // The product record with the acceptance, where and how the product was installed.
   XmlElementPtr record = win::readProductRecord(u"", HKEY_CURRENT_USER);
