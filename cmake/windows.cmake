@@ -14,6 +14,7 @@ add_compile_options(-fno-omit-frame-pointer -fnon-call-exceptions -ffunction-sec
 string(REPLACE "-O3" "-O2" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
 string(REPLACE "-O3" "-O2" CMAKE_C_FLAGS_RELEASE "${CMAKE_C_FLAGS_RELEASE}")
 add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--gc-sections)
+include(cmake/reproducible.cmake)
 
 # The collector: the single-file build of libgc with Win32 threads.
 add_library(quil_gc STATIC ${QUIL_GC_SOURCE}/extra/gc.c)
@@ -29,10 +30,8 @@ target_include_directories(quil_core PUBLIC ${CMAKE_SOURCE_DIR} ${QUIL_GENERATED
 target_link_libraries(quil_core PUBLIC quil_gc shell32 ole32 uuid advapi32 user32 psapi winmm
   comctl32 shlwapi)
 quil_strict(quil_core)
-# The build time that the log header prints (ms since 1970 UTC, taken when the build is configured).
-string(TIMESTAMP QUIL_BUILD_SECONDS "%s" UTC)
-set_source_files_properties(${CMAKE_SOURCE_DIR}/log/build_constants.cpp PROPERTIES
-  COMPILE_DEFINITIONS "QUIL_BUILD_TIME=${QUIL_BUILD_SECONDS}000LL")
+# The build time that the log header prints comes from the generated source_date_epoch.h.
+add_dependencies(quil_core source_date_epoch)
 
 # The strings file: the texts of every message code, joined from the fragments in content/strings.
 file(GLOB QUIL_STRINGS_FRAGMENTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/content/strings/*.strings)
@@ -61,6 +60,7 @@ target_link_libraries(QuillavonSetup PRIVATE quil_tick_count quil_core)
 add_dependencies(QuillavonSetup installer_resources)
 target_link_options(QuillavonSetup PRIVATE -municode -s)
 set_target_properties(QuillavonSetup PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QUIL_OUT_WIN})
+quil_reproducible(QuillavonSetup)
 set_source_files_properties(${CMAKE_BINARY_DIR}/installer.rc PROPERTIES
   OBJECT_DEPENDS "${QUIL_PAYLOAD};${QUIL_SETTINGS};${CMAKE_SOURCE_DIR}/app/installer.manifest;${CMAKE_SOURCE_DIR}/content/installer.ico")
 quil_strict(QuillavonSetup)
@@ -71,6 +71,7 @@ add_executable(QuillavonClient WIN32 ${QUIL_CLIENT_SOURCES})
 target_link_libraries(QuillavonClient PRIVATE quil_tick_count user32)
 target_link_options(QuillavonClient PRIVATE -municode -s)
 set_target_properties(QuillavonClient PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QUIL_OUT_WIN})
+quil_reproducible(QuillavonClient)
 quil_strict(QuillavonClient)
 
 add_subdirectory(tests)

@@ -1,11 +1,10 @@
 #include "log/build_constants.h"
 
-#ifndef QUIL_BUILD_TIME
-#error "QUIL_BUILD_TIME (ms since 1970 UTC) is set by the build"
-#endif
+// Made by the build (cmake/reproducible.cmake): SOURCE_DATE_EPOCH, else the last commit's time.
+#include "source_date_epoch.h"
 
 namespace quil {
 
-std::int64_t buildTime() { return QUIL_BUILD_TIME; }
+std::int64_t buildTime() { return QUIL_SOURCE_DATE_EPOCH * 1000; }
 
 }  // namespace quil

@@ -13,7 +13,8 @@ inline constexpr std::u16string_view kStringsFileName = u"setupwinnative-1406191
 inline constexpr std::u16string_view kStackMapFileName = u"setupwinnative-1406191.kilnmap";
 // This build's message texts are codes that the strings file turns back into text.
 inline constexpr bool kMessageTextsCoded = true;
-// When this build was made: ms since 1970-01-01 00:00 UTC (set by the build, see QUIL_BUILD_TIME).
+// When this build was made: ms since 1970-01-01 00:00 UTC, whole seconds (SOURCE_DATE_EPOCH, else
+// the time of the last commit).
 std::int64_t buildTime();
 
 }  // namespace quil
