@@ -42,7 +42,7 @@ endforeach()
 
 # The native tests also run the host tools.
 target_compile_definitions(support_tests_native PRIVATE QUIL_HOST_DIR="${CMAKE_BINARY_DIR}")
-add_dependencies(support_tests_native quil-xml)
+add_dependencies(support_tests_native quil-xml quil-pack)
 
 # Fuzz targets: tests/fuzz/fuzz_<name>.cpp, each a libFuzzer entry point.
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")

@@ -35,9 +35,7 @@ bool writeArchive(const win::FilePath& directory, PayloadArchive& archive, Insta
   while (!archive.atEnd()) {
     PayloadEntry entry = archive.readEntry();
     // Records carry plain file names; anything else could reach outside the directory.
-    if (!isPlainFileName(entry.name)) {
-      throw FormatError(u"Payload entry name is not a plain file name: " + entry.name);
-    }
+    checkPayloadEntryName(entry.name);
     win::FilePath file(directory, entry.name);
     journal.append(file);
     bool written = false;

@@ -48,4 +48,10 @@ bool isPlainFileName(std::u16string_view name) {
   return name.find_first_of(u"\\/:") == std::u16string_view::npos;
 }
 
+void checkPayloadEntryName(std::u16string_view name) {
+  if (!isPlainFileName(name)) {
+    throw FormatError(u"Payload entry name is not a plain file name: " + std::u16string(name));
+  }
+}
+
 }  // namespace quil

@@ -60,4 +60,7 @@ inline void appendEntry(QuilBuffer& archive, std::u16string_view name, std::int6
 // "..", and without a folder part, drive or stream (no "\", "/" or ":").
 bool isPlainFileName(std::u16string_view name);
 
+// The reader's check of a record's name: a FormatError unless it is a plain file name.
+void checkPayloadEntryName(std::u16string_view name);
+
 }  // namespace quil

@@ -15,13 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::u16string lowerAscii(std::u16string text) {
-  for (char16_t& c : text) {
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  }
-  return text;
-}
-
 struct GivenTime {
   std::int64_t millis;
   std::int64_t line;
@@ -40,7 +33,7 @@ std::map<std::u16string, GivenTime> readTimes(const fs::path& file) {
       millis = millis * 10 + (c - u'0');
     }
     if (!ok) failAt(file, line.number, u"\"" + value + u"\" is not a time in milliseconds");
-    if (!times.emplace(lowerAscii(name), GivenTime{millis, line.number}).second) {
+    if (!times.emplace(payloadNameKey(name), GivenTime{millis, line.number}).second) {
       failAt(file, line.number, name + u" is given twice");
     }
   }
@@ -48,6 +41,13 @@ std::map<std::u16string, GivenTime> readTimes(const fs::path& file) {
 }
 
 }  // namespace
+
+std::u16string payloadNameKey(std::u16string text) {
+  for (char16_t& c : text) {
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  }
+  return text;
+}
 
 std::int64_t fileTimeMillis(const fs::path& file) {
   auto written = std::chrono::file_clock::to_sys(fs::last_write_time(file));
@@ -85,10 +85,10 @@ Bytes writePayloadArchive(const std::vector<fs::path>& inputs,
     if (!isPlainFileName(name) || name.find(u'\uFFFD') != std::u16string::npos) {
       throw FormatError(pathText(file) + u": not a plain UTF-8 file name");
     }
-    if (!names.insert(lowerAscii(name)).second) {
+    if (!names.insert(payloadNameKey(name)).second) {
       throw FormatError(pathText(file) + u": the payload already holds a file named " + name);
     }
-    auto given = times.find(lowerAscii(name));
+    auto given = times.find(payloadNameKey(name));
     std::int64_t millis = fileTimeMillis(file);
     if (given != times.end()) {
       millis = given->second.millis;

@@ -22,6 +22,10 @@ namespace quil {
 Bytes writePayloadArchive(const std::vector<std::filesystem::path>& inputs,
                           const std::optional<std::filesystem::path>& times = std::nullopt);
 
+// The key under which two names are one file of the installation folder (ASCII letters in lower
+// case, as the payload's duplicate check compares them).
+std::u16string payloadNameKey(std::u16string name);
+
 // Last modification time in milliseconds since 1970-01-01 UTC.
 std::int64_t fileTimeMillis(const std::filesystem::path& file);
 

@@ -5,6 +5,7 @@
 #include "support/product_addresses.h"
 #include "support/decimal_text.h"
 #include "support/errors.h"
+#include "support/localized_message.h"
 #include "support/payload_archive.h"
 #include "support/source_files.h"
 #include "support/text_codecs.h"
@@ -76,7 +77,14 @@ std::u16string readXmlFile(const fs::path& file) {
   return XmlReader::parse(buffer, pathText(file))->toCompactString();
 }
 
-LanguageBlock readTexts(const fs::path& folder, LanguageBlock block) {
+// The texts that name the Start-menu folder and the shortcuts, with the environment name in
+// place: they become file names.
+bool namesAFile(std::u16string_view key) {
+  return key == u"ProductName" || key == u"StartMenuLicense" || key == u"StartMenuUninstall";
+}
+
+LanguageBlock readTexts(const fs::path& folder, LanguageBlock block,
+                        std::u16string_view environmentName) {
   fs::path file = folder / "texts" / (narrow(block.code) + ".txt");
   if (!fs::exists(file))
     throw FormatError(pathText(file) + u": the texts of the language are missing");
@@ -88,6 +96,10 @@ LanguageBlock readTexts(const fs::path& folder, LanguageBlock block) {
     for (std::u16string_view k : kTextKeys) known = known || k == key;
     if (!known) failAt(file, line.number, u"unknown text key " + key);
     if (!seen.insert(key).second) failAt(file, line.number, u"text key " + key + u" given twice");
+    if (namesAFile(key) && !isPlainFileName(format(text, {std::u16string(environmentName)}))) {
+      failAt(file, line.number,
+             u"the text of " + key + u" names a shortcut or folder: it must be a file name");
+    }
     block.texts.emplace_back(key, replaceAll(text, u"$(supportPage)", kSupportPageAddress));
     lastLine = line.number;
   }
@@ -111,6 +123,9 @@ SettingsDocument readSettingsSource(const fs::path& folder) {
       failAt(build, line.number, name + u" is given twice");
     }
     if (name == u"environmentName") {
+      // It ends the names of the installation folder, the product key and the named objects.
+      if (!value.empty() && !isPlainFileName(value))
+        failAt(build, line.number, u"the environment name cannot hold \\, / or :");
       d.environmentName = value;
     } else if (name == u"launcherName") {
       if (!isPlainFileName(value))
@@ -159,7 +174,7 @@ SettingsDocument readSettingsSource(const fs::path& folder) {
       if (other.code == block.code)
         failAt(languages, line.number, u"language " + block.code + u" given twice");
     }
-    d.languages.push_back(readTexts(folder, std::move(block)));
+    d.languages.push_back(readTexts(folder, std::move(block), d.environmentName));
     languageLines.push_back(line.number);
   }
   if (d.languages.empty()) failAt(languages, 1, u"no language is given");

@@ -12,6 +12,9 @@
 #include <fstream>
 #include <string>
 
+#include "support/settings_format.h"
+#include "support/settings_source.h"
+
 namespace quil {
 namespace {
 
@@ -100,6 +103,38 @@ TEST_F(QuilPackToolTest, BadContentLeavesNoOutputBehind) {
   EXPECT_EQ(run("payload " + payload.string() + " " + (dir_ / "files").string()), 1);
   EXPECT_NE(err_.find("files/sub: a payload holds plain files only"), std::string::npos) << err_;
   EXPECT_FALSE(fs::exists(payload));
+}
+
+// Names that become paths in an installation must be plain file names, whoever wrote the
+// resource; the shipped content passes.
+TEST_F(QuilPackToolTest, SettingsWithPathsForNamesAreRefused) {
+  const SettingsDocument shipped = readSettingsSource(sourceFolder() / "content");
+  struct Case {
+    const char* what;
+    void (*spoil)(SettingsDocument&);
+    const char* message;
+  } cases[] = {
+      {"launcher", [](SettingsDocument& d) { d.launcherName = u"..\\evil.exe"; },
+       "the launcher name \"..\\evil.exe\" becomes a path"},
+      {"extra file", [](SettingsDocument& d) { d.extraFiles.push_back(u"C:x.dat"); },
+       "the extra file \"C:x.dat\""},
+      {"environment", [](SettingsDocument& d) { d.environmentName = u"/up"; },
+       "the environment name \"/up\""},
+      {"product name", [](SettingsDocument& d) { d.shortcutNames[2].product = u".."; },
+       "the product name \"..\""},
+      {"uninstall link", [](SettingsDocument& d) { d.shortcutNames[0].uninstall = u"a\\%1"; },
+       "the uninstall shortcut name \"a\\\""},
+  };
+  fs::path settings = dir_ / "settings.bin";
+  for (const Case& c : cases) {
+    SettingsDocument d = shipped;
+    c.spoil(d);
+    Bytes bytes = writeSettingsDocument(d);
+    std::ofstream(settings, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    EXPECT_EQ(run("list --settings " + settings.string()), 1) << c.what;
+    EXPECT_NE(err_.find(c.message), std::string::npos) << c.what << ": " << err_;
+  }
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 
 #include "support/errors.h"
 #include "support/payload_archive.h"
-#include "support/settings_content.h"
 #include "support/settings_format.h"
 #include "support/text_codecs.h"
+#include "tools/quil-pack/resource_checks.h"
 
 namespace quil {
 namespace {
@@ -39,20 +39,59 @@ const char* boolText(bool value) { return value ? "true" : "false"; }
 
 }  // namespace
 
+void printPayload(const std::vector<PayloadRecord>& records, std::size_t size, std::ostream& out) {
+  std::int64_t total = 0;
+  for (const PayloadRecord& record : records) {
+    out << utf8(record.name) << "\t" << record.size << "\t" << record.time << "\t"
+        << timeText(record.time) << "\n";
+    total += record.size;
+  }
+  out << records.size() << " records, " << total << " content bytes, " << size << " bytes in all\n";
+}
+
+void printSettings(const SettingsDocument& d, std::size_t size, std::ostream& out) {
+  out << "environmentName: " << quoted(d.environmentName) << "\n";
+  out << "launcherName: " << quoted(d.launcherName) << "\n";
+  out << "afterInstall: " << (d.afterInstall ? quoted(*d.afterInstall) : "none") << "\n";
+  out << "defaultLanguage: " << quoted(d.defaultLanguage) << "\n";
+  out << "customIcons: " << boolText(d.customIcons) << "\n";
+  out << "noticeAfterUninstall: " << boolText(d.noticeAfterUninstall) << "\n";
+  out << "reserved: " << boolText(d.reserved) << "\n";
+  out << "recordTemplate: " << utf8(d.recordTemplate) << "\n";
+  out << "startMenuShortcuts: " << boolText(d.startMenuShortcuts) << "\n";
+  out << "languages: " << d.languages.size() << "\n";
+  for (const LanguageBlock& block : d.languages) {
+    out << "  " << utf8(block.code) << " licence " << utf8(block.licenceCode) << " ids";
+    for (std::int16_t id : block.ids) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "0x%04X",
+                    static_cast<unsigned>(static_cast<std::uint16_t>(id)));
+      out << " " << hex;
+    }
+    out << " texts " << block.texts.size() << "\n";
+    for (const auto& [key, text] : block.texts)
+      out << "    " << utf8(key) << " = " << utf8(text) << "\n";
+  }
+  out << "licences: " << d.licences.size() << "\n";
+  for (const LicenceRecord& licence : d.licences) {
+    out << "  " << utf8(licence.licenceId) << " language " << utf8(licence.languageCode) << " "
+        << encodeUtf8(licence.text).size() << " bytes\n";
+  }
+  out << "preAcceptedElement: " << (d.preAcceptedElement ? utf8(*d.preAcceptedElement) : "none")
+      << "\n";
+  out << "shortcutNames: " << d.shortcutNames.size() << "\n";
+  for (const ShortcutNameRecord& names : d.shortcutNames) {
+    out << "  " << quoted(names.product) << " " << quoted(names.licence) << " "
+        << quoted(names.uninstall) << "\n";
+  }
+  out << "extraFiles: " << d.extraFiles.size() << "\n";
+  for (const std::u16string& name : d.extraFiles) out << "  " << quoted(name) << "\n";
+  out << size << " bytes in all\n";
+}
+
 int listPayload(const Bytes& bytes, std::ostream& out, std::ostream& errors) {
   try {
-    PayloadArchive archive = openArchive(bytes);
-    std::int64_t count = 0, total = 0;
-    while (!archive.atEnd()) {
-      PayloadEntry entry = archive.readEntry();
-      out << utf8(entry.name) << "\t" << entry.size << "\t" << entry.time << "\t"
-          << timeText(entry.time) << "\n";
-      archive.skipContents(entry);
-      ++count;
-      total += entry.size;
-    }
-    out << count << " records, " << total << " content bytes, " << bytes.size()
-        << " bytes in all\n";
+    printPayload(checkPayload(bytes), bytes.size(), out);
     return 0;
   } catch (const Error& error) {
     errors << "quil-pack: " << error.what() << "\n";
@@ -62,51 +101,7 @@ int listPayload(const Bytes& bytes, std::ostream& out, std::ostream& errors) {
 
 int listSettings(const Bytes& bytes, std::ostream& out, std::ostream& errors) {
   try {
-    QuilBuffer in(bytes);
-    SettingsDocument d = readSettingsDocument(in);
-    out << "environmentName: " << quoted(d.environmentName) << "\n";
-    out << "launcherName: " << quoted(d.launcherName) << "\n";
-    out << "afterInstall: " << (d.afterInstall ? quoted(*d.afterInstall) : "none") << "\n";
-    out << "defaultLanguage: " << quoted(d.defaultLanguage) << "\n";
-    out << "customIcons: " << boolText(d.customIcons) << "\n";
-    out << "noticeAfterUninstall: " << boolText(d.noticeAfterUninstall) << "\n";
-    out << "reserved: " << boolText(d.reserved) << "\n";
-    out << "recordTemplate: " << utf8(d.recordTemplate) << "\n";
-    out << "startMenuShortcuts: " << boolText(d.startMenuShortcuts) << "\n";
-    out << "languages: " << d.languages.size() << "\n";
-    for (const LanguageBlock& block : d.languages) {
-      out << "  " << utf8(block.code) << " licence " << utf8(block.licenceCode) << " ids";
-      for (std::int16_t id : block.ids) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "0x%04X",
-                      static_cast<unsigned>(static_cast<std::uint16_t>(id)));
-        out << " " << hex;
-      }
-      out << " texts " << block.texts.size() << "\n";
-      for (const auto& [key, text] : block.texts)
-        out << "    " << utf8(key) << " = " << utf8(text) << "\n";
-    }
-    out << "licences: " << d.licences.size() << "\n";
-    for (const LicenceRecord& licence : d.licences) {
-      out << "  " << utf8(licence.licenceId) << " language " << utf8(licence.languageCode) << " "
-          << encodeUtf8(licence.text).size() << " bytes\n";
-    }
-    out << "preAcceptedElement: " << (d.preAcceptedElement ? utf8(*d.preAcceptedElement) : "none")
-        << "\n";
-    out << "shortcutNames: " << d.shortcutNames.size() << "\n";
-    for (const ShortcutNameRecord& names : d.shortcutNames) {
-      out << "  " << quoted(names.product) << " " << quoted(names.licence) << " "
-          << quoted(names.uninstall) << "\n";
-    }
-    out << "extraFiles: " << d.extraFiles.size() << "\n";
-    for (const std::u16string& name : d.extraFiles) out << "  " << quoted(name) << "\n";
-    out << bytes.size() << " bytes in all\n";
-
-    // The installer's reader must accept it for every language it serves.
-    for (const LanguageBlock& block : d.languages) {
-      for (std::int16_t id : block.ids) parseSettings(bytes, static_cast<std::uint16_t>(id));
-    }
-    if (d.languages.empty()) parseSettings(bytes, 0x0409);
+    printSettings(checkSettings(bytes), bytes.size(), out);
     return 0;
   } catch (const Error& error) {
     errors << "quil-pack: " << error.what() << "\n";

@@ -2,17 +2,24 @@
 #pragma once
 
 #include <ostream>
+#include <vector>
 
 #include "support/quil_buffer.h"
+#include "support/settings_format.h"
+#include "tools/quil-pack/resource_checks.h"
 
 namespace quil {
 
-// Lists every record (name, size, time); 0 when the archive is well-formed, otherwise 1 after
-// writing the reader's error message to `errors`.
+// The listings themselves, of resources that passed their checks; `size` is the resource's.
+void printPayload(const std::vector<PayloadRecord>& records, std::size_t size, std::ostream& out);
+void printSettings(const SettingsDocument& settings, std::size_t size, std::ostream& out);
+
+// Lists every record (name, size, time); 0 when the archive passes `checkPayload`, otherwise 1
+// after writing the reader's error message to `errors`.
 int listPayload(const Bytes& archive, std::ostream& out, std::ostream& errors);
 
-// Lists the resource field by field; 0 when well-formed (also for the installer's reader, for
-// every language), otherwise 1 after writing the reader's error message to `errors`.
+// Lists the resource field by field; 0 when it passes `checkSettings`, otherwise 1 after writing
+// the reader's error message to `errors`.
 int listSettings(const Bytes& resource, std::ostream& out, std::ostream& errors);
 
 }  // namespace quil

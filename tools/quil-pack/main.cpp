@@ -3,10 +3,15 @@
 //                                             the payload archive of the given files, with the
 //                                             modification times FILE gives for some of them
 //   quil-pack settings OUT FOLDER             the settings resource of a build's content folder
+//   quil-pack package OUT --base INSTALLER [--launcher FILE] FOLDER
+//                                             a copy of the built installer INSTALLER carrying
+//                                             the two resources made from the content FOLDER
 //   quil-pack list --payload FILE             the records of a payload archive
 //   quil-pack list --settings FILE            the fields of a settings resource
-// Exit code 0 on success; 1 with a message on stderr for bad input or a malformed resource, in
-// which case no output file is left behind; 2 for a bad command line.
+//   quil-pack list --installer FILE           an installer's program, manifest, icon, signature
+//                                             and both resources, read from the PE file
+// Exit code 0 on success; 1 with a message on stderr for bad input or a malformed resource or
+// program, in which case no output file is left behind; 2 for a bad command line.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,7 +24,9 @@
 #include "support/payload_source.h"
 #include "support/settings_source.h"
 #include "support/source_files.h"
+#include "tools/quil-pack/installer_file.h"
 #include "tools/quil-pack/listing.h"
+#include "tools/quil-pack/package.h"
 
 namespace {
 
@@ -46,7 +53,8 @@ void writeOutput(const std::string& path, const quil::Bytes& bytes) {
 int usage() {
   std::cerr << "usage: quil-pack payload OUT [--times FILE] FILE-OR-FOLDER... |\n"
                "       quil-pack settings OUT FOLDER |\n"
-               "       quil-pack list --payload FILE | quil-pack list --settings FILE\n";
+               "       quil-pack package OUT --base INSTALLER [--launcher FILE] FOLDER |\n"
+               "       quil-pack list --payload FILE | --settings FILE | --installer FILE\n";
   return 2;
 }
 
@@ -72,6 +80,20 @@ int main(int argc, char** argv) {
       output = args[1];
       writeOutput(output, quil::writeSettingsDocument(quil::readSettingsSource(args[2])));
       return 0;
+    }
+    if ((args.size() == 5 || args.size() == 7) && args[0] == "package" && args[2] == "--base") {
+      std::optional<fs::path> launcher;
+      if (args.size() == 7) {
+        if (args[4] != "--launcher") return usage();
+        launcher = args[5];
+      }
+      quil::Bytes base = quil::readSourceFile(args[3]);
+      output = args[1];
+      writeOutput(output, quil::packageInstaller(base, args.back(), launcher));
+      return 0;
+    }
+    if (args.size() == 3 && args[0] == "list" && args[1] == "--installer") {
+      return quil::listInstaller(quil::readSourceFile(args[2]), std::cout, std::cerr);
     }
     if (args.size() == 3 && args[0] == "list" && args[1] == "--payload") {
       return quil::listPayload(quil::readSourceFile(args[2]), std::cout, std::cerr);

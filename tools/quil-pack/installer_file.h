@@ -1,0 +1,34 @@
+// An installer executable read on the build host: its two resources straight from the PE file,
+// and the listing of `quil-pack list --installer`.
+#pragma once
+
+#include <ostream>
+#include <vector>
+
+#include "support/pe_image.h"
+#include "support/pe_resources.h"
+#include "support/quil_buffer.h"
+
+namespace quil {
+
+inline constexpr std::uint16_t kPayloadResource = 10700;
+inline constexpr std::uint16_t kSettingsResource = 10800;
+
+// The program with its resources. FormatError when the file is no PE32 program, is truncated,
+// or lacks one of the language-neutral RT_RCDATA resources 10700 and 10800 ("not an installer of
+// ours: ...").
+struct InstallerFile {
+  PeImage image;
+  std::vector<PeResource> resources;
+
+  explicit InstallerFile(Bytes file);
+  const PeResource& payload() const;
+  const PeResource& settings() const;
+};
+
+// Lists the program (kind, manifest's execution level, icon, signature) and both resources as
+// `list --payload` and `list --settings` do. 0 when everything passes its checks; otherwise 1
+// after writing the reason to `errors`.
+int listInstaller(const Bytes& file, std::ostream& out, std::ostream& errors);
+
+}  // namespace quil

@@ -1,0 +1,83 @@
+#include "tools/quil-pack/package.h"
+
+#include <vector>
+
+#include "support/errors.h"
+#include "support/payload_source.h"
+#include "support/pe_resource_update.h"
+#include "support/settings_source.h"
+#include "support/source_files.h"
+#include "tools/quil-pack/installer_file.h"
+#include "tools/quil-pack/resource_checks.h"
+
+namespace quil {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool sameName(std::u16string_view a, std::u16string_view b) {
+  return payloadNameKey(std::u16string(a)) == payloadNameKey(std::u16string(b));
+}
+
+bool isResource(const PeResource& resource, std::uint16_t id) {
+  return resource.type == PeResourceKey::number(kResourceRcData) &&
+         resource.name == PeResourceKey::number(id) && resource.language == 0;
+}
+
+bool folderHolds(const fs::path& folder, std::u16string_view name) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    if (sameName(pathText(entry.path().filename()), name)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Bytes packageInstaller(const Bytes& base, const fs::path& content,
+                       const std::optional<fs::path>& launcher) {
+  InstallerFile installer(base);
+
+  Bytes settings = writeSettingsDocument(readSettingsSource(content));
+  SettingsDocument document = checkSettings(settings);
+
+  fs::path payloadFolder = content / "payload";
+  if (!fs::is_directory(payloadFolder)) {
+    throw FormatError(pathText(payloadFolder) + u": the payload folder is missing");
+  }
+  std::vector<fs::path> inputs{payloadFolder};
+  if (launcher && !folderHolds(payloadFolder, document.launcherName) &&
+      sameName(pathText(launcher->filename()), document.launcherName)) {
+    inputs.push_back(*launcher);
+  }
+  std::optional<fs::path> times;
+  if (fs::exists(content / "payload-times.txt")) times = content / "payload-times.txt";
+  Bytes payload = writePayloadArchive(inputs, times);
+  bool hasLauncher = false;
+  for (const PayloadRecord& record : checkPayload(payload)) {
+    hasLauncher = hasLauncher || sameName(record.name, document.launcherName);
+  }
+  if (!hasLauncher) {
+    throw FormatError(pathText(content / "build.ini") + u": the payload holds no launcher " +
+                      document.launcherName + u" (launcherName)");
+  }
+
+  std::vector<PeResource> resources = installer.resources;
+  for (PeResource& resource : resources) {
+    if (isResource(resource, kPayloadResource)) resource.data = payload;
+    if (isResource(resource, kSettingsResource)) resource.data = settings;
+  }
+  Bytes packaged = replaceResources(installer.image, resources);
+
+  // What the installer will find: the new resources, and every other one as it was.
+  InstallerFile written(packaged);
+  bool same = written.resources.size() == resources.size();
+  for (const PeResource& resource : resources) {
+    const PeResource* found =
+        findResource(written.resources, resource.type, resource.name, resource.language);
+    same = same && found != nullptr && found->data == resource.data;
+  }
+  if (!same) throw IllegalStateError(u"the packaged installer reads back other resources");
+  return packaged;
+}
+
+}  // namespace quil

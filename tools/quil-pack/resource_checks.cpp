@@ -1,0 +1,52 @@
+#include "tools/quil-pack/resource_checks.h"
+
+#include "support/errors.h"
+#include "support/localized_message.h"
+#include "support/payload_archive.h"
+#include "support/settings_content.h"
+
+namespace quil {
+namespace {
+
+void checkName(std::u16string_view role, std::u16string_view name) {
+  if (!isPlainFileName(name)) {
+    throw FormatError(std::u16string(role) + u" \"" + std::u16string(name) +
+                      u"\" becomes a path, but it is not a plain file name");
+  }
+}
+
+}  // namespace
+
+std::vector<PayloadRecord> checkPayload(const Bytes& bytes) {
+  PayloadArchive archive = openArchive(bytes);
+  std::vector<PayloadRecord> records;
+  while (!archive.atEnd()) {
+    PayloadEntry entry = archive.readEntry();
+    checkPayloadEntryName(entry.name);
+    records.push_back({entry.name, entry.time, entry.size});
+    archive.skipContents(entry);
+  }
+  return records;
+}
+
+SettingsDocument checkSettings(const Bytes& bytes) {
+  QuilBuffer in(bytes);
+  SettingsDocument d = readSettingsDocument(in);
+  for (const LanguageBlock& block : d.languages) {
+    for (std::int16_t id : block.ids) parseSettings(bytes, static_cast<std::uint16_t>(id));
+  }
+  if (d.languages.empty()) parseSettings(bytes, 0x0409);
+
+  checkName(u"the launcher name", d.launcherName);
+  for (const std::u16string& name : d.extraFiles) checkName(u"the extra file", name);
+  if (!d.environmentName.empty()) checkName(u"the environment name", d.environmentName);
+  const std::vector<MessageArgument> environment{d.environmentName};
+  for (const ShortcutNameRecord& names : d.shortcutNames) {
+    checkName(u"the product name", format(names.product, environment));
+    checkName(u"the licence shortcut name", format(names.licence, environment));
+    checkName(u"the uninstall shortcut name", format(names.uninstall, environment));
+  }
+  return d;
+}
+
+}  // namespace quil
