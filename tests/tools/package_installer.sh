@@ -1,0 +1,105 @@
+# ./quil package on a second content folder (tests/tools/branded: the environment BRAND, German
+# and English, its own licences, Start-menu shortcuts and payload): the packaged installer keeps
+# every other resource of the built one as Windows sees them, carries exactly what quil-pack
+# writes for that folder, and installs and uninstalls under Wine as that content says. A bad
+# content folder names the file and line and leaves no output.
+source "$(dirname "$0")/common.bash"
+
+content="$scratch/branded"
+cp -r "$QUIL_SOURCE/tests/tools/branded" "$content"
+cp "$QUIL_OUT/win/QuillavonClient.exe" "$content/payload/QuillavonClientBRAND.exe"
+branded="$scratch/LumenSetup.exe"
+"$quil" package "$content" "$branded" > "$scratch/package.out" 2>&1 || fail "package: $(cat "$scratch/package.out")"
+grep -q "^packaged: $branded" "$scratch/package.out" || fail "$(cat "$scratch/package.out")"
+
+# A program a Linux tool reads as one, with its base's alignments.
+case "$(file -b "$branded")" in
+  "PE32 executable (GUI) Intel 80386"*) ;;
+  *) fail "file: $(file -b "$branded")" ;;
+esac
+objdump -p "$branded" > "$scratch/objdump.txt" || fail "objdump cannot read the packaged installer"
+for field in FileAlignment SectionAlignment; do
+  [ "$(grep "^$field" "$scratch/objdump.txt")" = "$(objdump -p "$installer" | grep "^$field")" ] ||
+    fail "$field changed"
+done
+grep -q "^Entry 2 .* Resource Directory \[.rsrc\]" "$scratch/objdump.txt" || fail "objdump finds no resources"
+
+# What Windows finds: every resource of the built installer, the two of ours with new sizes;
+# the two are byte for byte what quil-pack writes for the folder.
+image() { wine "$QUIL_TEST_BIN/quil-image.exe" "$@" | tr -d '\r'; }
+image resources "$(winpath "$installer")" | grep -v '^10 10[78]00 0 ' > "$scratch/base-resources.txt"
+image resources "$(winpath "$branded")" > "$scratch/branded-resources.txt"
+grep -v '^10 10[78]00 0 ' "$scratch/branded-resources.txt" | cmp -s - "$scratch/base-resources.txt" ||
+  fail "other resources differ: $(diff "$scratch/base-resources.txt" "$scratch/branded-resources.txt")"
+"$pack" payload "$scratch/payload.bin" --times "$content/payload-times.txt" "$content/payload"
+"$pack" settings "$scratch/settings.bin" "$content"
+for id in 10700 10800; do
+  image resource "$(winpath "$branded")" 10 $id "$(winpath "$scratch/$id.bin")" || fail "no resource $id"
+done
+cmp -s "$scratch/10700.bin" "$scratch/payload.bin" || fail "the payload Windows loads is not the folder's"
+cmp -s "$scratch/10800.bin" "$scratch/settings.bin" || fail "the settings Windows loads are not the folder's"
+"$pack" list --installer "$branded" > "$scratch/list.txt"
+grep -q '^environmentName: "BRAND"$' "$scratch/list.txt" || fail "list: no BRAND"
+grep -q '^languages: 2$' "$scratch/list.txt" || fail "list: not two languages"
+echo "resources as Windows finds them: the base's, with the folder's payload and settings"
+
+# Installed under Wine: files, licence, record, entry, shortcuts, the started client; the
+# Wine user is English (0x0409), so the English block wins over the default German one.
+appdata=$(wine_folder %APPDATA%)
+folder="$appdata/Quillavon/Quillavon Streaming ServicesBRAND"
+menu="$appdata/Microsoft/Windows/Start Menu/Programs/Lumen Stream"
+key='HKCU\Software\Quillavon\Quillavon Streaming ServicesBRAND'
+entry='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillavon Streaming ServicesBRAND'
+cleanups+=("run_installer '$branded' -silent -uninstall -accepteulaalways >/dev/null; rm -rf '$folder'")
+expect_exit 3010 "$branded" -silent -accepteulaalways -installonly
+for f in lum-0200000-0-notes.txt lum-0200000-0-data.bin lum-0200000-0-module.xml QuillavonClientBRAND.exe; do
+  cmp -s "$folder/$f" "$content/payload/$f" || fail "$f is not installed byte for byte"
+done
+[ "$(date -u -r "$folder/lum-0200000-0-notes.txt" +%s)" = 1500000000 ] || fail "the payload time was not kept"
+cmp -s "$folder/eula.rtf" "$content/licences/0202020.en.rtf" || fail "eula.rtf is not the English licence"
+printf '\357\273\277group:BRAND\r\n' | cmp -s - "$folder/quillauncher-global.txt" || fail "the group file"
+grep -q 'QuillavonClientBRAND.exe" -inv:installer -launcherwait -installonly' "$folder/quillauncher-calls.txt" ||
+  fail "the branded launcher was not started: $(cat "$folder/quillauncher-calls.txt" 2>/dev/null)"
+wine reg query "$key" /s | tr -d '\r' > "$scratch/record.txt"
+grep -q 'brand    REG_SZ    lumen' "$scratch/record.txt" || fail "the record template is not the folder's"
+grep -q 'EulaId    REG_SZ    0202020.en' "$scratch/record.txt" || fail "the licence id: $(cat "$scratch/record.txt")"
+grep -q 'LauncherExe    REG_SZ    QuillavonClientBRAND.exe' "$scratch/record.txt" || fail "the launcher name"
+wine reg query "$entry" /v DisplayName | tr -d '\r' | grep -q 'REG_SZ    Lumen Stream$' || fail "the entry's name"
+for link in "Lumen Stream" License "Uninstall Lumen Stream"; do
+  [ -f "$menu/$link.lnk" ] || fail "no Start-menu shortcut $link"
+done
+echo "installed: payload, English licence, group file, record, entry and shortcuts of BRAND"
+
+expect_exit 3010 "$branded" -silent -uninstall -accepteulaalways
+for f in lum-0200000-0-notes.txt lum-0200000-0-data.bin lum-0200000-0-module.xml QuillavonClientBRAND.exe eula.rtf; do
+  [ ! -e "$folder/$f" ] || fail "$f is left after the uninstallation"
+done
+[ ! -e "$menu" ] || fail "the Start-menu folder is left"
+! wine reg query "$key" >/dev/null 2>&1 || fail "the product key is left"
+! wine reg query "$entry" >/dev/null 2>&1 || fail "the uninstall entry is left"
+rm -rf "$folder"
+cleanups=()
+echo "uninstalled: files, shortcuts, record and entry gone"
+
+# Bad content folders: the message names the file and line; no output, a stale one is removed.
+bad() {
+  local what=$1 message=$2 folder="$scratch/bad"
+  rm -rf "$folder" && cp -r "$content" "$folder"
+  eval "$3"
+  echo stale > "$scratch/bad.exe"
+  if "$quil" package "$folder" "$scratch/bad.exe" > "$scratch/bad.out" 2>&1; then fail "$what: packaged"; fi
+  grep -qF "$message" "$scratch/bad.out" || fail "$what: $(cat "$scratch/bad.out")"
+  ! ls "$scratch"/bad.exe* >/dev/null 2>&1 || fail "$what: left an output file"
+}
+bad "a missing text" "bad/texts/de.txt:19: text key StartMenuUninstall is missing" \
+  "sed -i '/^StartMenuUninstall/d' \"\$folder/texts/de.txt\""
+bad "a shortcut name with a folder" "bad/texts/en.txt:16: the text of ProductName names a shortcut" \
+  "sed -i 's/^ProductName = .*/ProductName = ..\\\\\\\\Lumen/' \"\$folder/texts/en.txt\""
+bad "an environment name with a folder" "bad/build.ini:4: the environment name cannot hold" \
+  "sed -i 's/^environmentName = .*/environmentName = ..\\/X/' \"\$folder/build.ini\""
+bad "no launcher" "bad/build.ini: the payload holds no launcher QuillavonClientBRAND.exe" \
+  "rm \"\$folder/payload/QuillavonClientBRAND.exe\"; sed -i '/^QuillavonClientBRAND/d' \"\$folder/payload-times.txt\""
+bad "a folder in the payload" "bad/payload/sub: a payload holds plain files only" \
+  "mkdir \"\$folder/payload/sub\""
+bad "an unknown setting" "bad/build.ini:12: unknown setting icon" "echo 'icon = lumen.ico' >> \"\$folder/build.ini\""
+echo "bad content folders: refused at their file and line, no output"

@@ -1,0 +1,99 @@
+# ./quil sign with a throwaway code-signing certificate made by openssl: the password reaches
+# osslsigncode only through its file (not in any command line of the process list, not in the
+# environment, not in the output); the signature verifies with osslsigncode and Windows-side
+# (WinVerifyTrust under Wine); the signed installer still installs silently (3010); a copy with
+# one byte changed no longer verifies; a wrong password or an unreachable time-stamp server
+# signs nothing.
+source "$(dirname "$0")/common.bash"
+
+password="quil test $RANDOM-$RANDOM secret"
+printf '%s\n' "$password" > "$scratch/password.txt"
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Quillavon Test Signing" \
+  -addext "extendedKeyUsage=codeSigning" -addext "keyUsage=critical,digitalSignature" \
+  -keyout "$scratch/key.pem" -out "$scratch/cert.pem" 2>/dev/null
+openssl pkcs12 -export -inkey "$scratch/key.pem" -in "$scratch/cert.pem" \
+  -passout "file:$scratch/password.txt" -out "$scratch/signing.pfx"
+
+# osslsigncode as the process list sees it: a stand-in first in PATH records its command line,
+# its environment and every command line running at that moment, then becomes the real one.
+real=$(command -v osslsigncode)
+mkdir -p "$scratch/shim"
+cat > "$scratch/shim/osslsigncode" <<SHIM
+#!/bin/sh
+printf '%s\n' "\$@" > "$scratch/argv.txt"
+env > "$scratch/environment.txt"
+for f in /proc/[0-9]*/cmdline; do tr '\0' ' ' < "\$f" 2>/dev/null; echo; done > "$scratch/processes.txt"
+exec "$real" "\$@"
+SHIM
+chmod +x "$scratch/shim/osslsigncode"
+signed="$scratch/signed.exe"
+PATH="$scratch/shim:$PATH" "$quil" sign --pfx "$scratch/signing.pfx" \
+  --password-file "$scratch/password.txt" "$installer" "$signed" > "$scratch/sign.out" 2>&1 ||
+  fail "sign: $(cat "$scratch/sign.out")"
+[ -f "$signed" ] || fail "no signed installer"
+grep -qx -- "-readpass" "$scratch/argv.txt" || fail "the password file was not handed over"
+grep -qx -- "sha256" "$scratch/argv.txt" || fail "not signed with SHA-256"
+grep -q "quil sign --pfx" "$scratch/processes.txt" || fail "the process list was not seen"
+for seen in argv environment processes; do
+  ! grep -qF "$password" "$scratch/$seen.txt" || fail "the password shows in the $seen of osslsigncode"
+done
+! grep -qF "$password" "$scratch/sign.out" || fail "the password shows in the output of sign"
+echo "signed; the password was in no command line, environment or output"
+
+osslsigncode verify -in "$signed" -CAfile "$scratch/cert.pem" > "$scratch/verify.txt" 2>&1 ||
+  fail "osslsigncode verify: $(cat "$scratch/verify.txt")"
+grep -q "Signature verification: ok" "$scratch/verify.txt" || fail "$(cat "$scratch/verify.txt")"
+grep -q "Message digest algorithm  : SHA256" "$scratch/verify.txt" || fail "not a SHA-256 digest"
+"$pack" list --installer "$signed" > "$scratch/list.txt" || fail "the signed installer does not list"
+grep -q "^signature: present, Authenticode (PKCS #7 signed data)" "$scratch/list.txt" ||
+  fail "list --installer: $(grep signature "$scratch/list.txt")"
+
+# One byte of the code changed: the digest no longer matches.
+changed="$scratch/changed.exe"
+cp "$signed" "$changed"
+printf '\125' | dd of="$changed" bs=1 seek=4096 conv=notrunc 2>/dev/null
+! osslsigncode verify -in "$changed" -CAfile "$scratch/cert.pem" > "$scratch/verify.txt" 2>&1 ||
+  fail "a changed copy still verifies"
+grep -q "MISMATCH" "$scratch/verify.txt" || fail "$(cat "$scratch/verify.txt")"
+
+# Windows-side. Wine checks the digest but, unlike Windows, trusts a self-signed certificate:
+# the signed copy gives 0 there (CERT_E_UNTRUSTEDROOT 0x800b0109 on Windows without the
+# certificate in its root store); a changed copy TRUST_E_BAD_DIGEST, an unsigned one
+# TRUST_E_NOSIGNATURE.
+trust() { wine "$QUIL_TEST_BIN/quil-image.exe" trust "$(winpath "$1")" | tr -d '\r' | sed -n 's/^trust=//p'; }
+verdict=$(trust "$signed")
+case "$verdict" in
+  0x00000000|0x800b0109) ;;
+  *) fail "WinVerifyTrust on the signed copy: $verdict" ;;
+esac
+[ "$(trust "$changed")" = 0x80096010 ] || fail "WinVerifyTrust on the changed copy: $(trust "$changed")"
+[ "$(trust "$installer")" = 0x800b0100 ] || fail "WinVerifyTrust on the unsigned one: $(trust "$installer")"
+echo "WinVerifyTrust: signed $verdict, changed 0x80096010, unsigned 0x800b0100"
+
+# The signed copy installs, its resources read after the signature was appended.
+cleanups+=("run_installer '$signed' -silent -uninstall -accepteulaalways >/dev/null")
+expect_exit 3010 "$signed" -silent -accepteulaalways -installonly
+appdata=$(wine_folder %APPDATA%)
+cmp -s "$appdata/Quillavon/Quillavon Streaming Services/QuillavonClient.exe" "$QUIL_OUT/win/QuillavonClient.exe" ||
+  fail "the signed installer did not install the launcher"
+expect_exit 3010 "$signed" -silent -uninstall -accepteulaalways
+cleanups=()
+
+# Failures sign nothing and leave OUT as it was.
+printf 'not the password\n' > "$scratch/wrong.txt"
+set +e
+"$quil" sign --pfx "$scratch/signing.pfx" --password-file "$scratch/wrong.txt" "$installer" "$scratch/no.exe" > "$scratch/out.txt" 2>&1
+wrong=$?
+"$quil" sign --pfx "$scratch/signing.pfx" --password-file "$scratch/password.txt" \
+  --timestamp http://127.0.0.1:9/ "$installer" "$scratch/no.exe" >> "$scratch/out.txt" 2>&1
+unreachable=$?
+"$quil" sign --pfx "$scratch/missing.pfx" "$installer" "$scratch/no.exe" >> "$scratch/out.txt" 2>&1
+missing=$?
+"$quil" sign "$installer" "$scratch/no.exe" >> "$scratch/out.txt" 2>&1
+usage=$?
+set -e
+[ "$wrong $unreachable $missing $usage" = "1 1 1 2" ] ||
+  fail "exit codes wrong password $wrong, time stamp $unreachable, no certificate $missing, usage $usage"
+[ ! -e "$scratch/no.exe" ] && ! ls "$scratch"/no.exe.* >/dev/null 2>&1 || fail "a failed signing left a file"
+! grep -qF "$password" "$scratch/out.txt" || fail "the password shows in the output of a failure"
+echo "wrong password, unreachable time-stamp server, missing certificate: exit 1, nothing written"
