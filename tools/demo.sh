@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the installer built with the embedded default content under Wine and shows what it did:
-# what it carries, the exit code, its log (made readable with the strings file), the
+# what it carries (read from the PE file by quil-pack list --installer), the exit code, its log (made readable with the strings file), the
 # installation folder and the client's command lines.
 set -uo pipefail
 out=$1
@@ -11,11 +11,8 @@ appdata_unix=$(winepath -u "$appdata" 2>/dev/null)
 work="$out/demo"
 rm -rf "$work" && mkdir -p "$work"
 
-echo "== The installer: out/win/QuillavonSetup.exe, $(stat -c %s "$out/win/QuillavonSetup.exe") bytes"
-echo "-- payload (resource 10700):"
-"$out/host/quil-pack" list --payload "$out/build-win/resources/payload.bin" | sed 's/^/   /'
-echo "-- settings (resource 10800), first lines:"
-"$out/host/quil-pack" list --settings "$out/build-win/resources/settings.bin" | head -n 12 | sed 's/^/   /'
+echo "== The installer: out/host/quil-pack list --installer out/win/QuillavonSetup.exe (first 30 lines)"
+"$out/host/quil-pack" list --installer "$out/win/QuillavonSetup.exe" | head -n 30 | sed 's/^/   /'
 
 echo
 explain() {
