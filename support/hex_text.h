@@ -18,4 +18,11 @@ inline void appendLowerHex(std::u16string& out, std::uint64_t value) {
   while (n > 0) out += digits[--n];
 }
 
+// "0x" and the lower-case digits.
+inline std::u16string prefixedHex(std::uint64_t value) {
+  std::u16string text = u"0x";
+  appendLowerHex(text, value);
+  return text;
+}
+
 }  // namespace quil

@@ -19,18 +19,7 @@ constexpr std::uint32_t kMaxDataDirectories = 16;
 
 std::u16string number(std::uint64_t value) { return decimalText(static_cast<std::int64_t>(value)); }
 
-std::u16string hex(std::uint64_t value) {
-  std::u16string text = u"0x";
-  appendLowerHex(text, value);
-  return text;
-}
-
 bool isPowerOfTwo(std::uint32_t value) { return value != 0 && (value & (value - 1)) == 0; }
-
-std::u16string sectionText(const PeSection& section) {
-  std::u16string name(section.name.begin(), section.name.end());
-  return u"section \"" + name + u"\"";
-}
 
 }  // namespace
 
@@ -51,7 +40,7 @@ PeImage::PeImage(Bytes file) : file_(std::move(file)) {
   need(fileHeader_, 4, u"the PE signature");
   if (data[fileHeader_] != 'P' || data[fileHeader_ + 1] != 'E' || data[fileHeader_ + 2] != 0 ||
       data[fileHeader_ + 3] != 0) {
-    throw FormatError(u"not a Windows program: no \"PE\" signature at " + hex(fileHeader_));
+    throw FormatError(u"not a Windows program: no \"PE\" signature at " + prefixedHex(fileHeader_));
   }
   fileHeader_ += 4;
   need(fileHeader_, kFileHeaderSize, u"the file header");
@@ -66,7 +55,8 @@ PeImage::PeImage(Bytes file) : file_(std::move(file)) {
     throw FormatError(u"not a 32-bit Windows program: the optional header is PE32+ (64-bit)");
   }
   if (magic != kPe32Magic) {
-    throw FormatError(u"not a Windows program: unknown optional header magic " + hex(magic));
+    throw FormatError(u"not a Windows program: unknown optional header magic " +
+                      prefixedHex(magic));
   }
   if (optionalSize < kPeDataDirectoriesField) {
     throw FormatError(u"the optional header is too short: " + number(optionalSize) + u" bytes");
@@ -80,8 +70,8 @@ PeImage::PeImage(Bytes file) : file_(std::move(file)) {
   directoryCount_ = peRead32(optional + 92);
   if (!isPowerOfTwo(fileAlignment_) || !isPowerOfTwo(sectionAlignment_) ||
       fileAlignment_ > sectionAlignment_) {
-    throw FormatError(u"bad alignments: file " + hex(fileAlignment_) + u", sections " +
-                      hex(sectionAlignment_));
+    throw FormatError(u"bad alignments: file " + prefixedHex(fileAlignment_) + u", sections " +
+                      prefixedHex(sectionAlignment_));
   }
   if (directoryCount_ > kMaxDataDirectories ||
       kPeDataDirectoriesField + 8 * directoryCount_ > optionalSize) {
@@ -110,19 +100,19 @@ PeImage::PeImage(Bytes file) : file_(std::move(file)) {
     section.rawOffset = peRead32(entry + 20);
     section.characteristics = peRead32(entry + 36);
     if (section.rawSize != 0) {
-      need(section.rawOffset, section.rawSize, sectionText(section) + u"'s data");
+      need(section.rawOffset, section.rawSize, section.describe() + u"'s data");
       if (section.rawOffset < headersSize) {
-        throw FormatError(sectionText(section) + u"'s data lies inside the headers");
+        throw FormatError(section.describe() + u"'s data lies inside the headers");
       }
     }
     if (section.virtualAddress < previousEnd || section.virtualAddress < headersSize) {
-      throw FormatError(sectionText(section) + u" at " + hex(section.virtualAddress) +
+      throw FormatError(section.describe() + u" at " + prefixedHex(section.virtualAddress) +
                         u" overlaps the headers or the section before it");
     }
     std::uint64_t span = section.span();
     previousEnd = (section.virtualAddress + span + sectionAlignment_ - 1) &
                   ~std::uint64_t{sectionAlignment_ - 1};
-    if (previousEnd > 0xFFFFFFFFu) throw FormatError(sectionText(section) + u" ends beyond 4 GB");
+    if (previousEnd > 0xFFFFFFFFu) throw FormatError(section.describe() + u" ends beyond 4 GB");
     sections_.push_back(std::move(section));
   }
 
@@ -174,8 +164,8 @@ const std::uint8_t* PeImage::at(std::uint32_t address, std::uint32_t size,
       return size == 0 ? file_.data() : file_.data() + section.rawOffset + inside;
     }
   }
-  throw FormatError(std::u16string(what) + u" (" + number(size) + u" bytes at " + hex(address) +
-                    u") lies outside the file data of the sections");
+  throw FormatError(std::u16string(what) + u" (" + number(size) + u" bytes at " +
+                    prefixedHex(address) + u") lies outside the file data of the sections");
 }
 
 std::uint32_t PeImage::endOfSections() const {

@@ -47,6 +47,10 @@ struct PeSection {
 
   // Bytes the section occupies in memory before alignment.
   std::uint32_t span() const { return virtualSize != 0 ? virtualSize : rawSize; }
+  // "section \".rsrc\"", for messages.
+  std::u16string describe() const {
+    return u"section \"" + std::u16string(name.begin(), name.end()) + u"\"";
+  }
 };
 
 struct PeDataDirectory {

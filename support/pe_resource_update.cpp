@@ -12,10 +12,6 @@ std::uint64_t alignUp(std::uint64_t value, std::uint32_t alignment) {
   return (value + alignment - 1) / alignment * alignment;
 }
 
-std::u16string sectionText(const PeSection& section) {
-  return u"section \"" + std::u16string(section.name.begin(), section.name.end()) + u"\"";
-}
-
 bool holds(const PeSection& section, std::uint32_t address) {
   return address >= section.virtualAddress && address - section.virtualAddress < section.span();
 }
@@ -30,7 +26,7 @@ void checkMovable(const PeImage& image, std::size_t resourceSection) {
     bool holdsRelocations = relocations.size != 0 && holds(section, relocations.address);
     if (!holdsRelocations ||
         (section.characteristics & (kPeSectionCode | kPeSectionExecute | kPeSectionWrite)) != 0) {
-      throw FormatError(sectionText(section) +
+      throw FormatError(section.describe() +
                         u" follows the resources; only the base relocations may");
     }
     for (std::uint32_t d = 0; d < image.dataDirectoryCount(); ++d) {
@@ -39,7 +35,7 @@ void checkMovable(const PeImage& image, std::size_t resourceSection) {
         continue;
       }
       if (holds(section, directory.address)) {
-        throw FormatError(sectionText(section) + u" behind the resources holds data directory " +
+        throw FormatError(section.describe() + u" behind the resources holds data directory " +
                           std::u16string(1, static_cast<char16_t>(u'0' + d % 10)));
       }
     }
@@ -80,7 +76,7 @@ Bytes replaceResources(const PeImage& image, const std::vector<PeResource>& reso
   for (std::size_t i = 0; i < index; ++i) {
     if (sections[i].rawSize != 0 &&
         sections[i].rawOffset + sections[i].rawSize > resourceSection.rawOffset) {
-      throw FormatError(sectionText(sections[i]) + u" lies behind the resources in the file");
+      throw FormatError(sections[i].describe() + u" lies behind the resources in the file");
     }
   }
   const std::uint32_t oldEnd = image.endOfSections();
@@ -128,7 +124,8 @@ Bytes replaceResources(const PeImage& image, const std::vector<PeResource>& reso
   // Bytes appended to the program, except the signature, come along.
   std::uint64_t appendedStart = file.size();
   std::uint64_t signatureStart = certificate ? certificateDirectory.address : old.size();
-  std::uint64_t signatureEnd = certificate ? signatureStart + certificateDirectory.size : old.size();
+  std::uint64_t signatureEnd =
+      certificate ? signatureStart + certificateDirectory.size : old.size();
   file.insert(file.end(), old.begin() + oldEnd, old.begin() + signatureStart);
   file.insert(file.end(), old.begin() + signatureEnd, old.end());
 
@@ -167,7 +164,8 @@ Bytes replaceResources(const PeImage& image, const std::vector<PeResource>& reso
     peWrite32(relocationEntry, static_cast<std::uint32_t>(relocations.address + relocationShift));
   }
   if (image.dataDirectoryCount() > kPeCertificateDirectory) {
-    std::uint8_t* certificateEntry = file.data() + image.dataDirectoryOffset(kPeCertificateDirectory);
+    std::uint8_t* certificateEntry =
+        file.data() + image.dataDirectoryOffset(kPeCertificateDirectory);
     peWrite32(certificateEntry, 0);
     peWrite32(certificateEntry + 4, 0);
   }

@@ -16,12 +16,6 @@ constexpr std::uint32_t kDataEntrySize = 16;
 constexpr std::uint32_t kHighBit = 0x80000000u;
 constexpr std::uint32_t kDataAlignment = 8;
 
-std::u16string hex(std::uint64_t value) {
-  std::u16string text = u"0x";
-  appendLowerHex(text, value);
-  return text;
-}
-
 // Reads the tree of one resource section; offsets are counted from the tree's start.
 class TreeReader {
  public:
@@ -31,7 +25,8 @@ class TreeReader {
     std::uint32_t inside = address - section.virtualAddress;
     std::uint32_t limit = std::min(section.rawSize, section.span());
     if (inside >= limit) {
-      throw FormatError(u"the resource directory at " + hex(address) + u" has no file data");
+      throw FormatError(u"the resource directory at " + prefixedHex(address) +
+                        u" has no file data");
     }
     tree_ = image.bytes().data() + section.rawOffset + inside;
     size_ = limit - inside;
@@ -47,7 +42,7 @@ class TreeReader {
  private:
   const std::uint8_t* bytes(std::uint32_t offset, std::uint32_t count, std::u16string_view what) {
     if (offset > size_ || count > size_ - offset) {
-      throw FormatError(std::u16string(what) + u" at " + hex(offset) +
+      throw FormatError(std::u16string(what) + u" at " + prefixedHex(offset) +
                         u" lies outside the resource section");
     }
     return tree_ + offset;
@@ -55,14 +50,16 @@ class TreeReader {
 
   PeResourceKey key(std::uint32_t field) {
     if ((field & kHighBit) == 0) {
-      if (field > 0xFFFF) throw FormatError(u"a resource number above 65535: " + hex(field));
+      if (field > 0xFFFF)
+        throw FormatError(u"a resource number above 65535: " + prefixedHex(field));
       return PeResourceKey::number(static_cast<std::uint16_t>(field));
     }
     std::uint32_t offset = field & ~kHighBit;
     std::uint16_t length = peRead16(bytes(offset, 2, u"a resource name"));
     const std::uint8_t* text = bytes(offset + 2, 2u * length, u"a resource name");
     std::u16string name;
-    for (std::uint16_t i = 0; i < length; ++i) name += static_cast<char16_t>(peRead16(text + 2 * i));
+    for (std::uint16_t i = 0; i < length; ++i)
+      name += static_cast<char16_t>(peRead16(text + 2 * i));
     return PeResourceKey::text(std::move(name));
   }
 
@@ -70,7 +67,8 @@ class TreeReader {
   void readDirectory(std::uint32_t offset, int level, PeResource& path,
                      std::vector<PeResource>& out) {
     if (!directories_.insert(offset).second) {
-      throw FormatError(u"the resource directory at " + hex(offset) + u" is referred to twice");
+      throw FormatError(u"the resource directory at " + prefixedHex(offset) +
+                        u" is referred to twice");
     }
     const std::uint8_t* header = bytes(offset, kDirectorySize, u"a resource directory");
     std::uint32_t count = std::uint32_t{peRead16(header + 12)} + peRead16(header + 14);
@@ -87,7 +85,7 @@ class TreeReader {
       std::uint32_t target = peRead32(entry + 4);
       bool isDirectory = (target & kHighBit) != 0;
       if (isDirectory != (level < 2)) {
-        throw FormatError(u"the resource tree is not three levels deep at " + hex(offset));
+        throw FormatError(u"the resource tree is not three levels deep at " + prefixedHex(offset));
       }
       if (level == 0) path.type = entryKey;
       if (level == 1) path.name = entryKey;
@@ -102,7 +100,8 @@ class TreeReader {
 
   PeResource readData(std::uint32_t offset, const PeResource& path, std::uint16_t language) {
     if (!dataEntries_.insert(offset).second) {
-      throw FormatError(u"the resource data entry at " + hex(offset) + u" is referred to twice");
+      throw FormatError(u"the resource data entry at " + prefixedHex(offset) +
+                        u" is referred to twice");
     }
     const std::uint8_t* entry = bytes(offset, kDataEntrySize, u"a resource data entry");
     std::uint32_t address = peRead32(entry), size = peRead32(entry + 4);
@@ -143,7 +142,8 @@ void writeDirectoryHeader(std::uint8_t* at, std::size_t named, std::size_t numbe
 }  // namespace
 
 std::strong_ordering operator<=>(const PeResourceKey& a, const PeResourceKey& b) {
-  if (a.named != b.named) return a.named ? std::strong_ordering::less : std::strong_ordering::greater;
+  if (a.named != b.named)
+    return a.named ? std::strong_ordering::less : std::strong_ordering::greater;
   if (a.named) return a.name <=> b.name;
   return a.id <=> b.id;
 }
@@ -156,18 +156,19 @@ std::vector<PeResource> readResources(const PeImage& image) {
   PeDataDirectory directory = image.dataDirectory(kPeResourceDirectory);
   if (directory.address == 0 && directory.size == 0) return {};
   if (!image.sectionAt(directory.address)) {
-    throw FormatError(u"the resource directory at " + hex(directory.address) +
+    throw FormatError(u"the resource directory at " + prefixedHex(directory.address) +
                       u" lies in no section");
   }
   return TreeReader(image, directory.address).read();
 }
 
 Bytes writeResourceSection(std::vector<PeResource> resources, std::uint32_t sectionAddress) {
-  std::stable_sort(resources.begin(), resources.end(), [](const PeResource& a, const PeResource& b) {
-    if (a.type != b.type) return a.type < b.type;
-    if (a.name != b.name) return a.name < b.name;
-    return a.language < b.language;
-  });
+  std::stable_sort(resources.begin(), resources.end(),
+                   [](const PeResource& a, const PeResource& b) {
+                     if (a.type != b.type) return a.type < b.type;
+                     if (a.name != b.name) return a.name < b.name;
+                     return a.language < b.language;
+                   });
   std::vector<TypeNode> types;
   for (std::size_t i = 0; i < resources.size(); ++i) {
     const PeResource& r = resources[i];

@@ -77,7 +77,8 @@ int wmain(int argc, wchar_t** argv) {
   bool list = command == L"resources" && argc == 3;
   bool extract = command == L"resource" && argc == 6;
   if (!list && !extract) {
-    std::fputs("usage: quil-image resources FILE | resource FILE TYPE ID OUT | trust FILE\n", stderr);
+    std::fputs("usage: quil-image resources FILE | resource FILE TYPE ID OUT | trust FILE\n",
+               stderr);
     return 2;
   }
   HMODULE module = ::LoadLibraryExW(argv[2], nullptr, LOAD_LIBRARY_AS_DATAFILE);
@@ -94,8 +95,8 @@ int wmain(int argc, wchar_t** argv) {
     HRSRC found = ::FindResourceExW(module, type, name, MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL));
     const void* data = found ? ::LockResource(::LoadResource(module, found)) : nullptr;
     FILE* out = data ? _wfopen(argv[5], L"wb") : nullptr;
-    if (out == nullptr ||
-        std::fwrite(data, 1, ::SizeofResource(module, found), out) != ::SizeofResource(module, found)) {
+    if (out == nullptr || std::fwrite(data, 1, ::SizeofResource(module, found), out) !=
+                              ::SizeofResource(module, found)) {
       std::fputs("quil-image: the resource is missing or cannot be written\n", stderr);
       result = 1;
     }

@@ -51,8 +51,8 @@ struct PeFixture {
     sections.push_back({".text", kTextAddress, code, 0x60000020});
     Bytes tree = writeResourceSection(resources, kResourceAddress);
     sections.push_back({".rsrc", kResourceAddress, tree, 0xC0000040});
-    std::uint32_t next = alignUp(kResourceAddress + static_cast<std::uint32_t>(tree.size()),
-                                 sectionAlignment);
+    std::uint32_t next =
+        alignUp(kResourceAddress + static_cast<std::uint32_t>(tree.size()), sectionAlignment);
     std::uint32_t relocationAddress = 0;
     if (relocations) {
       relocationAddress = next;
@@ -99,7 +99,8 @@ struct PeFixture {
       file.insert(file.end(), s.data.begin(), s.data.end());
       file.resize(rawOffset + rawSize, 0);
       std::uint8_t* entry = file.data() + table + 40 * i;
-      for (std::size_t c = 0; c < s.name.size(); ++c) entry[c] = static_cast<std::uint8_t>(s.name[c]);
+      for (std::size_t c = 0; c < s.name.size(); ++c)
+        entry[c] = static_cast<std::uint8_t>(s.name[c]);
       peWrite32(entry + 8, static_cast<std::uint32_t>(s.data.size()));
       peWrite32(entry + 12, s.address);
       peWrite32(entry + 16, rawSize);

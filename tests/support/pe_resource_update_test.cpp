@@ -68,14 +68,16 @@ TEST(PeResourceUpdateTest, MovesTheRelocationsAtTheImageAlignments) {
                 std::string(oldImage.at(oldImage.sections()[2].virtualAddress, 12, u"r"),
                             oldImage.at(oldImage.sections()[2].virtualAddress, 12, u"r") + 12));
       EXPECT_EQ(field(rewritten, image, kPeImageSizeField), relocations.virtualAddress + 0x1000);
-      std::int64_t grown = std::int64_t{image.sections()[1].rawSize} - oldImage.sections()[1].rawSize;
+      std::int64_t grown =
+          std::int64_t{image.sections()[1].rawSize} - oldImage.sections()[1].rawSize;
       EXPECT_EQ(std::int64_t{field(rewritten, image, kPeInitializedDataField)},
                 field(old, oldImage, kPeInitializedDataField) + grown);
       std::uint32_t checksum = image.optionalHeaderOffset() + kPeChecksumField;
       EXPECT_EQ(peRead32(rewritten.data() + checksum), peChecksum(rewritten, checksum));
       // The code before the resources is untouched, the appended bytes are kept.
       const PeSection& code = oldImage.sections()[0];
-      EXPECT_TRUE(std::equal(old.begin() + code.rawOffset, old.begin() + code.rawOffset + code.rawSize,
+      EXPECT_TRUE(std::equal(old.begin() + code.rawOffset,
+                             old.begin() + code.rawOffset + code.rawSize,
                              rewritten.begin() + code.rawOffset));
       EXPECT_EQ(std::string(rewritten.end() - 4, rewritten.end()), "TAIL");
     }

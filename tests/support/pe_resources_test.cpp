@@ -45,16 +45,16 @@ TEST(PeResourcesTest, WritesAndReadsBackEveryKindOfKeyInLookupOrder) {
                     PeResourceKey::number(r.language).describe());
   }
   EXPECT_EQ(order, (std::vector<std::u16string>{u"\"ABC\"/5/7", u"\"QUIL\"/\"SECOND\"/0", u"3/1/0",
-                                                 u"3/1/1033", u"10/10700/0", u"10/10800/0",
-                                                 u"24/1/0", u"24/2/1033"}));
+                                                u"3/1/1033", u"10/10700/0", u"10/10800/0",
+                                                u"24/1/0", u"24/2/1033"}));
   EXPECT_EQ(text(read[0].data), "odd-sized");
   EXPECT_TRUE(read[1].data.empty());
   EXPECT_EQ(text(read[3].data), "us");
   EXPECT_EQ(read[4].data.size(), 1001u);
   EXPECT_EQ(read[6].codePage, 65001u);
   EXPECT_TRUE(read[7].data.empty());
-  const PeResource* found = findResource(read, PeResourceKey::number(kResourceRcData),
-                                         PeResourceKey::number(10800), 0);
+  const PeResource* found =
+      findResource(read, PeResourceKey::number(kResourceRcData), PeResourceKey::number(10800), 0);
   ASSERT_NE(found, nullptr);
   EXPECT_EQ(text(found->data), "settings");
   EXPECT_EQ(findResource(read, PeResourceKey::number(kResourceRcData), PeResourceKey::number(10800),
@@ -78,10 +78,10 @@ TEST(PeResourcesTest, DataLiesEightByteAligned) {
 }
 
 TEST(PeResourcesTest, ATreeWithTheSameResourceTwiceIsNotWritten) {
-  EXPECT_THROW(writeResourceSection({resource(kResourceRcData, 1, 0, "a"),
-                                     resource(kResourceRcData, 1, 0, "b")},
-                                    0x2000),
-               ArgumentError);
+  EXPECT_THROW(
+      writeResourceSection(
+          {resource(kResourceRcData, 1, 0, "a"), resource(kResourceRcData, 1, 0, "b")}, 0x2000),
+      ArgumentError);
 }
 
 TEST(PeResourcesTest, AProgramWithoutResourcesHasNone) {

@@ -131,7 +131,7 @@ TEST_F(QuilPackToolTest, SettingsWithPathsForNamesAreRefused) {
     c.spoil(d);
     Bytes bytes = writeSettingsDocument(d);
     std::ofstream(settings, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        << std::string(bytes.begin(), bytes.end());
     EXPECT_EQ(run("list --settings " + settings.string()), 1) << c.what;
     EXPECT_NE(err_.find(c.message), std::string::npos) << c.what << ": " << err_;
   }

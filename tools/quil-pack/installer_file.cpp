@@ -15,8 +15,8 @@ constexpr std::uint16_t kPkcsSignedData = 2;
 
 const PeResource& requireResource(const std::vector<PeResource>& resources, std::uint16_t id,
                                   std::u16string_view role) {
-  const PeResource* found = findResource(resources, PeResourceKey::number(kResourceRcData),
-                                         PeResourceKey::number(id), 0);
+  const PeResource* found =
+      findResource(resources, PeResourceKey::number(kResourceRcData), PeResourceKey::number(id), 0);
   if (found == nullptr) {
     throw FormatError(u"not an installer of ours: it carries no " + std::u16string(role) +
                       u" (language-neutral RT_RCDATA " + PeResourceKey::number(id).describe() +
@@ -53,8 +53,9 @@ std::string manifestText(const std::vector<PeResource>& resources) {
     QuilBuffer bytes(resource.data);
     XmlElementPtr root = XmlReader::parse(bytes, u"the manifest");
     XmlElementPtr level = findElement(root, u"requestedExecutionLevel");
-    if (!level) return "resource " + encodeUtf8String(resource.name.describe()) +
-                       ", no requestedExecutionLevel";
+    if (!level)
+      return "resource " + encodeUtf8String(resource.name.describe()) +
+             ", no requestedExecutionLevel";
     return "resource " + encodeUtf8String(resource.name.describe()) + ", execution level \"" +
            encodeUtf8String(level->getAttribute(u"level", u"")) + "\", uiAccess \"" +
            encodeUtf8String(level->getAttribute(u"uiAccess", u"")) + "\"";
@@ -89,8 +90,8 @@ std::vector<std::string> iconTexts(const std::vector<PeResource>& resources) {
                           PeResourceKey::number(id).describe() +
                           (image ? u", whose size differs" : u", which is missing"));
       }
-      line += (i == 0 ? " " : ", ") + std::to_string(width) + "x" + std::to_string(height) +
-              " " + std::to_string(bits) + " bpp";
+      line += (i == 0 ? " " : ", ") + std::to_string(width) + "x" + std::to_string(height) + " " +
+              std::to_string(bits) + " bpp";
     }
     lines.push_back(line);
   }
