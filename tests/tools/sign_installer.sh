@@ -79,6 +79,17 @@ cmp -s "$appdata/Quillavon/Quillavon Streaming Services/QuillavonClient.exe" "$Q
 expect_exit 3010 "$signed" -silent -uninstall -accepteulaalways
 cleanups=()
 
+# ./quil package --sign: the packaged installer comes out signed; a failed signing leaves none.
+"$quil" package "$QUIL_SOURCE/content" "$scratch/packaged.exe" --sign --pfx "$scratch/signing.pfx" \
+  --password-file "$scratch/password.txt" > "$scratch/package.out" 2>&1 || fail "package --sign: $(cat "$scratch/package.out")"
+osslsigncode verify -in "$scratch/packaged.exe" -CAfile "$scratch/cert.pem" > "$scratch/verify.txt" 2>&1 ||
+  fail "the packaged and signed installer does not verify"
+if "$quil" package "$QUIL_SOURCE/content" "$scratch/unsigned.exe" --sign --pfx "$scratch/signing.pfx" \
+    --password-file "$scratch/missing.txt" > "$scratch/package.out" 2>&1; then
+  fail "package --sign without its password file"
+fi
+! ls "$scratch"/unsigned.exe* >/dev/null 2>&1 || fail "a failed package --sign left a file"
+
 # Failures sign nothing and leave OUT as it was.
 printf 'not the password\n' > "$scratch/wrong.txt"
 set +e
