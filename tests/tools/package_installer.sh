@@ -77,7 +77,7 @@ done
 [ ! -e "$menu" ] || fail "the Start-menu folder is left"
 ! wine reg query "$key" >/dev/null 2>&1 || fail "the product key is left"
 ! wine reg query "$entry" >/dev/null 2>&1 || fail "the uninstall entry is left"
-rm -rf "$folder"
+rm -rf "$folder"  # the sample client's record of its starts is all that is left
 cleanups=()
 echo "uninstalled: files, shortcuts, record and entry gone"
 

@@ -70,13 +70,17 @@ esac
 [ "$(trust "$installer")" = 0x800b0100 ] || fail "WinVerifyTrust on the unsigned one: $(trust "$installer")"
 echo "WinVerifyTrust: signed $verdict, changed 0x80096010, unsigned 0x800b0100"
 
-# The signed copy installs, its resources read after the signature was appended.
-cleanups+=("run_installer '$signed' -silent -uninstall -accepteulaalways >/dev/null")
+# The signed copy installs, its resources read after the signature was appended. The sample
+# client's record of its starts is left by the uninstallation; the folder goes with it, as the
+# end-to-end tests expect no installation.
+folder="$(wine_folder %APPDATA%)/Quillavon/Quillavon Streaming Services"
+cleanups+=("run_installer '$signed' -silent -uninstall -accepteulaalways >/dev/null; rm -rf '$folder'")
 expect_exit 3010 "$signed" -silent -accepteulaalways -installonly
-appdata=$(wine_folder %APPDATA%)
-cmp -s "$appdata/Quillavon/Quillavon Streaming Services/QuillavonClient.exe" "$QUIL_OUT/win/QuillavonClient.exe" ||
+cmp -s "$folder/QuillavonClient.exe" "$QUIL_OUT/win/QuillavonClient.exe" ||
   fail "the signed installer did not install the launcher"
 expect_exit 3010 "$signed" -silent -uninstall -accepteulaalways
+[ ! -e "$folder/QuillavonClient.exe" ] || fail "the uninstallation left the launcher"
+rm -rf "$folder"
 cleanups=()
 
 # ./quil package --sign: the packaged installer comes out signed; a failed signing leaves none.
