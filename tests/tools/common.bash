@@ -1,8 +1,12 @@
 # Helpers of the build engineers' tools tests: the project's commands, a scratch folder, and
-# installers run under Wine in the project's prefix with their full exit code.
+# installers run under Wine in the prefix of the test system (QUIL_WINE_SYSTEM) with their full
+# exit code.
 set -euo pipefail
 : "${QUIL_SOURCE:?}" "${QUIL_OUT:?}" "${QUIL_TEST_BIN:?}"
-export WINEPREFIX=${WINEPREFIX:-$QUIL_OUT/wine} WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+source "$QUIL_SOURCE/tests/wine-systems.bash"
+quil_wine_system "${QUIL_WINE_SYSTEM:-win7}" "$QUIL_OUT"
+# Programs and Wine's own tools (reg, cmd, winepath) run with the system's loader.
+wine() { command "$QUIL_WINE" "$@"; }
 quil="$QUIL_SOURCE/quil"
 pack="$QUIL_OUT/host/quil-pack"
 installer="$QUIL_OUT/win/QuillavonSetup.exe"
@@ -38,4 +42,4 @@ expect_exit() {
 }
 
 # The Wine user's Application Data and Start-menu programs folders as Linux paths.
-wine_folder() { winepath -u "$(wine cmd /c echo "$1" 2>/dev/null | tr -d '\r')" 2>/dev/null; }
+wine_folder() { wine winepath -u "$(wine cmd /c echo "$1" 2>/dev/null | tr -d '\r')" 2>/dev/null | tr -d '\r'; }
