@@ -49,8 +49,11 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   file(GLOB QUIL_FUZZERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fuzz/fuzz_*.cpp)
   add_library(quil_portable_fuzz STATIC ${QUIL_PORTABLE_SOURCES})
   target_include_directories(quil_portable_fuzz PUBLIC ${CMAKE_SOURCE_DIR} ${QUIL_GENERATED})
-  target_compile_options(quil_portable_fuzz PUBLIC -fsanitize=fuzzer-no-link,address,undefined -g)
-  target_link_options(quil_portable_fuzz PUBLIC -fsanitize=address,undefined)
+  # Undefined behaviour ends the run like a memory error does, so that no fuzz run passes over it.
+  target_compile_options(quil_portable_fuzz PUBLIC -fsanitize=fuzzer-no-link,address,undefined
+                         -fno-sanitize-recover=undefined -g)
+  target_link_options(quil_portable_fuzz PUBLIC -fsanitize=address,undefined
+                      -fno-sanitize-recover=undefined)
   foreach(src IN LISTS QUIL_FUZZERS)
     get_filename_component(name ${src} NAME_WE)
     add_executable(${name} ${src})
@@ -58,6 +61,11 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   endforeach()
+  # A target with undefined behaviour on purpose, for the test of the fuzz runner itself.
+  add_executable(undefined_behaviour_probe ${CMAKE_SOURCE_DIR}/tests/fuzz/probes/undefined_behaviour_probe.cpp)
+  target_link_libraries(undefined_behaviour_probe PRIVATE quil_portable_fuzz)
+  target_link_options(undefined_behaviour_probe PRIVATE -fsanitize=fuzzer)
+  set_target_properties(undefined_behaviour_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz-probes)
 endif()
 
 # Benchmarks (Google Benchmark, optimised, no sanitizers): tests/bench/bench_<name>.cpp, run by

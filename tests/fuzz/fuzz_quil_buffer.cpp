@@ -85,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       }
       case 2: {
-        std::int32_t v = in.small() * 0x01010101;
+        // One byte repeated in all four: every bit pattern, the sign bit included.
+        std::int32_t v = static_cast<std::int32_t>(std::uint32_t{in.byte()} * 0x01010101u);
         buffer.writeInt(v);
         for (int s = 24; s >= 0; s -= 8) model.push_back(static_cast<std::uint8_t>(v >> s));
         break;
