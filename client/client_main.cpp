@@ -42,7 +42,8 @@ void recordCommandLine(const std::wstring& folder) {
   ::CloseHandle(h);
 }
 
-// The environment name from "quillauncher-global.txt" ("group:" + name), else empty.
+// The environment name from "quillauncher-global.txt" (UTF-8, the installer's byte-order mark
+// optional, then "group:" + name), else empty.
 std::wstring environmentName(const std::wstring& folder) {
   std::wstring file = folder + L"quillauncher-global.txt";
   HANDLE h = ::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -53,6 +54,7 @@ std::wstring environmentName(const std::wstring& folder) {
   ::ReadFile(h, bytes, sizeof bytes, &read, nullptr);
   ::CloseHandle(h);
   std::string text(bytes, read);
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
   while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' '))
     text.pop_back();
   if (text.rfind("group:", 0) != 0) return {};

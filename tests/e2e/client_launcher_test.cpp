@@ -1,11 +1,12 @@
 // The sample client launcher as the installer sees it: its command lines recorded, its named
 // objects while it runs, its end on the exit request and, install-only, by itself.
+#include <gtest/gtest.h>
 #include <windows.h>
 
-#include <gtest/gtest.h>
-
+#include <functional>
 #include <string>
 
+#include "common/group_file.h"
 #include "common/harness.h"
 #include "common/scratch_folder.h"
 
@@ -70,20 +71,35 @@ TEST_F(ClientLauncherTest, HoldsItsNamedObjectsAndEndsOnTheExitRequest) {
   EXPECT_FALSE(mutexExists(L"QuillavonClientRunning"));
 }
 
+// The group file as an installation writes it (with its byte-order mark), and one without the
+// mark: both give the client the environment's named objects and window class.
 TEST_F(ClientLauncherTest, EnvironmentNameFromTheGroupFile) {
-  ASSERT_TRUE(writeWholeFile(folder_.file(L"quillauncher-global.txt"), "group:TEST"));
-  RunningClient client(client_, L"-inv:startmenu");
-  ASSERT_TRUE(client.started());
-  HWND window = waitForWindow(L"QuillavonClientMainWindowTEST");
-  ASSERT_NE(window, nullptr);
-  EXPECT_TRUE(mutexExists(L"QuillavonClientRunningTEST"));
-  EXPECT_TRUE(mutexExists(L"QuillavonClientPidTEST" + std::to_wstring(client.id())));
-  EXPECT_FALSE(mutexExists(L"QuillavonClientPid" + std::to_wstring(client.id())));
-  COPYDATASTRUCT exitRequest{2, 0, nullptr};
-  DWORD_PTR result = 0;
-  ::SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&exitRequest), SMTO_ABORTIFHUNG, 5000,
-                        &result);
-  EXPECT_EQ(::WaitForSingleObject(client.handle(), 1000), WAIT_OBJECT_0);
+  const std::wstring groupFile = folder_.file(L"quillauncher-global.txt");
+  struct Case {
+    const char* what;
+    std::function<bool()> write;
+  };
+  const Case cases[] = {
+      {"written by the installer", [&] { return writeGeneratedFiles(folder_.path(), u"TEST"); }},
+      {"without byte-order mark", [&] { return writeWholeFile(groupFile, "group:TEST\r\n"); }},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(c.write()) << c.what;
+    RunningClient client(client_, L"-inv:startmenu");
+    ASSERT_TRUE(client.started());
+    HWND window = waitForWindow(L"QuillavonClientMainWindowTEST");
+    ASSERT_NE(window, nullptr) << c.what;
+    EXPECT_TRUE(mutexExists(L"QuillavonClientRunningTEST")) << c.what;
+    EXPECT_TRUE(mutexExists(L"QuillavonClientPidTEST" + std::to_wstring(client.id()))) << c.what;
+    EXPECT_FALSE(mutexExists(L"QuillavonClientRunning")) << c.what;
+    EXPECT_FALSE(mutexExists(L"QuillavonClientPid" + std::to_wstring(client.id()))) << c.what;
+    EXPECT_EQ(::FindWindowW(L"QuillavonClientMainWindow", nullptr), nullptr) << c.what;
+    COPYDATASTRUCT exitRequest{2, 0, nullptr};
+    DWORD_PTR result = 0;
+    ::SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&exitRequest),
+                          SMTO_ABORTIFHUNG, 5000, &result);
+    EXPECT_EQ(::WaitForSingleObject(client.handle(), 5000), WAIT_OBJECT_0) << c.what;
+  }
 }
 
 TEST_F(ClientLauncherTest, InstallOnlyEndsByItselfAndEveryStartIsRecorded) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "common/group_file.h"
 #include "common/harness.h"
 #include "common/log_recorder.h"
 #include "common/scratch_folder.h"
@@ -119,8 +120,7 @@ class SampleClient {
     EXPECT_TRUE(::CopyFileW(
         (quil::test::environmentPath(L"QUIL_OUT_WIN") + L"\\QuillavonClient.exe").c_str(),
         program.c_str(), FALSE));
-    quil::test::writeWholeFile(folder_.file(L"quillauncher-global.txt"),
-                               "group:" + std::string(environment.begin(), environment.end()));
+    EXPECT_TRUE(quil::test::writeGeneratedFiles(folder_.path(), environment));
     handles_ = std::move(
         *launchProcess(std::nullopt, quoteProgram(program), nullptr, std::nullopt, false, true));
   }
