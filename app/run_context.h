@@ -11,7 +11,7 @@ struct RunContext {
   bool silent = false;
   // Set by the flow once the settings resource has been read: shows "ErrorDuringInstallation"
   // in the user's language. Until then the English fallback box is used.
-  std::function<void(std::u16string_view exceptionText)> showLocalizedError;
+  std::function<void(std::u16string_view errorText)> showLocalizedError;
 };
 
 }  // namespace quil

@@ -8,9 +8,9 @@
 #include "app/installation_flow.h"
 #include "app/run_context.h"
 #include "log/crash_handler.h"
-#include "log/exception_text.h"
 #include "log/log_control.h"
 #include "log/logger.h"
+#include "support/errors.h"
 #include "support/log_target.h"
 #include "support/text_codecs.h"
 #include "win/environment.h"
@@ -26,9 +26,11 @@ class ForeignError : public Error {
   int typeNumber() const override { return 1000; }
 };
 
+// The log keeps the whole exception text with its call stack; a person is shown the error's
+// kind and message only.
 void reportTopLevelError(const Error& error, const RunContext& context) {
   logError(error, std::nullopt, std::nullopt);
-  std::u16string text = exceptionText(error);
+  std::u16string text = errorSummary(error);
   if (context.showLocalizedError) {
     context.showLocalizedError(text);
   } else if (!context.silent) {

@@ -26,6 +26,9 @@ void startRuntime() {
   // program cannot work as it should: the failure is raised here, at start-up.
   if (!win::loadSystemLibrary(u"Riched20.dll")) win::throwLastIoError();
   win::initSystemInfo();
+  // Logging is not configured yet: the system summary above and this header only take their
+  // sequence numbers, so a log's first record shows how many records came before it.
+  logger().writeHeader();
 }
 
 }  // namespace quil

@@ -87,12 +87,7 @@ class ModuleNames {
 }  // namespace
 
 std::u16string exceptionText(const Error& error) {
-  std::u16string text = u"quillavon.Kiln";
-  for (char c : std::to_string(error.typeNumber())) text += static_cast<char16_t>(c);
-  if (!error.message().empty()) {
-    text += u": ";
-    text += error.message();
-  }
+  std::u16string text = errorSummary(error);
   text += u"\r\n";
   const CallStack* stack = error.stack();
   if (stack == nullptr) {

@@ -78,6 +78,16 @@ FormatError::FormatError(std::u16string_view position, std::u16string_view messa
   setMessage(std::move(text));
 }
 
+std::u16string errorSummary(const Error& error) {
+  std::u16string text = u"quillavon.Kiln";
+  for (char c : std::to_string(error.typeNumber())) text += static_cast<char16_t>(c);
+  if (!error.message().empty()) {
+    text += u": ";
+    text += error.message();
+  }
+  return text;
+}
+
 std::u16string windowsErrorMessage(std::uint32_t code, std::u16string_view systemText) {
   std::u16string number;
   for (char c : std::to_string(static_cast<std::int32_t>(code))) number += static_cast<char16_t>(c);

@@ -121,6 +121,10 @@ class WindowsError : public Error {
   std::uint32_t code_;
 };
 
+// The error as a person reads it: its kind ("quillavon.Kiln" + the kind's number) and, when it
+// has one, ": " + its message. The first line of the error's exception text in the log.
+std::u16string errorSummary(const Error& error);
+
 // "[" + code + "] " + text (code as signed decimal), or "Error " + code without a system text:
 // the message form of both Windows error kinds.
 std::u16string windowsErrorMessage(std::uint32_t code, std::u16string_view systemText);

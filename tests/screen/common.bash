@@ -44,19 +44,17 @@ press_until_closed() {
   return 1
 }
 
-# answer_error_box CAPTION SCREENSHOT RUNNER-PID RUN-FILE: waits for the top-level error box with
-# that caption, checks that its text is the error text, answers it with Return and checks that
-# the run (started with quil-run, output in RUN-FILE) ended with 3040.
+# answer_error_box CAPTION SCREENSHOT RUNNER-PID RUN-FILE TEXT: waits for the top-level error box
+# with that caption, checks that its text is exactly TEXT (the error's kind and message, without
+# the call stack the log keeps), answers it with Return and checks that the run (started with
+# quil-run, output in RUN-FILE) ended with 3040.
 answer_error_box() {
-  local caption=$1 shot=$2 runner=$3 run=$4 id text
+  local caption=$1 shot=$2 runner=$3 run=$4 expected=$5 id text
   id=$(wait_window "$caption" 30) || fail "no error box \"$caption\" appeared"
   sleep 0.5
   screenshot "$shot"
   text=$(wine "$QUIL_TEST_BIN/quil-probe.exe" window-text "$caption" | tr -d '\r')
-  case "$text" in
-    "An error occured during installation: quillavon.Kiln"*) ;;
-    *) fail "unexpected box text: $text" ;;
-  esac
+  [ "$text" = "$expected" ] || fail "unexpected box text: $text"
   press_until_closed "$caption" "$id" Return || fail "the box \"$caption\" did not close on Return"
   wait "$runner" || true
   grep -qx 'exit=3040' <(tr -d '\r' < "$run") || fail "exit code: $(cat "$run")"

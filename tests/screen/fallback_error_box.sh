@@ -9,4 +9,5 @@ wine "$QUIL_TEST_BIN/quil-patch.exe" "$(winpath "$QUIL_OUT/win/QuillavonSetup.ex
 
 wine "$QUIL_TEST_BIN/quil-run.exe" "$(winpath "$work/setup.exe")" 60000 > "$work/run.txt" 2>/dev/null &
 runner=$!
-answer_error_box "Quillavon Streaming Services" fallback_error_box "$runner" "$work/run.txt"
+answer_error_box "Quillavon Streaming Services" fallback_error_box "$runner" "$work/run.txt" \
+  "An error occured during installation: quillavon.Kiln1101: QuilBuffer not large enough (19) for readBytes(1852797984)."

@@ -16,4 +16,5 @@ trap 'rmdir "$appdata/Quillavon/Quillavon Streaming Services" 2>/dev/null; rm -r
 wine "$QUIL_TEST_BIN/quil-run.exe" "$(winpath "$work/setup.exe") -accepteulaalways" 60000 \
   > "$work/run.txt" 2>/dev/null &
 runner=$!
-answer_error_box "$caption" localized_error_box "$runner" "$work/run.txt"
+answer_error_box "$caption" localized_error_box "$runner" "$work/run.txt" \
+  "An error occured during installation: quillavon.Kiln1101: Payload entry a has the negative size -1"

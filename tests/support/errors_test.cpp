@@ -23,6 +23,14 @@ TEST(ErrorsTest, KindsStayApartForHandlers) {
   EXPECT_STREQ(io.what(), "[5] denied");
 }
 
+// What a person is shown of an error: the kind and the message, never the call stack.
+TEST(ErrorsTest, SummaryIsTheKindAndTheMessage) {
+  EXPECT_EQ(errorSummary(IoError(u"Payload entry a has the negative size -1")),
+            u"quillavon.Kiln1201: Payload entry a has the negative size -1");
+  EXPECT_EQ(errorSummary(WindowsError(5, u"denied")), u"quillavon.Kiln1203: [5] denied");
+  EXPECT_EQ(errorSummary(AssertionError(u"")), u"quillavon.Kiln1106");
+}
+
 TEST(ErrorsTest, FormatErrorPutsALongPositionOnItsOwnLine) {
   EXPECT_EQ(FormatError(u"a.xml:3", u"bad").message(), u"a.xml:3: bad");
   std::u16string longPosition(101, u'p');
