@@ -86,8 +86,8 @@ void readSettingsResource(FlowState& state, RunContext& context) {
       resources::readSettings(resources::loadResource(resources::kSettingsResourceId),
                               state.mode.protectedModeInstall, state.userContext, state.mode.silent));
   std::shared_ptr<const Settings> settings = state.settings;
-  context.showLocalizedError = [settings](std::u16string_view exceptionText) {
-    ui::showMessage(LocalizedMessage(u"ErrorDuringInstallation", {std::u16string(exceptionText)}),
+  context.showLocalizedError = [settings](std::u16string_view errorText) {
+    ui::showMessage(LocalizedMessage(u"ErrorDuringInstallation", {std::u16string(errorText)}),
                     *settings, MB_OK, 0);
   };
 }
@@ -116,7 +116,7 @@ std::optional<std::uint32_t> relaunchAsDesktopUser(const FlowState& state) {
 // replaces the accepted licence.
 bool writeFiles(FlowState& state, PayloadArchive& payload) {
   resources::AskQuestion question = askThroughMessageBoxes(state);
-  log(u"{%]flE" + state.installDir.toString(), kLogInfo, kTag);
+  log(u"{%]flE" + inQuotes(state.installDir.toString()), kLogInfo, kTag);
   if (!resources::writeArchive(state.installDir, payload, state.journal, question)) return false;
   PayloadArchive generated(
       generatedArchive(state.licence->text, state.settings->environmentName));
@@ -169,7 +169,8 @@ std::optional<std::uint32_t> createStartMenuShortcuts(FlowState& state) {
   }
   win::FilePath folder(win::FilePath(*programs), text(state, u"ProductName", true));
   // A folder that cannot be made shows itself in the shortcuts' own failures.
-  if (!state.journal.createDirectories(folder)) log(u"{%]flJ" + folder.toString(), kLogInfo, kTag);
+  if (!state.journal.createDirectories(folder))
+    log(u"{%]flJ" + inQuotes(folder.toString()), kLogInfo, kTag);
   for (const ShortcutLink& link : startMenuLinks(state)) {
     win::FilePath linkFile(folder, link.name + u".lnk");
     state.journal.append(linkFile);
@@ -179,10 +180,10 @@ std::optional<std::uint32_t> createStartMenuShortcuts(FlowState& state) {
         if (link.icon) icon = link.icon->toString();
         win::createShortcut(linkFile.toString(), state.installDir.toString(),
                             link.target.toString(), icon, link.iconIndex, link.arguments);
-        log(u"{%]flK" + linkFile.toString(), kLogInfo, kTag);
+        log(u"{%]flK" + inQuotes(linkFile.toString()), kLogInfo, kTag);
         break;
       } catch (const IoError& error) {
-        log(u"{%]flL" + linkFile.toString(), error.message(), kLogInfo, kTag);
+        log(u"{%]flL" + inQuotes(linkFile.toString()), error.message(), kLogInfo, kTag);
         int answer = ask(state, LocalizedMessage(u"ErrorWritingFile", {linkFile.toString(), error.message()}),
                          resources::kAbortRetryIgnore, resources::kAnswerAbort);
         if (answer == resources::kAnswerRetry) continue;
@@ -295,7 +296,7 @@ std::uint32_t runFlow(const SwitchMap& switches, const RunMode& mode, RunContext
   }
   state.installDir = win::FilePath(settings.installDir->fullPath());
   state.launcherPath = win::FilePath(state.installDir, settings.launcherName);
-  log(u"{%]flB" + state.installDir.toString(), kLogInfo, kTag);
+  log(u"{%]flB" + inQuotes(state.installDir.toString()), kLogInfo, kTag);
 
   if (auto exitCode = relaunchAsDesktopUser(state)) return *exitCode;
 

@@ -26,8 +26,10 @@ void removeShortcuts(resources::DeferredDeletions& deferred, std::u16string_view
       win::shellFolderPath(win::kFolderPrograms, userContext.userToken);
   std::optional<std::u16string> desktop =
       win::shellFolderPath(win::kFolderDesktop, userContext.userToken);
-  log(u"{%]fl3" + programs.value_or(u"null") + u"{%]fl4" + desktop.value_or(u"null"), kLogInfo,
-      kTag);
+  auto folderText = [](const std::optional<std::u16string>& folder) {
+    return folder ? inQuotes(*folder) : std::u16string(u"(unknown)");
+  };
+  log(u"{%]fl3" + folderText(programs) + u"{%]fl4" + folderText(desktop), kLogInfo, kTag);
   const std::vector<MessageArgument> arguments{std::u16string(environmentName)};
   for (const ShortcutNameRecord& names : shortcutNames) {
     std::u16string product = format(names.product, arguments);
@@ -59,7 +61,7 @@ void removeProductTempFolder(resources::DeferredDeletions& deferred,
     log(u"{%]fl6", kLogInfo, kTag);
     return;
   }
-  log(u"{%]fl5" + temp->toString(), kLogInfo, kTag);
+  log(u"{%]fl5" + inQuotes(temp->toString()), kLogInfo, kTag);
   resources::removeTempFiles(deferred, *temp);
   resources::removeFolder(deferred, *temp);
   std::optional<win::FilePath> productFolder = temp->parent();
@@ -111,7 +113,7 @@ void removeInstallation(const std::optional<win::FilePath>& previousDirectory,
                         const win::UserContext& userContext) {
   resources::DeferredDeletions deferred;
   if (previousDirectory) {
-    log(u"{%]fl1" + previousDirectory->toString(), kLogInfo, kTag);
+    log(u"{%]fl1" + inQuotes(previousDirectory->toString()), kLogInfo, kTag);
     resources::removeInstalledFiles(*previousDirectory, deferred, environmentName, extraFiles);
   } else {
     log(u"{%]fl2", kLogInfo, kTag);

@@ -48,7 +48,8 @@ std::uint32_t replaceExisting(const resources::SettingsResource& settings,
     if (!recorded.empty()) previousDirectory = win::FilePath(recorded);
   }
   bool broadcaster = booleanAttribute(record, u"Broadcaster", false);
-  log(u"{%]flR" + (previousDirectory ? previousDirectory->toString() : u"null"), kLogInfo, kTag);
+  log(u"{%]flR" + (previousDirectory ? inQuotes(previousDirectory->toString()) : u"unknown"),
+      kLogInfo, kTag);
 
   if (!uninstalling) {
     bool installed = previousDirectory && win::FilePath(*previousDirectory, kMarkerFileName).exists();

@@ -52,16 +52,16 @@ std::vector<win::FilePath> storeRoots(const FlashCookieScanner::ShellFolderLooku
     }
     win::FilePath folder(win::FilePath(*base), store.relativePath);
     if (!folder.isDirectory()) {
-      info(u"{%]Ld2" + folder.toString());
+      info(u"{%]Ld2" + inQuotes(folder.toString()));
       continue;
     }
     std::vector<win::FilePath> entries = folder.listFiles();
     if (entries.empty()) {
-      info(u"{%]Ld3" + folder.toString());
+      info(u"{%]Ld3" + inQuotes(folder.toString()));
       continue;
     }
     info(u"{%]Ld4" + decimalText(static_cast<std::int64_t>(entries.size())) + u"{%]Ld5" +
-         folder.toString());
+         inQuotes(folder.toString()));
     roots.insert(roots.end(), entries.begin(), entries.end());
   }
   info(u"{%]Ld6" + decimalText(static_cast<std::int64_t>(roots.size())));
@@ -85,7 +85,7 @@ std::optional<std::pair<std::u16string, win::FilePath>> resolveEntry(const win::
     info(u"{%]Le2" + logicalName);
     std::vector<win::FilePath> listed = current.listFiles();
     if (listed.empty()) {
-      info(u"{%]Le8" + current.toString());
+      info(u"{%]Le8" + inQuotes(current.toString()));
       return std::nullopt;
     }
     current = listed.front();
@@ -114,14 +114,14 @@ std::vector<PreAccEULA> FlashCookieScanner::scan(
   for (const std::u16string& directory : checkDirectories) {
     for (const win::FilePath& root : roots) {
       win::FilePath folder(root, directory);
-      info(u"{%]Ld7" + folder.toString());
+      info(u"{%]Ld7" + inQuotes(folder.toString()));
       if (!folder.exists()) {
-        info(u"{%]Ld8" + folder.toString());
+        info(u"{%]Ld8" + inQuotes(folder.toString()));
         continue;
       }
       std::vector<win::FilePath> kept =
           folder.listFiles([](const win::FilePath& in, std::u16string_view name) {
-            info(u"{%]Ld9" + std::u16string(name) + u"{%]Ld5" + in.toString());
+            info(u"{%]Ld9" + inQuotes(name) + u"{%]Ld5" + inQuotes(in.toString()));
             return isFlashCookieCandidate(name);
           });
       std::vector<std::u16string> keptNames;
@@ -148,10 +148,10 @@ std::vector<PreAccEULA> FlashCookieScanner::scan(
             info(u"{%]Le7" + when + u"{%]Le6" + record.toString());
           }
         } catch (const Error& error) {
-          log(u"{%]Le9" + entry.toString(), error.message(), kLogInfo, kTag);
+          log(u"{%]Le9" + inQuotes(entry.toString()), error.message(), kLogInfo, kTag);
         } catch (const std::bad_alloc&) {
           // A huge file need not fit into a 32-bit process; it is skipped like a broken one.
-          log(u"{%]Le9" + entry.toString(), u"Out of memory", kLogInfo, kTag);
+          log(u"{%]Le9" + inQuotes(entry.toString()), u"Out of memory", kLogInfo, kTag);
         }
       }
     }

@@ -33,6 +33,9 @@ void applyLogSinks(Logger& logger, bool consoleEnabled, const FileLogSettings* f
     logger.setConsoleSink(std::make_unique<ConsoleLogWriter>(standardOutput(), standardError()));
   }
   logger.setConsoleOn(consoleEnabled);
+  // The console takes records from here on, so that what the file sink reports while it opens
+  // its first file (a file that cannot be opened) is not lost.
+  logger.setEnabled(logger.consoleOn() || logger.fileOn());
   bool fileEnabled = file != nullptr && file->enabled;
   if (fileEnabled) {
     Logger* owner = &logger;

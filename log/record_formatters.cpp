@@ -48,10 +48,6 @@ void applyFilter(const MessageTextMap* filter, std::u16string& text) {
   if (filter != nullptr) text = filter->apply(text);
 }
 
-void padTo(std::u16string& text, std::size_t width) {
-  if (text.size() < width) text.append(width - text.size(), u' ');
-}
-
 }  // namespace
 
 void appendMessageText(std::u16string& out, const LogValue& message, bool trim) {
@@ -79,19 +75,6 @@ void appendMessageText(std::u16string& out, const LogValue& message, bool trim) 
   } catch (...) {
     appendThrowableBanner(out);
   }
-}
-
-std::u16string linePrefix(const MessageTextMap* filter, std::u16string_view tag,
-                          std::u16string_view context) {
-  std::u16string prefix = u"[";
-  prefix += tag;
-  applyFilter(filter, prefix);
-  padTo(prefix, 11);
-  prefix += context;
-  applyFilter(filter, prefix);
-  padTo(prefix, 16);
-  prefix += u"]  ";
-  return prefix;
 }
 
 void FileRecordFormatter::format(const MessageTextMap* filter, std::u16string& out,

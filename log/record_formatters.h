@@ -5,6 +5,7 @@
 #include <string>
 
 #include "log/log_record.h"
+#include "support/log_line_prefix.h"
 #include "support/message_text_map.h"
 
 namespace quil {
@@ -27,8 +28,5 @@ class ConsoleRecordFormatter {
 // The text of a message; `trim` removes characters up to U+0020 from both ends. A conversion
 // that throws appends the "We got a throwable while logging an object" banner instead.
 void appendMessageText(std::u16string& out, const LogValue& message, bool trim);
-// "[" + tag padded to 11, the context label padded to 16, then "]  ", each step filtered.
-std::u16string linePrefix(const MessageTextMap* filter, std::u16string_view tag,
-                          std::u16string_view context);
 
 }  // namespace quil

@@ -22,9 +22,9 @@ void InstallJournal::undo() {
       } else {
         win::deleteFile(path->toString());
       }
-      log(u"{%]kR6" + path->toString(), kLogInfo, u"pjou");
+      log(u"{%]kR6" + inQuotes(path->toString()), kLogInfo, u"pjou");
     } catch (const IoError& error) {
-      log(u"{%]kR7" + path->toString(), error.message(), kLogInfo, u"pjou");
+      log(u"{%]kR7" + inQuotes(path->toString()), error.message(), kLogInfo, u"pjou");
     }
   }
 }

@@ -44,7 +44,7 @@ bool writeArchive(const win::FilePath& directory, PayloadArchive& archive, Insta
         writeContents(file, entry);
         written = true;
       } catch (const IoError& error) {
-        log(u"{%]kR8" + file.toString(), error.message(), kLogInfo, kTag);
+        log(u"{%]kR8" + inQuotes(file.toString()), error.message(), kLogInfo, kTag);
         int answer = ask(LocalizedMessage(u"ErrorWritingFile", {file.toString(), error.message()}),
                          kAbortRetryIgnore, kAnswerAbort);
         if (answer == kAnswerRetry) continue;
@@ -55,7 +55,7 @@ bool writeArchive(const win::FilePath& directory, PayloadArchive& archive, Insta
     if (written) {
       // A failed time stamp is not an error: the file keeps the time of writing.
       if (entry.time != kNoPayloadTime) file.setLastModified(entry.time);
-      log(u"{%]kR9" + file.toString(), kLogInfo, kTag);
+      log(u"{%]kR9" + inQuotes(file.toString()), kLogInfo, kTag);
     }
     archive.skipContents(entry);
   }

@@ -100,13 +100,13 @@ void removeModule(const win::FilePath& directory, DeferredDeletions& deferred,
       if (std::optional<win::FilePath> path = resolveInside(directory, name)) {
         removeFile(deferred, *path);
       } else {
-        log(u"{%]kS2" + name, kLogWarning, kTag);
+        log(u"{%]kS2" + inQuotes(name), kLogWarning, kTag);
       }
     }
   } catch (const IoError& error) {
-    log(u"{%]kS3" + description.toString(), error.message(), kLogWarning, kTag);
+    log(u"{%]kS3" + inQuotes(description.toString()), error.message(), kLogWarning, kTag);
   } catch (const FormatError& error) {
-    log(u"{%]kS3" + description.toString(), error.message(), kLogWarning, kTag);
+    log(u"{%]kS3" + inQuotes(description.toString()), error.message(), kLogWarning, kTag);
   }
   removeFile(deferred, description);
 }
@@ -144,13 +144,13 @@ void removeProgramFolder(const win::FilePath& folder, DeferredDeletions& deferre
   try {
     names = readContentList(list);
   } catch (const IoError& error) {
-    log(u"{%]kS4" + list.toString(), error.message(), kLogInfo, kTag);
+    log(u"{%]kS4" + inQuotes(list.toString()), error.message(), kLogInfo, kTag);
   }
   for (const std::u16string& name : names) {
     if (std::optional<win::FilePath> path = resolveInside(folder, name)) {
       removeFile(deferred, *path);
     } else {
-      log(u"{%]kS2" + name, kLogWarning, kTag);
+      log(u"{%]kS2" + inQuotes(name), kLogWarning, kTag);
     }
   }
   removeFile(deferred, list);
@@ -175,33 +175,33 @@ std::optional<win::FilePath> resolveInside(const win::FilePath& folder, std::u16
 bool removeFile(DeferredDeletions& deferred, const win::FilePath& file) {
   try {
     win::deleteFile(file.toString());
-    log(u"{%]kS5" + file.toString(), kLogInfo, kTag);
+    log(u"{%]kS5" + inQuotes(file.toString()), kLogInfo, kTag);
     return true;
   } catch (const IoError& error) {
     if (!file.exists()) {
-      log(u"{%]kS6" + file.toString(), kLogInfo, kTag);
+      log(u"{%]kS6" + inQuotes(file.toString()), kLogInfo, kTag);
       return true;
     }
-    log(u"{%]kS7" + file.toString(), error.message(), kLogInfo, kTag);
+    log(u"{%]kS7" + inQuotes(file.toString()), error.message(), kLogInfo, kTag);
   }
   if (!deferred.sameFolderMode) {
     try {
       if (!deferred.temporaryFolder) deferred.temporaryFolder = win::tempDirectory();
       std::u16string moved = moveAside(file, *deferred.temporaryFolder);
-      log(u"{%]kS8" + file.toString() + u"{%]kS9" + moved, kLogInfo, kTag);
+      log(u"{%]kS8" + inQuotes(file.toString()) + u"{%]kS9" + inQuotes(moved), kLogInfo, kTag);
       deferred.entries.push_back(u"f" + moved);
       return true;
     } catch (const IoError& error) {
-      log(u"{%]kT1" + file.toString(), error.message(), kLogInfo, kTag);
+      log(u"{%]kT1" + inQuotes(file.toString()), error.message(), kLogInfo, kTag);
       deferred.sameFolderMode = true;
     }
   }
   try {
     std::u16string moved = moveAside(file, parentFolderText(file));
-    log(u"{%]kS8" + file.toString() + u"{%]kS9" + moved, kLogInfo, kTag);
+    log(u"{%]kS8" + inQuotes(file.toString()) + u"{%]kS9" + inQuotes(moved), kLogInfo, kTag);
     deferred.entries.push_back(u"f" + moved);
   } catch (const IoError& error) {
-    log(u"{%]kT2" + file.toString(), error.message(), kLogInfo, kTag);
+    log(u"{%]kT2" + inQuotes(file.toString()), error.message(), kLogInfo, kTag);
     deferred.entries.push_back(u"f" + file.fullPath());
   }
   return false;
@@ -210,14 +210,14 @@ bool removeFile(DeferredDeletions& deferred, const win::FilePath& file) {
 bool removeFolder(DeferredDeletions& deferred, const win::FilePath& folder) {
   try {
     win::removeDirectory(folder.toString());
-    log(u"{%]kT3" + folder.toString(), kLogInfo, kTag);
+    log(u"{%]kT3" + inQuotes(folder.toString()), kLogInfo, kTag);
     return true;
   } catch (const IoError& error) {
     if (!folder.exists()) {
-      log(u"{%]kT4" + folder.toString(), kLogInfo, kTag);
+      log(u"{%]kT4" + inQuotes(folder.toString()), kLogInfo, kTag);
       return true;
     }
-    log(u"{%]kT5" + folder.toString(), error.message(), kLogInfo, kTag);
+    log(u"{%]kT5" + inQuotes(folder.toString()), error.message(), kLogInfo, kTag);
     deferred.entries.push_back(u"d" + folder.fullPath());
     return false;
   }
@@ -228,9 +228,9 @@ void scheduleDeferred(DeferredDeletions& deferred) {
     std::u16string path = entry.substr(1);
     try {
       win::moveFile(path, std::nullopt, win::kMoveDelayUntilReboot);
-      log(u"{%]kT6" + path, kLogInfo, kTag);
+      log(u"{%]kT6" + inQuotes(path), kLogInfo, kTag);
     } catch (const IoError& error) {
-      log(u"{%]kT7" + path, error.message(), kLogInfo, kTag);
+      log(u"{%]kT7" + inQuotes(path), error.message(), kLogInfo, kTag);
     }
   }
 }
@@ -238,14 +238,14 @@ void scheduleDeferred(DeferredDeletions& deferred) {
 void removeInstalledFiles(const win::FilePath& directory, DeferredDeletions& deferred,
                           std::u16string_view environmentName,
                           const std::vector<std::u16string>& extraFiles) {
-  log(u"{%]kT8" + directory.toString(), kLogInfo, kTag);
+  log(u"{%]kT8" + inQuotes(directory.toString()), kLogInfo, kTag);
   std::vector<std::u16string> names;
   try {
     if (!directory.isDirectory())
       throw IoError(u"Could not read directory " + directory.toString());
     names = directory.listNames();
   } catch (const IoError& error) {
-    log(u"{%]kT9" + directory.toString(), error.message(), kLogInfo, kTag);
+    log(u"{%]kT9" + inQuotes(directory.toString()), error.message(), kLogInfo, kTag);
   }
 
   std::set<std::u16string> modules;
@@ -280,7 +280,7 @@ void removeInstalledFiles(const win::FilePath& directory, DeferredDeletions& def
     if (std::optional<win::FilePath> path = resolveInside(directory, name)) {
       removeFile(deferred, *path);
     } else {
-      log(u"{%]kS2" + name, kLogWarning, kTag);
+      log(u"{%]kS2" + inQuotes(name), kLogWarning, kTag);
     }
   }
   removeFolder(deferred, directory);

@@ -20,8 +20,8 @@ SettingsResource readSettings(const Bytes& bytes, std::uint16_t userLanguage,
   settings.silent = silent;
   settings.installDir =
       installDirectory(protectedModeInstall, userContext, settings.environmentName);
-  log(u"{%]kS1" + (settings.installDir ? settings.installDir->toString() : u"none"), kLogInfo,
-      u"pset");
+  log(u"{%]kS1" + (settings.installDir ? inQuotes(settings.installDir->toString()) : u"none"),
+      kLogInfo, u"pset");
   return settings;
 }
 

@@ -56,7 +56,7 @@ std::u16string format(std::u16string_view pattern, const std::vector<MessageArgu
       continue;
     }
     if (i + 1 == pattern.size()) {
-      log(u"{%]kQ3" + std::u16string(pattern), kLogWarning, kTag);
+      log(u"{%]kQ3" + inQuotes(pattern), kLogWarning, kTag);
       break;
     }
     char16_t next = pattern[++i];
@@ -72,11 +72,11 @@ std::u16string format(std::u16string_view pattern, const std::vector<MessageArgu
     } else if (static_cast<std::size_t>(index) <= arguments.size()) {
       out += argumentText(arguments[index - 1]);
     } else {
-      log(u"{%]kQ4" + std::u16string(pattern), kLogWarning, kTag);
+      log(u"{%]kQ4" + inQuotes(pattern), kLogWarning, kTag);
     }
   }
   if (static_cast<std::size_t>(highest) < arguments.size()) {
-    log(u"{%]kQ5" + joinArguments(arguments) + u"{%]kQ6" + std::u16string(pattern), kLogWarning,
+    log(u"{%]kQ5" + joinArguments(arguments) + u"{%]kQ6" + inQuotes(pattern), kLogWarning,
         kTag);
   }
   return out;

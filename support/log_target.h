@@ -57,6 +57,17 @@ class LogValue {
 
 using OptionalText = std::optional<std::u16string_view>;
 
+// A path or name inside a log message, in double quotes: it may hold spaces, and the reader sees
+// where it ends.
+inline std::u16string inQuotes(std::u16string_view text) {
+  std::u16string out;
+  out.reserve(text.size() + 2);
+  out += u'"';
+  out += text;
+  out += u'"';
+  return out;
+}
+
 class LogTarget {
  public:
   virtual ~LogTarget() = default;

@@ -31,7 +31,7 @@ std::u16string answerName(int answer) {
 int showMessage(const Message& message, const resources::SettingsResource& settings,
                 std::uint32_t type, int silentAnswer) {
   std::u16string text = message.resolve(settings.texts);
-  log(u"{%]kU1" + std::u16string(message.name()) + u"{%]kU2" + text, kLogInfo, kTag);
+  log(u"{%]kU1" + inQuotes(message.name()) + u"{%]kU2" + inQuotes(text), kLogInfo, kTag);
   if (settings.silent) {
     log(u"{%]kU3" + answerName(silentAnswer), kLogInfo, kTag);
     return silentAnswer;

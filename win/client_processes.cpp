@@ -83,7 +83,7 @@ bool runsFromClientFolder(HANDLE process, const std::vector<FilePath>& clientFol
   for (const FilePath& folder : clientFolders) {
     if (program.isInside(folder)) return true;
   }
-  log(u"{%]Q7n" + idText + u"{%]Q7p" + program.toString(), kLogWarning, kTag);
+  log(u"{%]Q7n" + idText + u"{%]Q7p" + inQuotes(program.toString()), kLogWarning, kTag);
   return false;
 }
 

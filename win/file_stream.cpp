@@ -120,17 +120,28 @@ void FileOutput::checkOpen() const {
   if (!handle_.valid()) throw IoError(name_ + u": is closed");
 }
 
+namespace {
+
+// A disk file takes fewer bytes than offered only when the disk (or the user's quota) is full. The
+// message says so once and leaves the file's name to the message that reports it.
+IoError diskFullError(DWORD written, std::int32_t count) {
+  return IoError(u"the disk is full (wrote " + decimalText(written) + u" of " + decimalText(count) +
+                 u" bytes)");
+}
+
+}  // namespace
+
 void FileOutput::write(const std::uint8_t* bytes, std::int32_t offset, std::int32_t count) {
   checkOpen();
   if (count < 1) return;
   DWORD written = 0;
   if (!::WriteFile(handle_.get(), bytes + offset, static_cast<DWORD>(count), &written, nullptr)) {
-    throwLastIoError(name_);
+    DWORD code = ::GetLastError();
+    if (code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL)
+      throw diskFullError(written, count);
+    throw windowsIoError(code, name_);
   }
-  if (written != static_cast<DWORD>(count)) {
-    throw IoError(name_ + u": wrote " + decimalText(written) + u" of " + decimalText(count) +
-                  u" bytes");
-  }
+  if (written != static_cast<DWORD>(count)) throw diskFullError(written, count);
 }
 
 void FileOutput::flush() {

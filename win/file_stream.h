@@ -63,7 +63,9 @@ class FileOutput {
   const std::u16string& name() const { return name_; }
   bool isOpen() const { return handle_.valid(); }
 
-  // Writes all `count` bytes of bytes[offset...]; a short write raises IoError.
+  // Writes all `count` bytes of bytes[offset...]. A full disk (a short write, or the call failing
+  // for want of room) raises IoError "the disk is full (wrote N of M bytes)"; another failure
+  // raises WindowsIoError with the stream's name.
   void write(const std::uint8_t* bytes, std::int32_t offset, std::int32_t count);
   void write(const Bytes& bytes) {
     write(bytes.data(), 0, static_cast<std::int32_t>(bytes.size()));

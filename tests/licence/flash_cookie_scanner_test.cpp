@@ -102,7 +102,9 @@ TEST(FlashCookieScannerTest, SearchesEachCheckDirectoryInEveryRoot) {
   stores.scanner().scan({u"a.example", u"b.example"}, nullptr);
   std::vector<std::u16string> searched;
   for (const RecordedLog& record : withCode(recorder, u"{%]Ld7")) {
-    win::FilePath folder(record.message);
+    // The folder's path, in the quotes of the log message.
+    ASSERT_TRUE(record.message.starts_with(u'"') && record.message.ends_with(u'"'));
+    win::FilePath folder(record.message.substr(1, record.message.size() - 2));
     searched.push_back(folder.parent()->name().data() + std::u16string(u"/") +
                        std::u16string(folder.name()));
   }
@@ -137,7 +139,7 @@ TEST(FlashCookieScannerTest, FollowsChainsOfHashFolders) {
   ASSERT_EQ(withCode(recorder, u"{%]Le4").size(), 1u);
   EXPECT_EQ(withCode(recorder, u"{%]Le4")[0].message, u"otherx.sol");
   ASSERT_EQ(withCode(recorder, u"{%]Le8").size(), 1u);
-  EXPECT_TRUE(withCode(recorder, u"{%]Le8")[0].message.ends_with(u"quileula_preacc_e#"));
+  EXPECT_TRUE(withCode(recorder, u"{%]Le8")[0].message.ends_with(u"quileula_preacc_e#\""));
   // Every name of the site folder went past the filter.
   EXPECT_EQ(withCode(recorder, u"{%]Ld9").size(), 6u);
 }
@@ -182,7 +184,7 @@ TEST(FlashCookieScannerTest, BrokenFilesAreSkippedWithTheirMessage) {
     SCOPED_TRACE(ascii(file.name));
     bool found = false;
     for (const RecordedLog& record : skipped) {
-      if (!record.message.ends_with(file.name)) continue;
+      if (!record.message.ends_with(std::u16string(file.name) + u"\"")) continue;
       found = true;
       ASSERT_TRUE(record.description.has_value());
       EXPECT_TRUE(record.description->starts_with(file.message)) << ascii(*record.description);

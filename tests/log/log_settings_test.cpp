@@ -4,6 +4,7 @@
 
 #include "common/log_fixtures.h"
 #include "log/log_control.h"
+#include "log/log_sink.h"
 #include "log/logger.h"
 
 namespace quil {
@@ -122,6 +123,51 @@ TEST(ApplySettingsTest, FileElementOpensTheFirstFile) {
   std::string text = folder.read(u"sub\\log_NORMAL_setupwinnative.txt");
   EXPECT_NE(text.find("{%]lQO"), std::string::npos) << text;
   EXPECT_NE(text.find("hello"), std::string::npos) << text;
+}
+
+// Keeps the messages of the records it is given.
+class RecordingSink : public LogSink {
+ public:
+  void write(const LogRecord& record) override {
+    messages.emplace_back(record.message.text());
+    levels.push_back(record.level);
+  }
+  std::vector<std::u16string> messages;
+  std::vector<std::uint32_t> levels;
+};
+
+// A first log file that cannot be opened is reported on the console when that is on.
+TEST(ApplySettingsTest, AFirstFileThatCannotBeOpenedIsReportedOnTheConsole) {
+  LogFolder folder;
+  folder.makeFile(u"blocker", "a file where the log folder should be", 0);
+  XmlElementPtr root = XmlElement::make(u"e");
+  XmlElementPtr log = XmlElement::make(u"log");
+  XmlElementPtr console = XmlElement::make(u"console");
+  console->setAttribute(u"enabled", u"true");
+  XmlElementPtr file = XmlElement::make(u"file");
+  file->setAttribute(u"enabled", u"true");
+  file->setAttribute(u"logpath", folder.path() + u"blocker\\logs");
+  file->setAttribute(u"nodate", u"true");
+  file->setAttribute(u"rotationsize", u"0");
+  log->addChild(console);
+  log->addChild(file);
+  root->addChild(log);
+  Logger logger;
+  auto sink = std::make_unique<RecordingSink>();
+  RecordingSink* seen = sink.get();
+  logger.setConsoleSink(std::move(sink));
+  // The sinks report through the process's log target, which the installer's Logger is.
+  LogTarget* previous = logTarget();
+  setLogTarget(&logger);
+  logger.applySettings(root.get());
+  setLogTarget(previous);
+  const std::u16string report =
+      u"{%]FGi" + folder.path() + u"blocker\\logs\\" + u"log_NORMAL_setupwinnative.txt{%]2Rd";
+  ASSERT_FALSE(seen->messages.empty());
+  EXPECT_EQ(seen->messages.front(), report);
+  EXPECT_EQ(seen->levels.front(), kLogInfo);
+  EXPECT_EQ(seen->messages.back(), u"{%]lQO");
+  logger.close();
 }
 
 TEST(MakeLogSettingsTest, ShapeThatConfigureApplies) {

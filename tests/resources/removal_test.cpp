@@ -125,8 +125,10 @@ TEST_F(RemovalTest, ModuleIdentifiersDifferingInCaseAreHandledOnce) {
   }
   // No description exists: each distinct module is tried once and its files stay.
   ASSERT_EQ(unreadable.size(), 2u);
-  EXPECT_TRUE(win::equalsIgnoreCase(unreadable[0], in(u"kvt-1401100-0-module.xml").toString()));
-  EXPECT_TRUE(win::equalsIgnoreCase(unreadable[1], in(u"kvt-1401100A-0-module.xml").toString()));
+  EXPECT_TRUE(
+      win::equalsIgnoreCase(unreadable[0], inQuotes(in(u"kvt-1401100-0-module.xml").toString())));
+  EXPECT_TRUE(
+      win::equalsIgnoreCase(unreadable[1], inQuotes(in(u"kvt-1401100A-0-module.xml").toString())));
   EXPECT_EQ(directory().listNames().size(), 3u);
 }
 
@@ -336,9 +338,9 @@ TEST_F(RemovalTest, ScheduledEntriesAndLoggedRefusals) {
     if (r.message.substr(0, 6) == u"{%]kT6") scheduled.push_back(r.message.substr(6));
     EXPECT_EQ(r.level, kLogInfo);
   }
-  EXPECT_EQ(refused, std::vector<std::u16string>{u""});
-  EXPECT_EQ(scheduled,
-            (std::vector<std::u16string>{in(u"left.dll").fullPath(), directory().fullPath()}));
+  EXPECT_EQ(refused, std::vector<std::u16string>{u"\"\""});
+  EXPECT_EQ(scheduled, (std::vector<std::u16string>{inQuotes(in(u"left.dll").fullPath()),
+                                                    inQuotes(directory().fullPath())}));
   std::u16string pending = win::lowerCase(pendingRenames());
   EXPECT_NE(pending.find(win::lowerCase(in(u"left.dll").fullPath())), std::u16string::npos);
   EXPECT_NE(pending.find(win::lowerCase(directory().fullPath())), std::u16string::npos);

@@ -42,25 +42,41 @@ class QuilLogreadTest : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("quil-logread-" + std::to_string(::getpid()));
     fs::create_directories(dir_ / "elsewhere");
     write(dir_ / "setupwinnative-1406191.strings",
-          "// texts\n\"{%]KYx\" = \"Deleted \";\n\"{%]49I\" = \"prune\";\n");
+          "// texts\n\"{%]KYx\" = \"Deleted \";\n\"{%]49I\" = \"prune\";\n"
+          "\"{%]xBn\" = \"product entries\";\n");
     write(dir_ / "elsewhere" / "other.strings", "\"{%]KYx\" = \"Removed \";\n");
     write(dir_ / "log.txt",
           "[pinit     Main ]  @#$ Log obfuscation key win32_i386_ansi:"
           "setupwinnative-1406191.strings $#@\r\n"
-          "[{%]49I    Main ]  {%]KYxlog_NORMAL_a.txt\r\n[{%]49I    Main ]  ");
+          "[{%]49I    Main ]  {%]KYxlog_NORMAL_a.txt\r\n[{%]49I    Main ]  \r\n"
+          "[{%]xBn    defbr]  {%]KYx{%]49I\r\n[{%]xBn    defbr]  ");
   }
   ~QuilLogreadTest() override { fs::remove_all(dir_); }
   std::string path(const char* name) const { return (dir_ / name).string(); }
   fs::path dir_;
 };
 
+// The prefixes are padded to the texts, as the installer pads them: a short tag keeps the
+// context label in its column, a long one pushes it to the right.
 TEST_F(QuilLogreadTest, TranslatesWithTheStringsFileTheLogNames) {
   Result result = run(path("log.txt"));
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out,
             "[pinit     Main ]  @#$ Log obfuscation key win32_i386_ansi:"
             "setupwinnative-1406191.strings $#@\r\n"
-            "[prune    Main ]  Deleted log_NORMAL_a.txt\r\n[prune    Main ]  ");
+            "[prune     Main ]  Deleted log_NORMAL_a.txt\r\n[prune     Main ]  \r\n"
+            "[product entriesdefbr]  Deleted prune\r\n[product entriesdefbr]  ");
+}
+
+// A log the installer already wrote with the texts stays as it is.
+TEST_F(QuilLogreadTest, AReadableLogStaysAsItIs) {
+  const std::string readable =
+      "[prune     Main ]  Deleted log_NORMAL_a.txt\r\n[product entriesdefbr]  Deleted x\r\n"
+      "[prune     Main ]  ";
+  write(dir_ / "readable.txt", readable);
+  Result result = run(path("readable.txt"));
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, readable);
 }
 
 TEST_F(QuilLogreadTest, AGivenStringsFileWins) {

@@ -32,9 +32,10 @@ TEST(ShowMessageTest, SilentRunsAnswerWithoutAWindow) {
   for (const auto& r : log.records()) {
     if (r.level == kLogInfo) messages.push_back(r.message);
   }
-  EXPECT_NE(std::find(messages.begin(), messages.end(),
-                      u"{%]kU1ErrorWritingFile{%]kU2Could not write file C:\\a.dll: [32] in use"),
-            messages.end());
+  EXPECT_NE(
+      std::find(messages.begin(), messages.end(),
+                u"{%]kU1\"ErrorWritingFile\"{%]kU2\"Could not write file C:\\a.dll: [32] in use\""),
+      messages.end());
   EXPECT_NE(std::find(messages.begin(), messages.end(), u"{%]kU3Yes"), messages.end());
   EXPECT_NE(std::find(messages.begin(), messages.end(), u"{%]kU33"), messages.end());
 }
@@ -46,7 +47,7 @@ TEST(ShowMessageTest, MissingKeyIsShownAsKeyAndArguments) {
   bool error = false, shown = false;
   for (const auto& r : log.records()) {
     error = error || r.level == kLogError;
-    shown = shown || r.message == u"{%]kU1NoSuchKey{%]kU2NoSuchKey {a,b}";
+    shown = shown || r.message == u"{%]kU1\"NoSuchKey\"{%]kU2\"NoSuchKey {a,b}\"";
   }
   EXPECT_TRUE(error);
   EXPECT_TRUE(shown);

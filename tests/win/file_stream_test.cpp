@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "support/errors.h"
+#include "support/text_codecs.h"
 #include "tests/win/scratch_folder.h"
 #include "win/file_operations.h"
 #include "win/temp_files.h"
@@ -205,6 +206,20 @@ TEST(FileStreamTest, ClosedStreamsSayWhichIsClosed) {
     FAIL() << "no error";
   } catch (const IoError& e) {
     EXPECT_EQ(e.message(), (scratch / u"o.bin").toString() + u": is closed");
+  }
+}
+
+// Writing where there is no room ("Z:\dev\full" is the host's full device under Wine) says so
+// once, with the bytes written; the reporting message adds the file's name.
+TEST(FileStreamTest, AFullDiskSaysSoWithTheBytesWritten) {
+  FileOutput out(std::u16string(u"Z:\\dev\\full"), false);
+  try {
+    out.write(bytesOf("abc"));
+    FAIL() << "no error";
+  } catch (const WindowsIoError& e) {
+    FAIL() << "wrong kind: " << encodeUtf8String(e.message());
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.message(), u"the disk is full (wrote 0 of 3 bytes)");
   }
 }
 

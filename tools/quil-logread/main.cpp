@@ -4,7 +4,8 @@
 //   quil-logread [--strings FILE] LOGFILE
 //
 // Without --strings, the strings file named by the log's "@#$ Log obfuscation key" line is looked
-// for next to the log, then in the current directory. The readable text goes to standard output.
+// for next to the log, then in the current directory. The readable text goes to standard output,
+// the same text the installer writes when it finds the strings file itself.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "support/errors.h"
+#include "support/log_line_prefix.h"
 #include "support/log_target.h"
 #include "support/message_text_map.h"
 #include "support/text_codecs.h"
@@ -72,6 +74,18 @@ class StderrTarget : public quil::LogTarget {
   }
 };
 
+// One line as the installer writes it when it finds the strings file itself: a prefix whose tag or
+// context label holds codes is made again with their texts, padded to the texts' lengths.
+std::u16string readableLine(const quil::MessageTextMap& map, std::u16string_view line) {
+  std::optional<quil::LinePrefixParts> prefix = quil::splitLinePrefix(line);
+  if (!prefix || (prefix->tag.find(map.prefix()) == std::u16string::npos &&
+                  prefix->context.find(map.prefix()) == std::u16string::npos)) {
+    return map.apply(line);
+  }
+  return quil::linePrefix(&map, prefix->tag, prefix->context) +
+         map.apply(line.substr(prefix->length));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -123,7 +137,8 @@ int main(int argc, char** argv) {
   std::string line;
   while (std::getline(in, line)) {
     if (!in.eof()) line += '\n';
-    std::cout << quil::encodeUtf8String(map->apply(quil::decodeUtf8(std::string_view(line))));
+    std::cout << quil::encodeUtf8String(
+        readableLine(*map, quil::decodeUtf8(std::string_view(line))));
   }
   std::cout.flush();
   return std::cout ? 0 : 2;
