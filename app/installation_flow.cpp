@@ -73,10 +73,18 @@ resources::AskQuestion askThroughMessageBoxes(const FlowState& state) {
   };
 }
 
-std::u16string text(const FlowState& state, std::u16string key, bool withEnvironmentName) {
-  std::vector<MessageArgument> arguments;
-  if (withEnvironmentName) arguments.emplace_back(state.settings->environmentName);
-  return LocalizedMessage(std::move(key), std::move(arguments)).resolve(state.settings->texts);
+std::u16string text(const FlowState& state, std::u16string key) {
+  return LocalizedMessage(std::move(key)).resolve(state.settings->texts);
+}
+
+// A text with the environment name as its argument that names something of this environment's
+// installation (the shortcut folder and links, the display name): it always carries the name, so
+// that it never names the same thing as another environment's installation.
+std::u16string environmentText(const FlowState& state, std::u16string key) {
+  const std::u16string& environmentName = state.settings->environmentName;
+  return withEnvironmentName(
+      LocalizedMessage(std::move(key), {environmentName}).resolve(state.settings->texts),
+      environmentName);
 }
 
 // From here on every message is shown in the user's language. A malformed resource ends the run
@@ -137,11 +145,11 @@ std::vector<ShortcutLink> startMenuLinks(const FlowState& state) {
   std::optional<win::FilePath> clientIcon;
   if (settings.customIcons) clientIcon = inInstallDir(u"custom.ico");
   return {
-      {text(state, u"ProductName", true), state.launcherPath,
+      {environmentText(state, u"ProductName"), state.launcherPath,
        std::u16string(kStartMenuClientArguments), clientIcon, 0},
-      {text(state, u"StartMenuLicense", false), inInstallDir(kLicenceFileName), std::nullopt,
-       std::nullopt, 0},
-      {text(state, u"StartMenuUninstall", true), state.launcherPath,
+      {text(state, u"StartMenuLicense"), inInstallDir(kLicenceFileName), std::nullopt, std::nullopt,
+       0},
+      {environmentText(state, u"StartMenuUninstall"), state.launcherPath,
        std::u16string(kStartMenuUninstallArguments),
        settings.customIcons ? inInstallDir(u"custom-error.ico") : state.launcherPath,
        settings.customIcons ? 0 : 1},
@@ -167,7 +175,7 @@ std::optional<std::uint32_t> createStartMenuShortcuts(FlowState& state) {
     log(u"{%]flI", kLogInfo, kTag);
     return std::nullopt;
   }
-  win::FilePath folder(win::FilePath(*programs), text(state, u"ProductName", true));
+  win::FilePath folder(win::FilePath(*programs), environmentText(state, u"ProductName"));
   // A folder that cannot be made shows itself in the shortcuts' own failures.
   if (!state.journal.createDirectories(folder))
     log(u"{%]flJ" + inQuotes(folder.toString()), kLogInfo, kTag);
@@ -202,7 +210,7 @@ void writeAddRemoveProgramsEntry(const FlowState& state) {
   if (settings.customIcons) customIcon = win::FilePath(state.installDir, u"custom.ico").toString();
   win::writeUninstallEntry(state.launcherPath.toString(), customIcon,
                            win::productName(settings.environmentName),
-                           text(state, u"ProductName", true), state.userContext.root);
+                           environmentText(state, u"ProductName"), state.userContext.root);
 }
 
 // The settings' record template with the licence acceptance and where and how the product was

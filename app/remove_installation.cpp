@@ -32,12 +32,14 @@ void removeShortcuts(resources::DeferredDeletions& deferred, std::u16string_view
   log(u"{%]fl3" + folderText(programs) + u"{%]fl4" + folderText(desktop), kLogInfo, kTag);
   const std::vector<MessageArgument> arguments{std::u16string(environmentName)};
   for (const ShortcutNameRecord& names : shortcutNames) {
-    std::u16string product = format(names.product, arguments);
+    // The names as the installation made them: the environment's own folder and links.
+    std::u16string product = withEnvironmentName(format(names.product, arguments), environmentName);
     if (programs) {
       std::optional<win::FilePath> folder = resources::resolveInside(win::FilePath(*programs), product);
       if (folder) {
         for (const std::u16string& name :
-             {product, format(names.licence, arguments), format(names.uninstall, arguments)}) {
+             {product, format(names.licence, arguments),
+              withEnvironmentName(format(names.uninstall, arguments), environmentName)}) {
           if (auto link = resources::resolveInside(*folder, linkName(name)))
             resources::removeFile(deferred, *link);
         }

@@ -76,10 +76,16 @@ std::u16string format(std::u16string_view pattern, const std::vector<MessageArgu
     }
   }
   if (static_cast<std::size_t>(highest) < arguments.size()) {
-    log(u"{%]kQ5" + joinArguments(arguments) + u"{%]kQ6" + inQuotes(pattern), kLogWarning,
-        kTag);
+    log(u"{%]kQ5" + joinArguments(arguments) + u"{%]kQ6" + inQuotes(pattern), kLogWarning, kTag);
   }
   return out;
+}
+
+std::u16string withEnvironmentName(std::u16string text, std::u16string_view environmentName) {
+  if (environmentName.empty() || text.find(environmentName) != std::u16string::npos) return text;
+  if (!text.empty()) text += u' ';
+  text += environmentName;
+  return text;
 }
 
 }  // namespace quil

@@ -70,4 +70,10 @@ inline std::u16string resolve(const Message& message, const TextTable& texts) {
 // arguments, a final "%" and an argument that never appears are logged as WARNINGs.
 std::u16string format(std::u16string_view pattern, const std::vector<MessageArgument>& arguments);
 
+// A name that must differ between the builds of different environments (a shortcut folder, a
+// link name, the Add/Remove Programs display name): `text` when the environment name is empty or
+// `text` already holds it, else `text` + " " + the environment name (the name alone for an empty
+// text).
+std::u16string withEnvironmentName(std::u16string text, std::u16string_view environmentName);
+
 }  // namespace quil

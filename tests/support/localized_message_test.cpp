@@ -82,3 +82,29 @@ TEST(MessageTest, DescribeAndResolve) {
 
 }  // namespace
 }  // namespace quil
+
+namespace quil {
+namespace {
+
+// Names of an environment's installation carry the environment name once; the release build's
+// names (empty environment name) stay as the text gives them.
+TEST(WithEnvironmentNameTest, AppendsTheNameWhereTheTextLacksIt) {
+  struct Case {
+    std::u16string text;
+    std::u16string environment;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {u"Farview HD\u2122 App", u"", u"Farview HD\u2122 App"},
+      {u"Farview HD\u2122 App", u"TEST", u"Farview HD\u2122 App TEST"},
+      {u"Uninstall Farview HD\u2122 App", u"INT", u"Uninstall Farview HD\u2122 App INT"},
+      {u"Farview HD\u2122 AppHEAD", u"HEAD", u"Farview HD\u2122 AppHEAD"},
+      {u"", u"TEST", u"TEST"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(withEnvironmentName(c.text, c.environment), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace quil
