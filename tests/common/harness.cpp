@@ -6,14 +6,16 @@
 
 namespace quil::test {
 
-std::optional<std::uint32_t> runProcess(const std::wstring& commandLine, std::uint32_t timeoutMs) {
+std::optional<std::uint32_t> runProcess(const std::wstring& commandLine, std::uint32_t timeoutMs,
+                                        const std::wstring& directory) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
   std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
   line.push_back(L'\0');
   if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                        nullptr, nullptr, &startup, &process)) {
+                        nullptr, directory.empty() ? nullptr : directory.c_str(), &startup,
+                        &process)) {
     return std::nullopt;
   }
   ::CloseHandle(process.hThread);

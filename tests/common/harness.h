@@ -8,9 +8,11 @@
 
 namespace quil::test {
 
-// Starts the command line (CreateProcessW), waits up to `timeoutMs` and returns the exit code;
-// none when the program could not be started or did not end in time (it is then terminated).
-std::optional<std::uint32_t> runProcess(const std::wstring& commandLine, std::uint32_t timeoutMs);
+// Starts the command line (CreateProcessW) in `directory` (this process's current directory when
+// empty), waits up to `timeoutMs` and returns the exit code; none when the program could not be
+// started or did not end in time (it is then terminated).
+std::optional<std::uint32_t> runProcess(const std::wstring& commandLine, std::uint32_t timeoutMs,
+                                        const std::wstring& directory = L"");
 
 // Copies `source` to `destination` and replaces its RT_RCDATA resource `id` (language neutral)
 // with `bytes`. Returns false with the Windows error in `error` on failure.

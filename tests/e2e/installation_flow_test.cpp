@@ -4,11 +4,10 @@
 // uninstallation. Every test starts and ends with no installation of the release environment.
 #include <windows.h>
 // The shell's link interfaces, after windows.h.
+#include <gtest/gtest.h>
 #include <objbase.h>
 #include <objidl.h>
 #include <shlobj.h>
-
-#include <gtest/gtest.h>
 
 #include <functional>
 #include <optional>
@@ -18,12 +17,13 @@
 #include "common/harness.h"
 #include "common/scratch_folder.h"
 #include "common/test_system.h"
+#include "support/message_text_map.h"
 #include "support/quil_buffer.h"
 #include "support/settings_format.h"
 #include "support/text_codecs.h"
-#include "win/com_ptr.h"
 #include "support/xml_element.h"
 #include "win/browser_registrations.h"
+#include "win/com_ptr.h"
 #include "win/product_record.h"
 #include "win/wide_text.h"
 
@@ -146,10 +146,13 @@ bool waitFor(const std::function<bool()>& condition, int milliseconds) {
   return condition();
 }
 
-// Asks every running client of the release environment to exit, as the installer would.
-void stopClients() {
+// The environments the tests install: the release build's (empty name) and an internal one.
+const wchar_t* const kEnvironments[] = {L"", L"TEST"};
+
+// Asks every running client of the environment to exit, as the installer would.
+void stopClients(const std::wstring& environment = L"") {
   for (int i = 0; i < 20; ++i) {
-    HWND window = ::FindWindowW(L"QuillavonClientMainWindow", nullptr);
+    HWND window = ::FindWindowW((L"QuillavonClientMainWindow" + environment).c_str(), nullptr);
     if (window == nullptr) break;
     COPYDATASTRUCT exitRequest{2, 0, nullptr};
     DWORD_PTR result = 0;
@@ -159,11 +162,38 @@ void stopClients() {
   }
 }
 
+// What an installation of one environment is called and where it lies; the names of an internal
+// build carry its environment name, so that they never name the release's.
+struct Environment {
+  std::wstring name;
+  std::wstring directory() const { return installDir() + name; }
+  std::wstring launcher() const { return directory() + L"\\QuillavonClient.exe"; }
+  std::wstring uninstallKey() const { return kUninstallKey + name; }
+  std::wstring productKey() const { return kProductKey + name; }
+  std::wstring displayName() const {
+    return L"Farview HD\u2122 App" + (name.empty() ? L"" : L" " + name);
+  }
+  std::wstring uninstallLink() const {
+    return L"Uninstall Farview HD\u2122 App" + (name.empty() ? L"" : L" " + name) + L".lnk";
+  }
+  std::wstring startMenuFolder() const {
+    return shellFolder(CSIDL_PROGRAMS) + L"\\" + displayName();
+  }
+  std::wstring desktopLink() const {
+    return shellFolder(CSIDL_DESKTOPDIRECTORY) + L"\\" + displayName() + L".lnk";
+  }
+};
+
 void removeEverything() {
-  stopClients();
-  removeTree(installDir());
-  ::RegDeleteTreeW(HKEY_CURRENT_USER, kUninstallKey.c_str());
-  ::RegDeleteTreeW(HKEY_CURRENT_USER, kProductKey.c_str());
+  for (const wchar_t* name : kEnvironments) {
+    Environment environment{name};
+    stopClients(environment.name);
+    removeTree(environment.directory());
+    removeTree(environment.startMenuFolder());
+    ::DeleteFileW(environment.desktopLink().c_str());
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, environment.uninstallKey().c_str());
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, environment.productKey().c_str());
+  }
 }
 
 std::optional<std::uint32_t> runInstaller(const std::wstring& arguments, std::uint32_t timeoutMs = 120000) {
@@ -716,6 +746,266 @@ TEST_F(InstallationFlowTest, ProtectedModeInstallationGoesIntoTheLowIntegrityFol
   EXPECT_FALSE(exists(installDir()));
   EXPECT_EQ(runInstaller(L"-uninstall -silent -accepteulaalways"), 3010u);
   EXPECT_FALSE(exists(*lowFolder + L"\\QuillavonClient.exe"));
+}
+
+// An installation of the environment with its Start-menu links (and a desktop link as the client
+// makes one), each pointing at this environment's launcher; the Add/Remove Programs entry and the
+// product record name this environment's installation.
+void expectInstalled(const Environment& environment) {
+  SCOPED_TRACE(environment.name.empty()
+                   ? "release"
+                   : "environment " + encodeUtf8String(win::fromWide(environment.name.c_str())));
+  const std::wstring quotedLauncher = L"\"" + environment.launcher() + L"\"";
+  EXPECT_EQ(stringValue(environment.uninstallKey(), L"DisplayName"), environment.displayName());
+  EXPECT_EQ(stringValue(environment.uninstallKey(), L"UninstallString"),
+            quotedLauncher + L" -uninstall -launchrunonce:false");
+  EXPECT_EQ(stringValue(environment.uninstallKey(), L"DisplayIcon"), quotedLauncher);
+  XmlElementPtr record =
+      win::readProductRecord(win::fromWide(environment.name.c_str()), HKEY_CURRENT_USER);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->getAttribute(u"InstallDir", u"?"),
+            win::fromWide(environment.directory().c_str()));
+  struct Expected {
+    std::wstring link;
+    std::wstring target;
+    std::wstring arguments;
+  };
+  const Expected links[] = {
+      {environment.displayName() + L".lnk", environment.launcher(), L"-inv:startmenu"},
+      {L"License.lnk", environment.directory() + L"\\eula.rtf", L""},
+      {environment.uninstallLink(), environment.launcher(),
+       L"-inv:startmenu -uninstall -launchrunonce:false"},
+  };
+  for (const Expected& expected : links) {
+    std::optional<LinkContents> link =
+        readLink(environment.startMenuFolder() + L"\\" + expected.link);
+    ASSERT_TRUE(link) << encodeUtf8String(win::fromWide(expected.link.c_str()));
+    EXPECT_EQ(link->target, expected.target);
+    EXPECT_EQ(link->arguments, expected.arguments);
+    EXPECT_EQ(link->workingDirectory, environment.directory());
+  }
+  EXPECT_TRUE(exists(environment.desktopLink()));
+}
+
+void expectRemoved(const Environment& environment) {
+  EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, environment.uninstallKey()));
+  EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, environment.productKey()));
+  EXPECT_FALSE(exists(environment.startMenuFolder()));
+  EXPECT_FALSE(exists(environment.desktopLink()));
+  // (The removal knows an internal build's launcher as "QuillavonClientTEST.exe"; the sample
+  // payload's launcher keeps the release name, so the licence stands for the files.)
+  EXPECT_FALSE(exists(environment.directory() + L"\\eula.rtf"));
+}
+
+// The release build and an internal build installed side by side, in both orders: removing one
+// leaves the other's links, entry and record as they were, pointing at its own launcher.
+TEST_F(InstallationFlowTest, BuildsOfDifferentEnvironmentsLiveSideBySide) {
+  ScratchFolder releaseFolder, testFolder;
+  const std::wstring installers[] = {
+      installerWithSettings(releaseFolder,
+                            [](SettingsDocument& settings) { settings.startMenuShortcuts = true; }),
+      installerWithSettings(testFolder,
+                            [](SettingsDocument& settings) {
+                              settings.startMenuShortcuts = true;
+                              settings.environmentName = u"TEST";
+                            }),
+  };
+  const Environment environments[] = {{L""}, {L"TEST"}};
+  for (int removed : {1, 0}) {
+    SCOPED_TRACE(removed == 1 ? "internal build removed" : "release removed");
+    const int kept = 1 - removed;
+    // The one that stays is installed first, then the other over it.
+    for (int which : {kept, removed}) {
+      ASSERT_EQ(runProcess(L"\"" + installers[which] + L"\" -silent -accepteulaalways -installonly",
+                           120000),
+                3010u);
+    }
+    for (const Environment& environment : environments) {
+      ASSERT_TRUE(writeWholeFile(environment.desktopLink(), "a link the client made"));
+    }
+    expectInstalled(environments[0]);
+    expectInstalled(environments[1]);
+
+    EXPECT_EQ(runProcess(L"\"" + installers[removed] + L"\" -uninstall -silent -accepteulaalways",
+                         120000),
+              3010u);
+    expectRemoved(environments[removed]);
+    expectInstalled(environments[kept]);
+    EXPECT_EQ(
+        runProcess(L"\"" + installers[kept] + L"\" -uninstall -silent -accepteulaalways", 120000),
+        3010u);
+    removeEverything();
+  }
+  // The release's own names, as its installation has always made them.
+  EXPECT_EQ(environments[0].displayName(), L"Farview HD\u2122 App");
+  EXPECT_EQ(environments[0].uninstallLink(), L"Uninstall Farview HD\u2122 App.lnk");
+  EXPECT_EQ(environments[1].displayName(), L"Farview HD\u2122 App TEST");
+}
+
+DWORD processOfWindow(HWND window) {
+  DWORD id = 0;
+  ::GetWindowThreadProcessId(window, &id);
+  return id;
+}
+
+// The client an internal build starts reads the group file the installation wrote: it holds that
+// environment's named objects, so that the release installer leaves it alone and its own
+// installer stops it before replacing the installation.
+TEST_F(InstallationFlowTest, AnInternalBuildsClientHoldsItsOwnNamedObjects) {
+  ScratchFolder folder;
+  const std::wstring test = installerWithSettings(
+      folder, [](SettingsDocument& settings) { settings.environmentName = u"TEST"; });
+  ASSERT_EQ(runProcess(L"\"" + test + L"\" -silent -accepteulaalways", 120000), 3010u);
+  HWND window = nullptr;
+  ASSERT_TRUE(waitFor(
+      [&] { return (window = ::FindWindowW(L"QuillavonClientMainWindowTEST", nullptr)); }, 10000));
+  EXPECT_TRUE(mutexExists(L"QuillavonClientRunningTEST"));
+  EXPECT_FALSE(mutexExists(L"QuillavonClientRunning"));
+  EXPECT_EQ(::FindWindowW(L"QuillavonClientMainWindow", nullptr), nullptr);
+  const DWORD id = processOfWindow(window);
+  EXPECT_TRUE(mutexExists(L"QuillavonClientPidTEST" + std::to_wstring(id)));
+  HANDLE client = ::OpenProcess(SYNCHRONIZE, FALSE, id);
+  ASSERT_NE(client, nullptr);
+
+  ASSERT_EQ(runInstaller(L"-silent -accepteulaalways -installonly"), 3010u);
+  EXPECT_EQ(::WaitForSingleObject(client, 0), static_cast<DWORD>(WAIT_TIMEOUT))
+      << "the release installer stopped the internal build's client";
+
+  EXPECT_EQ(runProcess(L"\"" + test + L"\" -silent -accepteulaalways -installonly", 120000), 3010u);
+  EXPECT_EQ(::WaitForSingleObject(client, 10000), WAIT_OBJECT_0)
+      << "the internal build's installer did not stop its own client";
+  ::CloseHandle(client);
+  EXPECT_TRUE(exists(Environment{L"TEST"}.launcher()));
+  EXPECT_EQ(runProcess(L"\"" + test + L"\" -uninstall -silent -accepteulaalways", 120000), 3010u);
+}
+
+std::wstring buildStringsFile() {
+  return environmentPath(L"QUIL_OUT_WIN") + L"\\setupwinnative-1406191.strings";
+}
+
+// The log file that a run with -logfile left in the folder, taken out of it; empty when none.
+std::string takeLog(const ScratchFolder& folder) {
+  for (const std::wstring& name : namesIn(folder.path())) {
+    if (name.rfind(L"log_NORMAL_setupwinnative_", 0) != 0) continue;
+    std::string text = readWholeFile(folder.file(name));
+    ::DeleteFileW(folder.file(name).c_str());
+    return text;
+  }
+  return "";
+}
+
+bool isWordCharacter(char16_t c) {
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+         c >= 0x80;
+}
+
+// Every place in a raw log where a code's text would run into what stands next to it: a letter
+// or digit of the text meeting a letter, digit or quote of a value, or of another code's text.
+std::vector<std::string> textsRunningIntoValues(const std::u16string& log,
+                                                const MessageTextMap& texts) {
+  std::vector<std::string> problems;
+  auto report = [&](std::size_t at, const char* what) {
+    std::size_t from = at < 20 ? 0 : at - 20;
+    problems.push_back(std::string(what) + ": " + encodeUtf8String(log.substr(from, 46)));
+  };
+  std::size_t previousEnd = std::u16string::npos;
+  const std::u16string* previousText = nullptr;
+  for (std::size_t at = log.find(u"{%]"); at != std::u16string::npos;
+       at = log.find(u"{%]", at + 1)) {
+    const std::u16string* text = texts.find(log.substr(at, 6));
+    if (text == nullptr || text->empty()) {
+      report(at, "no text");
+      continue;
+    }
+    if (at == previousEnd) {
+      if (previousText && isWordCharacter(previousText->back()) && isWordCharacter(text->front()))
+        report(at, "two texts run together");
+    } else if (at > 0 && (isWordCharacter(log[at - 1]) || log[at - 1] == u'"') &&
+               isWordCharacter(text->front())) {
+      report(at, "a value runs into the text");
+    }
+    const std::size_t end = at + 6;
+    const bool codeFollows = log.compare(end, 3, u"{%]") == 0;
+    if (!codeFollows && end < log.size() && isWordCharacter(text->back()) &&
+        (isWordCharacter(log[end]) || log[end] == u'"')) {
+      report(at, "the text runs into a value");
+    }
+    previousEnd = end;
+    previousText = text;
+  }
+  return problems;
+}
+
+// The texts of the strings file, with their values in place, read as sentences: separators
+// between texts and values, quotes around paths. Checked on the raw logs of real runs (an
+// installation, a reinstallation, an uninstallation, runs that end early or fail), and on what
+// the installer writes itself when it finds the strings file in its current directory.
+TEST_F(InstallationFlowTest, ALogReadsAsSentences) {
+  const std::string stringsBytes = readWholeFile(buildStringsFile());
+  ASSERT_FALSE(stringsBytes.empty());
+  const MessageTextMap texts = MessageTextMap::parse(
+      reinterpret_cast<const std::uint8_t*>(stringsBytes.data()), stringsBytes.size(), u"strings");
+
+  ScratchFolder raw, readable, copies;
+  std::wstring failing = copies.file(L"QuillavonSetup.exe");
+  ASSERT_TRUE(copyWithResource(installer(), failing, 10700,
+                               std::string("\0\0\0\1a\0\0\0\0\0\0\0\0\xff\xff\xff\xff", 17)));
+  struct Run {
+    std::wstring program;
+    const wchar_t* arguments;
+    std::uint32_t exitCode;
+  };
+  const Run runs[] = {
+      {installer(), L"-silent -accepteulaalways -installonly -logfile", 3010},
+      {installer(), L"-silent -eulaaccepted:1404110.de -installonly -logfile", 3010},
+      {installer(), L"-uninstall -silent -accepteulaalways -logfile", 3010},
+      {installer(), L"-silent -logfile", 3020},
+      {failing, L"-silent -accepteulaalways -logfile", 3040},
+  };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(encodeUtf8String(win::fromWide(run.arguments)));
+    // The reinstallation asks its question over an existing installation.
+    if (exists(launcher())) {
+      ASSERT_TRUE(writeWholeFile(installed(L"setup.xml"), "<setup/>"));
+    }
+    EXPECT_EQ(runProcess(L"\"" + run.program + L"\" " + run.arguments, 120000, raw.path()),
+              run.exitCode);
+    ::RemoveDirectoryW(installDir().c_str());
+    std::u16string log = decodeUtf8(std::string_view(takeLog(raw)));
+    ASSERT_NE(log.find(u"{%]"), std::u16string::npos) << "no raw log";
+    EXPECT_EQ(textsRunningIntoValues(log, texts), std::vector<std::string>{});
+  }
+
+  ASSERT_TRUE(::CopyFileW(buildStringsFile().c_str(),
+                          readable.file(L"setupwinnative-1406191.strings").c_str(), FALSE));
+  ASSERT_EQ(runProcess(L"\"" + installer() + L"\" -silent -accepteulaalways -installonly -logfile",
+                       120000, readable.path()),
+            3010u);
+  const std::string installation = takeLog(readable);
+  EXPECT_EQ(installation.find("{%]"), std::string::npos)
+      << "codes left in the installer's own text";
+  const std::string path = encodeUtf8String(win::fromWide(installed(L"eula.rtf").c_str()));
+  for (const std::string& line : {"]  Wrote the payload file \"" + path + "\"\r\n",
+                                  std::string("]  Settings: custom icons false, notice after "
+                                              "uninstall false, record template <config/>\r\n"),
+                                  std::string("]  The installation is complete\r\n")}) {
+    EXPECT_NE(installation.find(line), std::string::npos) << line << "\n" << installation;
+  }
+  std::size_t language = installation.find("]  User language (id/primary/sub) ");
+  ASSERT_NE(language, std::string::npos) << installation;
+  std::string languageLine =
+      installation.substr(language, installation.find('\r', language) - language);
+  EXPECT_NE(languageLine.find(" matched by the language id "), std::string::npos) << languageLine;
+  EXPECT_NE(languageLine.find("; chosen language en, licence code en, score "), std::string::npos)
+      << languageLine;
+
+  ASSERT_EQ(runProcess(L"\"" + installer() + L"\" -uninstall -silent -accepteulaalways -logfile",
+                       120000, readable.path()),
+            3010u);
+  const std::string uninstallation = takeLog(readable);
+  EXPECT_NE(uninstallation.find("]  Deleted \"" + path + "\"\r\n"), std::string::npos)
+      << uninstallation;
+  EXPECT_NE(uninstallation.find("]  The uninstallation is complete\r\n"), std::string::npos);
 }
 
 }  // namespace

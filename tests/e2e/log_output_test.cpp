@@ -84,9 +84,11 @@ struct InstallerRun {
   std::string error;   // standard error, redirected to a pipe
 };
 
-// Runs the installer in `folder` with QUILLAVON_LOG set to `logValue` (unset when none).
+// Runs the installer in `folder` (or in `directory` when given; standard output still goes to
+// the folder) with QUILLAVON_LOG set to `logValue` (unset when none).
 InstallerRun runInstaller(const LogFolder& folder, const std::wstring& arguments,
-                 const std::optional<std::wstring>& logValue) {
+                          const std::optional<std::wstring>& logValue,
+                          const std::wstring& directoryOverride = L"") {
   InstallerRun run;
   std::wstring commandLine = L"\"" + installerWithoutPayload() + L"\" -accepteulaalways " + arguments;
   std::wstring outputPath = reinterpret_cast<const wchar_t*>(folder.path().c_str());
@@ -109,7 +111,10 @@ InstallerRun runInstaller(const LogFolder& folder, const std::wstring& arguments
   PROCESS_INFORMATION process{};
   std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
   line.push_back(L'\0');
-  std::wstring directory = reinterpret_cast<const wchar_t*>(folder.path().c_str());
+  std::wstring directory =
+      directoryOverride.empty()
+          ? std::wstring(reinterpret_cast<const wchar_t*>(folder.path().c_str()))
+          : directoryOverride;
   BOOL started = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                   directory.c_str(), &startup, &process);
   ::SetEnvironmentVariableW(L"QUILLAVON_LOG", nullptr);
@@ -167,6 +172,14 @@ TEST(LogOutputTest, LogfileSwitchWritesTheHeaderIntoTheCurrentDirectory) {
   EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
   EXPECT_EQ(run.output, "");
   EXPECT_EQ(run.error, "");
+  // The records made before logging was configured (the system summary and the start-up header)
+  // took their sequence numbers: the file's first record carries at least 5.
+  std::size_t first = log.find("]  #:");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_GE(std::stoll(log.substr(first + 5)), 5) << log.substr(0, 200);
+  std::size_t applied = log.rfind("]  #:", log.find("]  {%]lQO"));
+  ASSERT_NE(applied, std::string::npos);
+  EXPECT_GE(std::stoll(log.substr(applied + 5)), 5);
 }
 
 // The header names the system the installer runs on: its name, whether Windows is 64-bit (the
@@ -216,13 +229,39 @@ TEST(LogOutputTest, ConsoleRecordsOnRedirectedStreams) {
     std::string line = run.output.substr(at, run.output.find('\n', at) - at);
     EXPECT_EQ(line.find(kPayloadError), std::string::npos) << run.output;
   }
-  EXPECT_NE(run.output.find("ErrorDuringInstallation"), std::string::npos) << run.output;
+  // The message shown about it has the error's kind and message, without the call stack; the
+  // ERROR record keeps the stack.
+  EXPECT_NE(run.output.find("]  {%]kU1\"ErrorDuringInstallation\"{%]kU2\"An error occured during "
+                            "installation: quillavon.Kiln1101: " +
+                            std::string(kPayloadError) + "\"\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.error.find("quillavon.Kiln1101: " + std::string(kPayloadError) + "\r\n"),
+            std::string::npos);
+  EXPECT_NE(run.error.find("\tat @+0x"), std::string::npos) << run.error;
+  EXPECT_NE(run.error.find("(Deobfuscation file: "), std::string::npos) << run.error;
   // The settings resource was read first: the language choice and the installation directory.
   EXPECT_NE(run.output.find("[pset      Main ]  {%]kQ7"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("{%]kS1" + utf8(installDirectory()) + "\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("{%]kS1\"" + utf8(installDirectory()) + "\"\n"), std::string::npos)
+      << run.output;
   EXPECT_NE(run.output.find("]  {%]lQO\n[pinit     "), std::string::npos) << run.output;
   EXPECT_NE(run.error.find(kPayloadError), std::string::npos) << run.error;
   EXPECT_EQ(run.error.find("@#$ Log obfuscation key"), std::string::npos);
+}
+
+// A first log file that cannot be opened (the current directory takes no files: "Z:\proc" is the
+// host's process folder) is reported on the console; the run goes on without a file.
+TEST(LogOutputTest, AFirstLogFileThatCannotBeOpenedIsReportedOnTheConsole) {
+  LogFolder folder;
+  InstallerRun run = runInstaller(folder, L"-silent -logfile", L"console", L"Z:\\proc");
+  EXPECT_EQ(run.exitCode, kUnexpectedError);
+  std::size_t report = run.output.find("[{%]Xqx    Main ]  {%]FGi.\\log_NORMAL_setupwinnative_");
+  ASSERT_NE(report, std::string::npos) << run.output;
+  std::string line = run.output.substr(report, run.output.find('\n', report) - report);
+  EXPECT_EQ(line.substr(line.size() - 12), "_a.txt{%]2Rd") << line;
+  // Logging goes on: the header and the flow's records follow on the console.
+  EXPECT_NE(run.output.find("@#$ Log obfuscation key", report), std::string::npos);
+  EXPECT_NE(run.error.find(kPayloadError), std::string::npos) << run.error;
 }
 
 }  // namespace
