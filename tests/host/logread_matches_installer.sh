@@ -2,15 +2,16 @@
 # file: one sample log, written by the installer's log file sink once without and once with the
 # strings file (every code as a tag, in a description and in messages), must read the same.
 set -euo pipefail
-: "${QUIL_OUT:?}" "${QUIL_HOST_BUILD:?}" "${QUIL_TEST_BIN:?}"
-export WINEPREFIX=${WINEPREFIX:-$QUIL_OUT/wine} WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+: "${QUIL_OUT:?}" "${QUIL_HOST_BUILD:?}" "${QUIL_TEST_BIN:?}" "${QUIL_SOURCE:?}"
+source "$QUIL_SOURCE/tests/wine-systems.bash"
+quil_wine_system "${QUIL_WINE_SYSTEM:-win7}" "$QUIL_OUT"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 winpath() { echo "Z:${1//\//\\}"; }
 strings="$QUIL_OUT/win/setupwinnative-1406191.strings"
 work=$(mktemp -d "$QUIL_OUT/logread-XXXX")
 trap 'rm -rf "$work"' EXIT
 
-wine "$QUIL_TEST_BIN/quil-logsample.exe" "$(winpath "$work")" "$(winpath "$strings")" \
+"$QUIL_WINE" "$QUIL_TEST_BIN/quil-logsample.exe" "$(winpath "$work")" "$(winpath "$strings")" \
   || fail "the sample log could not be written"
 raw="$work/raw/log_NORMAL_setupwinnative.txt"
 readable="$work/readable/log_NORMAL_setupwinnative.txt"

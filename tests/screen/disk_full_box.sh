@@ -3,7 +3,7 @@
 # once. The file is a link to the host's full device; Abort ends the run with 3030.
 source "$(dirname "$0")/common.bash"
 work=$(mktemp -d "$QUIL_OUT/screen-XXXX")
-appdata=$(winepath -u "$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')" 2>/dev/null)
+appdata=$(wine winepath -u "$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')" 2>/dev/null)
 installdir="$appdata/Quillavon/Quillavon Streaming Services"
 trap 'rm -f "$installdir/full.bin"; rmdir "$installdir" 2>/dev/null; rm -rf "$work"' EXIT
 [ -d "$appdata" ] || fail "no Application Data folder"
