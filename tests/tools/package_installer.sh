@@ -47,7 +47,9 @@ echo "resources as Windows finds them: the base's, with the folder's payload and
 # Wine user is English (0x0409), so the English block wins over the default German one.
 appdata=$(wine_folder %APPDATA%)
 folder="$appdata/Quillavon/Quillavon Streaming ServicesBRAND"
-menu="$appdata/Microsoft/Windows/Start Menu/Programs/Lumen Stream"
+# The names of the product carry the environment name, so that they never name another
+# environment's installation.
+menu="$appdata/Microsoft/Windows/Start Menu/Programs/Lumen Stream BRAND"
 key='HKCU\Software\Quillavon\Quillavon Streaming ServicesBRAND'
 entry='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillavon Streaming ServicesBRAND'
 cleanups+=("run_installer '$branded' -silent -uninstall -accepteulaalways >/dev/null; rm -rf '$folder'")
@@ -64,8 +66,8 @@ wine reg query "$key" /s | tr -d '\r' > "$scratch/record.txt"
 grep -q 'brand    REG_SZ    lumen' "$scratch/record.txt" || fail "the record template is not the folder's"
 grep -q 'EulaId    REG_SZ    0202020.en' "$scratch/record.txt" || fail "the licence id: $(cat "$scratch/record.txt")"
 grep -q 'LauncherExe    REG_SZ    QuillavonClientBRAND.exe' "$scratch/record.txt" || fail "the launcher name"
-wine reg query "$entry" /v DisplayName | tr -d '\r' | grep -q 'REG_SZ    Lumen Stream$' || fail "the entry's name"
-for link in "Lumen Stream" License "Uninstall Lumen Stream"; do
+wine reg query "$entry" /v DisplayName | tr -d '\r' | grep -q 'REG_SZ    Lumen Stream BRAND$' || fail "the entry's name"
+for link in "Lumen Stream BRAND" License "Uninstall Lumen Stream BRAND"; do
   [ -f "$menu/$link.lnk" ] || fail "no Start-menu shortcut $link"
 done
 echo "installed: payload, English licence, group file, record, entry and shortcuts of BRAND"
