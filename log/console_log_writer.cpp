@@ -1,5 +1,8 @@
 #include "log/console_log_writer.h"
 
+#include "support/errors.h"
+#include "support/log_target.h"
+
 namespace quil {
 
 ConsoleLogWriter::ConsoleLogWriter(ConsoleStream& output, ConsoleStream& error)
@@ -15,6 +18,7 @@ void ConsoleLogWriter::writeText(std::uint32_t level, const Render& render) {
   std::int32_t severity = static_cast<std::int32_t>(level & 0x7F);
   if (severity > kMaxLevel) return;
   std::lock_guard<LogLock> guard(lock_);
+  if (switchedOff_) return;
   // The first record loads the message texts, which may log its failure; that record comes first.
   filter_.get();
   RenderBuffer::Scope scope(text_);
@@ -22,19 +26,34 @@ void ConsoleLogWriter::writeText(std::uint32_t level, const Render& render) {
   render(text);
   if (text.empty()) return;
   text += u'\n';
-  if (severity <= 5) {
-    output_.flush();
-    error_.write(text);
-    error_.flush();
-  } else {
-    output_.write(text);
+  try {
+    if (severity <= 5) {
+      output_.flush();
+      error_.write(text);
+      error_.flush();
+    } else {
+      output_.write(text);
+    }
+  } catch (const IoError& failure) {
+    switchOff(failure);
   }
 }
 
 void ConsoleLogWriter::flush() {
   std::lock_guard<LogLock> guard(lock_);
-  output_.flush();
-  error_.flush();
+  if (switchedOff_) return;
+  try {
+    output_.flush();
+    error_.flush();
+  } catch (const IoError& failure) {
+    switchOff(failure);
+  }
+}
+
+void ConsoleLogWriter::switchOff(const Error& failure) {
+  switchedOff_ = true;
+  // Passes this sink (switched off) and reaches the file sink.
+  log(failure, u"{%]Cw8", kLogWarning, u"{%]DiK");
 }
 
 }  // namespace quil

@@ -1,5 +1,8 @@
 // The console sink: ERROR records go to standard error (standard output flushed first so that the
-// two keep their order), all others to standard output.
+// two keep their order), all others to standard output. A console that cannot be written (a
+// closed pipe, a full disk, no console to be had) never stops the program: at the first failed
+// write or flush the sink logs one WARNING, which the log file still records, and prints nothing
+// more.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +27,7 @@ class ConsoleLogWriter final : public LogSink {
 
   // Renders the record in the console layout and prints it.
   void write(const LogRecord& record) override;
-  // Prints one record of the given level as `render` gives it; failures of the streams reach
-  // the caller.
+  // Prints one record of the given level as `render` gives it.
   void writeText(std::uint32_t level, const Render& render);
   // Standard output, then standard error.
   void flush() override;
@@ -33,12 +35,15 @@ class ConsoleLogWriter final : public LogSink {
  private:
   static constexpr std::int32_t kMaxLevel = 100;
 
+  void switchOff(const Error& failure);
+
   LogLock lock_{u"logconsole"};
   ConsoleStream& output_;
   ConsoleStream& error_;
   RenderBuffer text_{16};
   ConsoleRecordFormatter formatter_;
   SinkTextFilter filter_{u"{%]DiK"};
+  bool switchedOff_ = false;
 };
 
 }  // namespace quil

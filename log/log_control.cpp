@@ -54,9 +54,10 @@ void applyLogSinks(Logger& logger, bool consoleEnabled, const FileLogSettings* f
 void Logger::close() {
   std::lock_guard<LogLock> hold(sinksLock_);
   setConsoleOn(false);
+  // The streams are written by the console sink alone; a failure to flush them is reported to
+  // the file, still open.
+  if (console_) console_->flush();
   setFileOn(false);
-  standardOutput().flush();
-  standardError().flush();
   if (file_) {
     std::unique_ptr<LogSink> file = std::move(file_);
     file->close();

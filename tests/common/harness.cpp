@@ -7,15 +7,21 @@
 namespace quil::test {
 
 std::optional<std::uint32_t> runProcess(const std::wstring& commandLine, std::uint32_t timeoutMs,
-                                        const std::wstring& directory) {
+                                        const StartOptions& options) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
+  bool redirected = options.output != nullptr || options.error != nullptr;
+  if (redirected) {
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = options.output;
+    startup.hStdError = options.error;
+  }
   PROCESS_INFORMATION process{};
   std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
   line.push_back(L'\0');
-  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                        nullptr, directory.empty() ? nullptr : directory.c_str(), &startup,
-                        &process)) {
+  if (!::CreateProcessW(
+          nullptr, line.data(), nullptr, nullptr, redirected, CREATE_UNICODE_ENVIRONMENT, nullptr,
+          options.directory.empty() ? nullptr : options.directory.c_str(), &startup, &process)) {
     return std::nullopt;
   }
   ::CloseHandle(process.hThread);
@@ -28,6 +34,13 @@ std::optional<std::uint32_t> runProcess(const std::wstring& commandLine, std::ui
   }
   ::CloseHandle(process.hProcess);
   return result;
+}
+
+std::optional<std::uint32_t> runProcess(const std::wstring& commandLine, std::uint32_t timeoutMs,
+                                        const std::wstring& directory) {
+  StartOptions options;
+  options.directory = directory;
+  return runProcess(commandLine, timeoutMs, options);
 }
 
 StartedProcess::StartedProcess(const std::wstring& commandLine) {

@@ -8,9 +8,20 @@
 
 namespace quil::test {
 
-// Starts the command line (CreateProcessW) in `directory` (this process's current directory when
-// empty), waits up to `timeoutMs` and returns the exit code; none when the program could not be
-// started or did not end in time (it is then terminated).
+// Where a started program writes and works: its standard output and standard error (handles
+// it inherits; none: not redirected) and its current folder (empty: the test's).
+struct StartOptions {
+  void* output = nullptr;
+  void* error = nullptr;
+  std::wstring directory;
+};
+
+// Starts the command line (CreateProcessW) as `options` say, waits up to `timeoutMs` and returns
+// the exit code; none when the program could not be started or did not end in time (it is then
+// terminated).
+std::optional<std::uint32_t> runProcess(const std::wstring& commandLine, std::uint32_t timeoutMs,
+                                        const StartOptions& options);
+// The same in `directory` (this process's current directory when empty).
 std::optional<std::uint32_t> runProcess(const std::wstring& commandLine, std::uint32_t timeoutMs,
                                         const std::wstring& directory = L"");
 

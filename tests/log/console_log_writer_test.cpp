@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/log_fixtures.h"
+#include "common/log_recorder.h"
 
 namespace quil {
 namespace {
@@ -53,6 +54,61 @@ TEST(ConsoleLogWriterTest, ErrorsOnStandardErrorOthersOnStandardOutput) {
   writer.flush();
   EXPECT_EQ(folder.read(u"out.txt"), "info \xc3\xbc\nwarning\nnoise\n");
   EXPECT_EQ(folder.read(u"err.txt"), "error\nmarked error\n");
+}
+
+// A pipe whose reader has gone: every write to it fails.
+class ClosedPipe {
+ public:
+  ClosedPipe() {
+    HANDLE readEnd = nullptr;
+    ::CreatePipe(&readEnd, &write_, nullptr, 0);
+    ::CloseHandle(readEnd);
+  }
+  ~ClosedPipe() { ::CloseHandle(write_); }
+  ClosedPipe(const ClosedPipe&) = delete;
+  ClosedPipe& operator=(const ClosedPipe&) = delete;
+  HANDLE handle() const { return write_; }
+
+ private:
+  HANDLE write_ = nullptr;
+};
+
+// A stream that fails switches the whole sink off after one WARNING; nothing is raised to the
+// code that logged, and nothing is printed afterwards, on either stream.
+TEST(ConsoleLogWriterTest, AStreamThatFailsSwitchesTheSinkOffWithOneWarning) {
+  struct Case {
+    const char* name;
+    bool outputFails;
+    std::uint32_t firstLevel;  // the record whose printing fails
+  };
+  const Case cases[] = {
+      {"standard output", true, kLogInfo},
+      {"standard error", false, kLogError},
+  };
+  for (const Case& c : cases) {
+    LogFolder folder;
+    ClosedPipe closed;
+    RedirectFile file(folder, u"working.txt");
+    ConsoleStream output(c.outputFails ? closed.handle() : file.handle(), u"(stdout)");
+    ConsoleStream error(c.outputFails ? file.handle() : closed.handle(), u"(stderr)");
+    ConsoleLogWriter writer(output, error);
+    test::LogRecorder log;
+    EXPECT_NO_THROW(print(writer, c.firstLevel, u"first")) << c.name;
+    EXPECT_NO_THROW(print(writer, kLogInfo, u"later info"));
+    EXPECT_NO_THROW(print(writer, kLogError, u"later error"));
+    EXPECT_NO_THROW(writer.flush());
+    // (The first record may also report the strings file it could not load, at INFO.)
+    std::vector<test::RecordedLog> records;
+    for (const test::RecordedLog& r : log.records()) {
+      if (r.level != kLogInfo) records.push_back(r);
+    }
+    ASSERT_EQ(records.size(), 1u) << c.name;
+    EXPECT_EQ(records[0].level, static_cast<std::uint32_t>(kLogWarning));
+    EXPECT_EQ(records[0].description, u"{%]Cw8");
+    EXPECT_EQ(records[0].tag, u"{%]DiK");
+    EXPECT_EQ(records[0].message.rfind(u"[", 0), 0u) << "the Windows error";
+    EXPECT_EQ(folder.read(u"working.txt"), "") << c.name << ": printed after the failure";
+  }
 }
 
 TEST(ConsoleStreamTest, PipeTakesUtf8Bytes) {
