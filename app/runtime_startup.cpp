@@ -6,15 +6,19 @@
 #include "log/crash_handler.h"
 #include "log/logger.h"
 #include "support/errors.h"
+#include "support/threads/system_library.h"
 #include "support/threads/thread_record.h"
 #include "win/call_stack.h"
-#include "win/optional_function.h"
+#include "win/process_status.h"
 #include "win/system_error.h"
 #include "win/system_info.h"
 
 namespace quil {
 
 void startRuntime() {
+  // Before anything loads a library: none is ever taken from the folder the installer was
+  // started from (a downloads folder) or from the current folder.
+  threads::restrictLibrarySearch();
   startMemoryManager();
   // Every error made from now on carries the call stack where it was made.
   setStackCapturer(&win::captureCallStack);
@@ -24,8 +28,9 @@ void startRuntime() {
   connectUncaughtWorkerHandling();
   // The licence dialog's text control (loading registers its window classes). Without it the
   // program cannot work as it should: the failure is raised here, at start-up.
-  if (!win::loadSystemLibrary(u"Riched20.dll")) win::throwLastIoError();
+  if (!threads::loadSystemLibrary(u"Riched20.dll")) win::throwLastIoError();
   win::initSystemInfo();
+  win::psapi::findFunctions();
   // Logging is not configured yet: the system summary above and this header only take their
   // sequence numbers, so a log's first record shows how many records came before it.
   logger().writeHeader();

@@ -3,7 +3,8 @@
 
 namespace quil {
 
-// The memory manager, the thread layer, the rich edit library and the system information.
+// The search for libraries narrowed to the system folder, the memory manager, the thread layer,
+// the rich edit library and the system information.
 void startRuntime();
 
 }  // namespace quil

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "support/threads/system_library.h"
+
 namespace {
 
 constexpr UINT_PTR kInstallOnlyTimer = 1;
@@ -95,6 +97,9 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  // The libraries Windows loads for the window (themes, input methods) come from the system
+  // folder, never from the program's own.
+  quil::threads::restrictLibrarySearch();
   std::wstring folder = folderOfThisProgram();
   recordCommandLine(folder);
   if (hasArgument(L"-uninstall")) return 0;

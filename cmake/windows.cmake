@@ -5,8 +5,9 @@ set(QUIL_OUT_WIN ${CMAKE_SOURCE_DIR}/out/win)
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0602 WINVER=0x0602)
-# The process functions from psapi.dll, which every system has, not their "K32" forms in kernel32,
-# which Windows before 7 lacks.
+# The process functions under the names of psapi.dll, which every system has, not their "K32"
+# forms in kernel32, which Windows before 7 lacks (the programs look them up at run time,
+# win/process_status.h).
 add_compile_definitions(PSAPI_VERSION=1)
 # Processor faults become C++ exceptions (crash handling): every trapping instruction may throw.
 add_compile_options(-fno-omit-frame-pointer -fnon-call-exceptions -ffunction-sections -fdata-sections)
@@ -27,8 +28,9 @@ include(cmake/generated.cmake)
 
 add_library(quil_core STATIC ${QUIL_PORTABLE_SOURCES} ${QUIL_WINDOWS_SOURCES})
 target_include_directories(quil_core PUBLIC ${CMAKE_SOURCE_DIR} ${QUIL_GENERATED})
-target_link_libraries(quil_core PUBLIC quil_gc shell32 ole32 uuid advapi32 user32 psapi winmm
-  comctl32 shlwapi)
+# Only libraries that Windows always takes from the system folder (its known DLLs) are imported;
+# any other (winmm, psapi, the rich edit and common controls) is loaded from there at run time.
+target_link_libraries(quil_core PUBLIC quil_gc shell32 ole32 uuid advapi32 user32)
 quil_strict(quil_core)
 # The build time that the log header prints comes from the generated source_date_epoch.h.
 add_dependencies(quil_core source_date_epoch)
@@ -67,7 +69,9 @@ quil_strict(QuillavonSetup)
 
 # The sample client launcher that the sample payload carries.
 file(GLOB QUIL_CLIENT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/client/*.cpp)
-add_executable(QuillavonClient WIN32 ${QUIL_CLIENT_SOURCES})
+add_executable(QuillavonClient WIN32 ${QUIL_CLIENT_SOURCES}
+  ${CMAKE_SOURCE_DIR}/support/threads/system_library.cpp)
+target_include_directories(QuillavonClient PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(QuillavonClient PRIVATE quil_tick_count user32)
 target_link_options(QuillavonClient PRIVATE -municode -s)
 set_target_properties(QuillavonClient PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QUIL_OUT_WIN})

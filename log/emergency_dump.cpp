@@ -1,8 +1,6 @@
 #include "log/emergency_dump.h"
 
 #include <windows.h>
-// psapi.h needs the types of windows.h.
-#include <psapi.h>
 
 #include <atomic>
 #include <cstring>
@@ -11,6 +9,7 @@
 #include "log/crash_handler.h"
 #include "support/errors.h"
 #include "win/call_stack.h"
+#include "win/process_status.h"
 
 namespace quil {
 namespace {
@@ -99,7 +98,7 @@ OwnModule ownModule() {
   OwnModule own;
   HMODULE handle = ::GetModuleHandleW(nullptr);
   MODULEINFO info{};
-  if (::GetModuleInformation(::GetCurrentProcess(), handle, &info, sizeof info)) {
+  if (win::psapi::getModuleInformation(::GetCurrentProcess(), handle, &info, sizeof info)) {
     own.base = reinterpret_cast<std::uintptr_t>(info.lpBaseOfDll);
     own.size = info.SizeOfImage;
   }
@@ -210,14 +209,14 @@ void writeModuleList(DumpWriter& out, std::optional<std::uintptr_t> here) {
   HMODULE modules[kModuleRoom];
   DWORD needed = 0;
   HANDLE process = ::GetCurrentProcess();
-  if (!::EnumProcessModules(process, modules, sizeof modules, &needed)) return;
+  if (!win::psapi::enumProcessModules(process, modules, sizeof modules, &needed)) return;
   DWORD count = needed / sizeof(HMODULE);
   if (count > kModuleRoom) count = kModuleRoom;
   HMODULE own = ::GetModuleHandleW(nullptr);
   out.put("List of loaded modules:");
   for (DWORD i = count; i-- > 0;) {
     MODULEINFO info{};
-    if (!::GetModuleInformation(process, modules[i], &info, sizeof info)) {
+    if (!win::psapi::getModuleInformation(process, modules[i], &info, sizeof info)) {
       out.put("\r\n  GetModuleInformation failed");
       continue;
     }
@@ -228,7 +227,7 @@ void writeModuleList(DumpWriter& out, std::optional<std::uintptr_t> here) {
     out.hex8(base + info.SizeOfImage - 1);
     out.put(": ");
     wchar_t name[kModuleNameLength + 1] = {};
-    DWORD length = ::GetModuleBaseNameW(process, modules[i], name, kModuleNameLength + 1);
+    DWORD length = win::psapi::getModuleBaseName(process, modules[i], name, kModuleNameLength + 1);
     if (length > kModuleNameLength) length = kModuleNameLength;
     char bytes[4 * kModuleNameLength];
     int size = ::WideCharToMultiByte(CP_UTF8, 0, name, static_cast<int>(length), bytes,

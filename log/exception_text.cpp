@@ -1,12 +1,11 @@
 #include "log/exception_text.h"
 
 #include <windows.h>
-// psapi.h needs the types of windows.h.
-#include <psapi.h>
 
 #include <vector>
 
 #include "support/hex_text.h"
+#include "win/process_status.h"
 #include "win/wide_text.h"
 
 namespace quil {
@@ -27,13 +26,13 @@ class ModuleNames {
     HMODULE handles[kModuleRoom];
     DWORD needed = 0;
     HANDLE process = ::GetCurrentProcess();
-    if (!::EnumProcessModules(process, handles, sizeof handles, &needed)) return;
+    if (!win::psapi::enumProcessModules(process, handles, sizeof handles, &needed)) return;
     // With more modules than there is room for, no names are used.
     if (needed > sizeof handles) return;
     HMODULE own = ::GetModuleHandleW(nullptr);
     for (DWORD i = 0; i < needed / sizeof(HMODULE); ++i) {
       MODULEINFO info{};
-      if (!::GetModuleInformation(process, handles[i], &info, sizeof info)) continue;
+      if (!win::psapi::getModuleInformation(process, handles[i], &info, sizeof info)) continue;
       modules_.push_back({handles[i],
                           reinterpret_cast<std::uintptr_t>(info.lpBaseOfDll),
                           info.SizeOfImage,
@@ -72,8 +71,8 @@ class ModuleNames {
         module.name.assign(1, u'@');
       } else {
         wchar_t buffer[kModuleNameLength + 1] = {};
-        DWORD length = ::GetModuleBaseNameW(::GetCurrentProcess(), module.handle, buffer,
-                                            kModuleNameLength + 1);
+        DWORD length = win::psapi::getModuleBaseName(::GetCurrentProcess(), module.handle, buffer,
+                                                     kModuleNameLength + 1);
         module.name =
             win::fromWide(buffer, length < kModuleNameLength ? length : kModuleNameLength);
       }

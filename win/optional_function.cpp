@@ -22,14 +22,13 @@ HMODULE optionalLibrary(const char* library) {
   threads::MonitorLock lock(gLibrariesMonitor);
   auto [entry, added] = libraries().try_emplace(library, nullptr);
   if (added) {
-    // A library the process already has (the side-by-side common controls among them) is used
-    // as it is; any other comes from the system folder, never from the folder the installer
-    // was started from.
+    // A library the process already has is used as it is; any other comes from its assembly or
+    // from the system folder, never from the folder the installer was started from.
     entry->second = ::GetModuleHandleA(library);
     if (!entry->second) {
       std::u16string name;
       for (const char* c = library; *c; ++c) name += static_cast<char16_t>(static_cast<unsigned char>(*c));
-      entry->second = loadSystemLibrary(name);
+      entry->second = threads::loadSystemLibrary(name);
     }
   }
   return entry->second;
@@ -42,14 +41,6 @@ FARPROC optionalFunction(const char* library, const char* function) {
   FARPROC address = module ? ::GetProcAddress(module, function) : nullptr;
   if (!address) ::SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
   return address;
-}
-
-HMODULE loadSystemLibrary(std::u16string_view name) {
-  wchar_t folder[MAX_PATH];
-  UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return nullptr;
-  std::u16string path = fromWide(folder, length) + u"\\" + std::u16string(name);
-  return ::LoadLibraryW(wide(path));
 }
 
 HMODULE loadLibrary(const std::optional<std::u16string>& name) {

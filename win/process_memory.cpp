@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
-#include <psapi.h>
-
 #include <iterator>
+
+#include "win/process_status.h"
 
 namespace quil::win {
 namespace {
@@ -50,7 +50,7 @@ std::int64_t ProcessMemoryStatistics::value(int index) const {
   if (!inRange(index)) return kNoValue;
   PROCESS_MEMORY_COUNTERS counters{};
   static_assert(sizeof(counters) == 40);
-  if (!::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof(counters))) return 0;
+  if (!psapi::getProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof(counters))) return 0;
   if (!kFigures[index].field) return counters.PageFaultCount;
   return static_cast<std::int64_t>(counters.*kFigures[index].field);
 }

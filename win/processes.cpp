@@ -1,8 +1,7 @@
 #include "win/processes.h"
 
-#include <psapi.h>
-
 #include "win/optional_function.h"
+#include "win/process_status.h"
 #include "win/system_error.h"
 #include "win/wide_text.h"
 
@@ -84,7 +83,7 @@ std::u16string processImagePath(HANDLE process) {
         done = true;
       }
     } else {
-      size = ::GetModuleFileNameExW(process, nullptr, wideMutable(path), size);
+      size = psapi::getModuleFileNameEx(process, nullptr, wideMutable(path), size);
       if (size == 0) throwLastIoError();
       done = size < path.size() - 1;
     }
@@ -103,7 +102,7 @@ std::vector<std::uint32_t> enumerateProcesses() {
   std::vector<DWORD> ids(kFirstProcessRoom);
   for (;;) {
     DWORD bytes = 0;
-    if (!::EnumProcesses(ids.data(), static_cast<DWORD>(ids.size() * sizeof(DWORD)), &bytes)) {
+    if (!psapi::enumProcesses(ids.data(), static_cast<DWORD>(ids.size() * sizeof(DWORD)), &bytes)) {
       throwLastIoError();
     }
     std::size_t count = bytes / sizeof(DWORD);

@@ -2,10 +2,9 @@
 
 #include <windows.h>
 
-#include <mmsystem.h>
-
 #include "support/decimal_text.h"
 #include "support/log_target.h"
+#include "support/threads/multimedia_timer.h"
 #include "win/optional_function.h"
 #include "win/system_error.h"
 #include "win/wide_text.h"
@@ -89,7 +88,7 @@ const OsInfo& osInfo() {
 }
 
 void initSystemInfo() {
-  ::timeBeginPeriod(1);
+  threads::beginOneMillisecondPeriod();
   const OsInfo& info = osInfo();
   log(u"{%]576" + decimalText(::GetACP()) + u"{%]bvZ" + decimalText(::GetUserDefaultLangID()) +
           u"{%]mv8" + osName(info),

@@ -2,14 +2,13 @@
 
 #include <windows.h>
 
-#include <mmsystem.h>
-
 #include <optional>
 #include <string>
 
 #include "support/decimal_text.h"
 #include "support/duration_format.h"
 #include "support/log_target.h"
+#include "support/threads/multimedia_timer.h"
 
 namespace quil::threads {
 namespace {
@@ -87,7 +86,7 @@ std::int64_t MonotonicClock::offset() {
 }
 
 std::int64_t now() {
-  static MonotonicClock* clock = new MonotonicClock([] { return std::uint32_t{::timeGetTime()}; });
+  static MonotonicClock* clock = new MonotonicClock(&millisecondCounter);
   return clock->now();
 }
 

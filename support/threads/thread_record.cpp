@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <mmsystem.h>
-
 #include <atomic>
 #include <string>
 #include <vector>
@@ -12,6 +10,7 @@
 #include "support/errors.h"
 #include "support/log_target.h"
 #include "support/text_codecs.h"
+#include "support/threads/multimedia_timer.h"
 #include "win/system_error.h"
 
 // Threads register with the collector themselves; CreateThread is not redirected to it.
@@ -217,7 +216,7 @@ void startMainThread() {
     record->tableIndex = 0;
     t.lastTaken = 0;
   }
-  ::timeBeginPeriod(1);
+  beginOneMillisecondPeriod();
 }
 
 ThreadRecord* currentThread() {

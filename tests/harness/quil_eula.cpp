@@ -17,10 +17,10 @@
 #include "resources/resource_loader.h"
 #include "support/errors.h"
 #include "support/settings_content.h"
+#include "support/threads/system_library.h"
 #include "ui/dialog_template.h"
 #include "ui/eula_dialog.h"
 #include "ui/modal_dialog.h"
-#include "win/optional_function.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   auto language = static_cast<std::uint16_t>(argc > 1 ? std::wcstoul(argv[1], nullptr, 10) : 1033);
   try {
-    quil::win::loadSystemLibrary(u"Riched20.dll");
+    quil::threads::loadSystemLibrary(u"Riched20.dll");
     quil::SettingsContent settings = quil::parseSettings(
         quil::resources::loadResource(quil::resources::kSettingsResourceId), language);
     bool accepted = quil::ui::runEulaDialog(settings.eulaDialog);

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "support/settings_content.h"
-#include "win/optional_function.h"
+#include "support/threads/system_library.h"
 
 namespace quil::ui {
 namespace {
@@ -60,7 +60,7 @@ Answerer answerer(const std::u16string& title, std::function<void(HWND)> act) {
 // The rich edit classes, as the installer registers them at start-up.
 class EulaDialogTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ASSERT_NE(win::loadSystemLibrary(u"Riched20.dll"), nullptr); }
+  static void SetUpTestSuite() { ASSERT_NE(threads::loadSystemLibrary(u"Riched20.dll"), nullptr); }
 };
 
 RECT inClient(HWND control) {

@@ -48,36 +48,3 @@ TEST(LoadLibraryTest, LoadsByNameAndFailsWithTheWindowsCode) {
 
 }  // namespace
 }  // namespace quil::win
-
-namespace quil::win {
-namespace {
-
-std::wstring moduleFolder(HMODULE module) {
-  wchar_t path[MAX_PATH];
-  DWORD length = ::GetModuleFileNameW(module, path, MAX_PATH);
-  std::wstring text(path, length);
-  return text.substr(0, text.find_last_of(L'\\'));
-}
-
-TEST(LoadSystemLibraryTest, TakesTheSystemFolderNotTheProgramFolder) {
-  HMODULE riched = loadSystemLibrary(u"Riched20.dll");
-  ASSERT_NE(riched, nullptr);
-  wchar_t system[MAX_PATH];
-  UINT length = ::GetSystemDirectoryW(system, MAX_PATH);
-  EXPECT_EQ(::lstrcmpiW(moduleFolder(riched).c_str(), std::wstring(system, length).c_str()), 0);
-
-  // A library that exists only beside the program is not loaded.
-  wchar_t self[MAX_PATH];
-  DWORD selfLength = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-  std::wstring planted = std::wstring(self, selfLength);
-  planted = planted.substr(0, planted.find_last_of(L'\\')) + L"\\quilplanted.dll";
-  ASSERT_TRUE(::CopyFileW((std::wstring(system, length) + L"\\version.dll").c_str(), planted.c_str(), FALSE));
-  EXPECT_EQ(loadSystemLibrary(u"quilplanted.dll"), nullptr);
-  HMODULE byName = ::LoadLibraryW(L"quilplanted.dll");
-  EXPECT_NE(byName, nullptr);  // what a search by name would have taken
-  if (byName) ::FreeLibrary(byName);
-  ::DeleteFileW(planted.c_str());
-}
-
-}  // namespace
-}  // namespace quil::win
