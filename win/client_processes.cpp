@@ -10,6 +10,7 @@
 #include "support/log_target.h"
 #include "support/threads/monotonic_clock.h"
 #include "support/threads/thread_sleep.h"
+#include "win/file_identity.h"
 #include "win/processes.h"
 #include "win/synchronisation.h"
 #include "win/window_messages.h"
@@ -75,18 +76,19 @@ void waitForTerminated(const std::vector<ScopedHandle>& processes) {
   }
 }
 
-// Ends every process that carries the client's process mutex, except this one.
-// Whether the process runs a program from one of the client's folders.
+// Whether the process runs a program from one of the client's folders, however the path of
+// either is spelt.
 bool runsFromClientFolder(HANDLE process, const std::vector<FilePath>& clientFolders,
                           const std::u16string& idText) {
   FilePath program(processImagePath(process));
   for (const FilePath& folder : clientFolders) {
-    if (program.isInside(folder)) return true;
+    if (liesInside(program, folder)) return true;
   }
   log(u"{%]Q7n" + idText + u"{%]Q7p" + inQuotes(program.toString()), kLogWarning, kTag);
   return false;
 }
 
+// Ends every process that carries the client's process mutex, except this one.
 void terminateClients(std::u16string_view environmentName,
                       const std::vector<FilePath>& clientFolders) {
   info(u"{%]sAJ");

@@ -31,7 +31,8 @@ constexpr std::int64_t kClientExitDeadlineMs = 11000;
 //
 // Any program of the session can create a client's process mutex naming any process id, so a
 // process is only terminated when its program file lies inside one of `clientFolders` (the
-// installation folders the client runs from); any other is logged and left alone.
+// installation folders the client runs from), by the path's text or, spelt otherwise, by the
+// folders' identity; any other is logged and left alone.
 void stopClient(std::u16string_view environmentName, const std::vector<FilePath>& clientFolders,
                 std::int64_t deadlineMs = kClientExitDeadlineMs);
 

@@ -2,8 +2,6 @@
 // whose reader stops, as `| head -c 15000` does): the run ends exactly as it would without the
 // console, and the log file records the failure once.
 #include <windows.h>
-// The shell folders, after windows.h.
-#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
@@ -14,25 +12,15 @@
 #include <vector>
 
 #include "common/harness.h"
+#include "common/installation.h"
 #include "common/log_fixtures.h"
 #include "common/scratch_folder.h"
 
 namespace quil::test {
 namespace {
 
-const std::wstring kUninstallKey =
-    L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillavon Streaming Services";
-const std::wstring kProductKey = L"Software\\Quillavon\\Quillavon Streaming Services";
 // The header line of the log file's record of the broken console.
 constexpr char kConsoleWarning[] = "Level: WARNING | Thread: Main-1 | Desc: {%]Cw8";
-
-std::wstring installer() { return environmentPath(L"QUIL_OUT_WIN") + L"\\QuillavonSetup.exe"; }
-
-std::wstring installDir() {
-  wchar_t appData[MAX_PATH] = {};
-  ::SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, appData);
-  return std::wstring(appData) + L"\\Quillavon\\Quillavon Streaming Services";
-}
 
 // Every value under the key and its subkeys: "subkey\name" to type and bytes.
 void addRegistryTree(HKEY root, const std::wstring& path,
@@ -200,13 +188,6 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
     ++count;
   return count;
-}
-
-void removeInstallation() {
-  runProcess(L"\"" + installer() + L"\" -uninstall -silent -accepteulaalways", 120000);
-  removeTree(installDir());
-  ::RegDeleteTreeW(HKEY_CURRENT_USER, kUninstallKey.c_str());
-  ::RegDeleteTreeW(HKEY_CURRENT_USER, kProductKey.c_str());
 }
 
 class BrokenConsoleTest : public ::testing::Test {

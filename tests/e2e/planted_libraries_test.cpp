@@ -8,8 +8,6 @@
 // user32, shell32 and advapi32 import at process start (version, imm32, ...). For those names
 // the tests check the import tables against the known libraries instead of planting.
 #include <windows.h>
-// The shell folders, after windows.h.
-#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
@@ -21,8 +19,9 @@
 #include <vector>
 
 #include "common/harness.h"
+#include "common/installation.h"
 #include "common/scratch_folder.h"
-#include "common/wine_settings.h"
+#include "common/wine.h"
 
 namespace quil::test {
 namespace {
@@ -90,12 +89,6 @@ std::vector<std::string> importedLibraries(const std::wstring& program) {
 
 std::wstring wideName(const std::string& name) { return std::wstring(name.begin(), name.end()); }
 
-std::wstring installDir() {
-  wchar_t appData[MAX_PATH] = {};
-  ::SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, appData);
-  return std::wstring(appData) + L"\\Quillavon\\Quillavon Streaming Services";
-}
-
 struct DialogSearch {
   DWORD process;
   HWND found;
@@ -127,10 +120,7 @@ class PlantedLibrariesTest : public ::testing::Test {
   }
   void TearDown() override {
     overrides_.reset();
-    if (installed_) {
-      run(L"\"" + installer_ + L"\" -uninstall -silent -accepteulaalways");
-      removeTree(installDir());
-    }
+    if (installed_) removeInstallation();
   }
 
   // Plants the marking library under each name, overridden native first for the programs.

@@ -7,7 +7,7 @@
 
 #include "common/harness.h"
 #include "common/scratch_folder.h"
-#include "common/wine_settings.h"
+#include "common/wine.h"
 
 namespace quil::threads {
 namespace {

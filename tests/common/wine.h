@@ -1,7 +1,8 @@
-// Wine's own settings that tests change for as long as they need them (in the registry of the
-// test prefix; Windows ignores them).
+// What the tests need of Wine itself: its own settings, changed for as long as a test needs them
+// (in the registry of the test prefix; Windows ignores them), and its drive for the Linux root.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,5 +39,9 @@ class NoCrashDialog {
   unsigned long previous_ = 0;
   bool had_ = false;
 };
+
+// The same path reached through Wine's Z: drive, the Linux root ("Z:\home\...\drive_c\users\..."
+// for "C:\users\..."); none outside Wine or when Wine cannot map the path.
+std::optional<std::wstring> throughRootDrive(const std::wstring& path);
 
 }  // namespace quil::test

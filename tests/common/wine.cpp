@@ -1,4 +1,4 @@
-#include "common/wine_settings.h"
+#include "common/wine.h"
 
 #include <windows.h>
 
@@ -66,6 +66,25 @@ NoCrashDialog::~NoCrashDialog() {
   } else {
     ::RegDeleteKeyValueW(HKEY_CURRENT_USER, kDebuggerKey, kCrashDialogValue);
   }
+}
+
+std::optional<std::wstring> throughRootDrive(const std::wstring& path) {
+  using UnixFileNameFunction = char* CDECL(LPCWSTR);
+  HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
+  auto* unixFileName = reinterpret_cast<UnixFileNameFunction*>(
+      reinterpret_cast<void (*)()>(::GetProcAddress(kernel, "wine_get_unix_file_name")));
+  if (!unixFileName) return std::nullopt;
+  char* linuxName = unixFileName(path.c_str());
+  if (!linuxName) return std::nullopt;
+  // A UTF-8 Linux path.
+  int length = ::MultiByteToWideChar(CP_UTF8, 0, linuxName, -1, nullptr, 0);
+  std::wstring linuxPath(length > 0 ? static_cast<std::size_t>(length) : 1, L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, linuxName, -1, linuxPath.data(), length);
+  linuxPath.resize(linuxPath.size() - 1);
+  std::wstring spelt = L"Z:";
+  for (wchar_t c : linuxPath) spelt += c == L'/' ? L'\\' : c;
+  ::HeapFree(::GetProcessHeap(), 0, linuxName);
+  return spelt;
 }
 
 }  // namespace quil::test
