@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "support/payload_archive.h"
+#include "resources/archive/payload_archive.h"
 #include "support/text_codecs.h"
 
 namespace quil {

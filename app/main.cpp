@@ -7,7 +7,7 @@
 
 #include "app/run_installer.h"
 #include "app/runtime_startup.h"
-#include "support/threads/quil_thread.h"
+#include "win/threads/quil_thread.h"
 #include "win/wide_text.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {

@@ -3,7 +3,7 @@
 #include "resources/install_layout.h"
 #include "resources/removal.h"
 #include "support/errors.h"
-#include "support/localized_message.h"
+#include "resources/settings/localized_message.h"
 #include "support/log_target.h"
 #include "win/browser_registrations.h"
 #include "win/product_record.h"

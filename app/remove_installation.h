@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/settings_format.h"
+#include "resources/settings/settings_format.h"
 #include "win/file_path.h"
 #include "win/user_context.h"
 

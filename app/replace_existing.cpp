@@ -10,7 +10,7 @@
 #include "licence/eula_decision.h"
 #include "support/attribute_values.h"
 #include "support/errors.h"
-#include "support/localized_message.h"
+#include "resources/settings/localized_message.h"
 #include "support/log_target.h"
 #include "ui/eula_dialog.h"
 #include "ui/show_message.h"

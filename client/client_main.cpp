@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "support/threads/system_library.h"
+#include "win/threads/system_library.h"
 
 namespace {
 

@@ -22,7 +22,39 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 target_compile_options(gtest PRIVATE ${QUIL_SANITIZE})
 target_compile_options(gtest_main PRIVATE ${QUIL_SANITIZE})
 
-file(GLOB QUIL_NATIVE_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*_test.cpp)
+# The native tests: the tests of the platform-free files, wherever they sit, and of the host tools.
+set(QUIL_NATIVE_TESTS
+  tests/support/attribute_values_test.cpp
+  tests/support/calendar_test.cpp
+  tests/support/date_format_test.cpp
+  tests/support/duration_format_test.cpp
+  tests/support/errors_test.cpp
+  tests/support/log_target_test.cpp
+  tests/support/number_parser_test.cpp
+  tests/support/path_syntax_test.cpp
+  tests/support/pe_image_test.cpp
+  tests/support/pe_resource_update_test.cpp
+  tests/support/pe_resources_test.cpp
+  tests/support/quil_buffer_test.cpp
+  tests/support/text_codecs_test.cpp
+  tests/support/unicode_category_test.cpp
+  tests/support/value_format_test.cpp
+  tests/support/xml_element_test.cpp
+  tests/support/xml_reader_test.cpp
+  tests/support/xml_writer_test.cpp
+  tests/log/log_line_prefix_test.cpp
+  tests/log/message_text_map_test.cpp
+  tests/log/strings_file_test.cpp
+  tests/resources/archive/payload_archive_test.cpp
+  tests/resources/settings/localized_message_test.cpp
+  tests/resources/settings/settings_content_test.cpp
+  tests/resources/settings/settings_format_test.cpp
+  tests/resources/settings/settings_source_test.cpp
+  tests/licence/flash_cookie_values_test.cpp
+  tests/tools/quil_logread_test.cpp
+  tests/tools/quil_pack_tool_test.cpp
+  tests/tools/quil_xml_tool_test.cpp)
+list(TRANSFORM QUIL_NATIVE_TESTS PREPEND ${CMAKE_SOURCE_DIR}/)
 add_executable(support_tests_native ${QUIL_NATIVE_TESTS})
 target_link_libraries(support_tests_native PRIVATE quil_portable_san gtest_main)
 quil_strict(support_tests_native)

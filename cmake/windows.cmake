@@ -70,7 +70,7 @@ quil_strict(QuillavonSetup)
 # The sample client launcher that the sample payload carries.
 file(GLOB QUIL_CLIENT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/client/*.cpp)
 add_executable(QuillavonClient WIN32 ${QUIL_CLIENT_SOURCES}
-  ${CMAKE_SOURCE_DIR}/support/threads/system_library.cpp)
+  ${CMAKE_SOURCE_DIR}/win/threads/system_library.cpp)
 target_include_directories(QuillavonClient PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(QuillavonClient PRIVATE quil_tick_count user32)
 target_link_options(QuillavonClient PRIVATE -municode -s)

@@ -12,7 +12,7 @@
 #include "licence/licence_switches.h"
 #include "licence/pre_acc_eula.h"
 #include "support/log_target.h"
-#include "support/settings_content.h"
+#include "resources/settings/settings_content.h"
 #include "support/xml_element.h"
 
 namespace quil::licence {

@@ -7,7 +7,7 @@
 #include "support/date_format.h"
 #include "support/decimal_text.h"
 #include "support/errors.h"
-#include "support/flash_cookie_values.h"
+#include "licence/flash_cookie_values.h"
 #include "support/log_target.h"
 #include "win/shell_folders.h"
 

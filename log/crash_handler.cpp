@@ -11,8 +11,8 @@
 #include "log/processor_fault.h"
 #include "log/worker_shutdown.h"
 #include "support/text_codecs.h"
-#include "support/threads/quil_thread.h"
-#include "support/threads/thread_record.h"
+#include "win/threads/quil_thread.h"
+#include "win/threads/thread_record.h"
 
 #define GC_NO_THREAD_REDIRECTS
 #include "gc.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "support/threads/quil_thread.h"
+#include "win/threads/quil_thread.h"
 
 namespace quil {
 namespace {

@@ -12,7 +12,7 @@
 #include "log/log_record.h"
 #include "log/log_sink.h"
 #include "support/log_target.h"
-#include "support/threads/monitor.h"
+#include "win/threads/monitor.h"
 
 namespace quil {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "log/log_record.h"
-#include "support/log_line_prefix.h"
-#include "support/message_text_map.h"
+#include "log/log_line_prefix.h"
+#include "log/message_text_map.h"
 
 namespace quil {
 

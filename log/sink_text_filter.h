@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "support/message_text_map.h"
+#include "log/message_text_map.h"
 
 namespace quil {
 

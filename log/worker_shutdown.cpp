@@ -7,8 +7,8 @@
 #include "log/collector_statistics.h"
 #include "log/logger.h"
 #include "support/log_target.h"
-#include "support/threads/quil_thread.h"
-#include "support/threads/thread_record.h"
+#include "win/threads/quil_thread.h"
+#include "win/threads/thread_record.h"
 #include "support/value_format.h"
 #include "win/process_memory.h"
 

@@ -4,7 +4,7 @@
 
 #include "resources/install_journal.h"
 #include "resources/question.h"
-#include "support/payload_archive.h"
+#include "resources/archive/payload_archive.h"
 #include "win/file_path.h"
 
 namespace quil::resources {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "support/localized_message.h"
+#include "resources/settings/localized_message.h"
 
 namespace quil::resources {
 

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "support/settings_content.h"
+#include "resources/settings/settings_content.h"
 #include "win/file_path.h"
 #include "win/user_context.h"
 

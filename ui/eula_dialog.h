@@ -2,7 +2,7 @@
 // description and the accept and reject buttons of the settings.
 #pragma once
 
-#include "support/settings_content.h"
+#include "resources/settings/settings_content.h"
 
 namespace quil::ui {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "resources/settings_resource.h"
-#include "support/localized_message.h"
+#include "resources/settings/localized_message.h"
 
 namespace quil::ui {
 

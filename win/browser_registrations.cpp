@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "support/log_target.h"
-#include "support/product_addresses.h"
+#include "resources/settings/product_addresses.h"
 #include "win/shell_folders.h"
 #include "win/system_error.h"
 

@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "support/threads/monitor.h"
+#include "win/threads/monitor.h"
 #include "win/system_error.h"
 #include "win/wide_text.h"
 

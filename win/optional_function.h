@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "support/threads/system_library.h"
+#include "win/threads/system_library.h"
 
 namespace quil::win {
 

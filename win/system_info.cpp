@@ -4,7 +4,7 @@
 
 #include "support/decimal_text.h"
 #include "support/log_target.h"
-#include "support/threads/multimedia_timer.h"
+#include "win/threads/multimedia_timer.h"
 #include "win/optional_function.h"
 #include "win/system_error.h"
 #include "win/wide_text.h"

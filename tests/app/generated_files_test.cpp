@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/payload_archive.h"
+#include "resources/archive/payload_archive.h"
 
 namespace quil {
 namespace {

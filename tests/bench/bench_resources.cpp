@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "support/payload_archive.h"
-#include "support/settings_content.h"
-#include "support/settings_format.h"
-#include "support/text_keys.h"
+#include "resources/archive/payload_archive.h"
+#include "resources/settings/settings_content.h"
+#include "resources/settings/settings_format.h"
+#include "resources/settings/text_keys.h"
 
 namespace {
 

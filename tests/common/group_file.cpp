@@ -3,7 +3,7 @@
 #include "app/generated_files.h"
 #include "resources/install_journal.h"
 #include "resources/payload_writer.h"
-#include "support/payload_archive.h"
+#include "resources/archive/payload_archive.h"
 #include "win/file_path.h"
 #include "win/wide_text.h"
 

@@ -7,7 +7,7 @@
 
 #include "support/date_format.h"
 #include "support/errors.h"
-#include "support/flash_cookie_values.h"
+#include "licence/flash_cookie_values.h"
 #include "support/text_codecs.h"
 
 namespace {

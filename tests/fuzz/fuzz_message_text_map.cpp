@@ -7,7 +7,7 @@
 #include <string>
 
 #include "support/errors.h"
-#include "support/message_text_map.h"
+#include "log/message_text_map.h"
 #include "support/text_codecs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

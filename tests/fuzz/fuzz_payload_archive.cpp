@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "support/errors.h"
-#include "support/payload_archive.h"
+#include "resources/archive/payload_archive.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   quil::PayloadArchive archive = quil::openArchive(quil::Bytes(data, data + size));

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "support/errors.h"
-#include "support/settings_content.h"
+#include "resources/settings/settings_content.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;

@@ -16,8 +16,8 @@
 
 #include "resources/resource_loader.h"
 #include "support/errors.h"
-#include "support/settings_content.h"
-#include "support/threads/system_library.h"
+#include "resources/settings/settings_content.h"
+#include "win/threads/system_library.h"
 #include "ui/dialog_template.h"
 #include "ui/eula_dialog.h"
 #include "ui/modal_dialog.h"

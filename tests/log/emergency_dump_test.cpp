@@ -15,8 +15,8 @@
 #include "log/crash_handler.h"
 #include "log/logger.h"
 #include "support/errors.h"
-#include "support/threads/quil_thread.h"
-#include "support/threads/thread_record.h"
+#include "win/threads/quil_thread.h"
+#include "win/threads/thread_record.h"
 #include "win/call_stack.h"
 
 #define GC_NO_THREAD_REDIRECTS

@@ -11,7 +11,7 @@
 #include "log/log_test_support.h"
 #include "support/date_format.h"
 #include "support/decimal_text.h"
-#include "support/threads/quil_thread.h"
+#include "win/threads/quil_thread.h"
 #include "win/system_info.h"
 
 namespace quil {

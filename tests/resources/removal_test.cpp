@@ -13,7 +13,7 @@
 #include "common/harness.h"
 #include "common/scratch_folder.h"
 #include "resources/payload_writer.h"
-#include "support/payload_source.h"
+#include "resources/archive/payload_source.h"
 #include "support/text_codecs.h"
 #include "common/log_recorder.h"
 #include "win/file_stream.h"

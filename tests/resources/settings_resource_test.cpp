@@ -10,7 +10,7 @@
 #include "resources/install_layout.h"
 #include "resources/resource_loader.h"
 #include "support/errors.h"
-#include "support/payload_archive.h"
+#include "resources/archive/payload_archive.h"
 #include "win/shell_folders.h"
 #include "win/wide_text.h"
 

@@ -8,8 +8,8 @@
 #include <functional>
 #include <thread>
 
-#include "support/settings_content.h"
-#include "support/threads/system_library.h"
+#include "resources/settings/settings_content.h"
+#include "win/threads/system_library.h"
 
 namespace quil::ui {
 namespace {

@@ -13,7 +13,7 @@
 #include "process_helpers.h"
 #include "support/decimal_text.h"
 #include "support/log_target.h"
-#include "support/threads/monotonic_clock.h"
+#include "win/threads/monotonic_clock.h"
 #include "win/processes.h"
 #include "win/synchronisation.h"
 #include "win/wide_text.h"

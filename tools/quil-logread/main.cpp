@@ -15,9 +15,9 @@
 #include <string>
 
 #include "support/errors.h"
-#include "support/log_line_prefix.h"
+#include "log/log_line_prefix.h"
 #include "support/log_target.h"
-#include "support/message_text_map.h"
+#include "log/message_text_map.h"
 #include "support/text_codecs.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "support/errors.h"
-#include "support/payload_archive.h"
-#include "support/settings_format.h"
+#include "resources/archive/payload_archive.h"
+#include "resources/settings/settings_format.h"
 #include "support/text_codecs.h"
 #include "tools/quil-pack/resource_checks.h"
 

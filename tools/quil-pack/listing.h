@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "support/quil_buffer.h"
-#include "support/settings_format.h"
+#include "resources/settings/settings_format.h"
 #include "tools/quil-pack/resource_checks.h"
 
 namespace quil {

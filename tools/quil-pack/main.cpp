@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "support/errors.h"
-#include "support/payload_source.h"
-#include "support/settings_source.h"
-#include "support/source_files.h"
+#include "resources/archive/payload_source.h"
+#include "resources/settings/settings_source.h"
+#include "resources/source_files.h"
 #include "tools/quil-pack/installer_file.h"
 #include "tools/quil-pack/listing.h"
 #include "tools/quil-pack/package.h"

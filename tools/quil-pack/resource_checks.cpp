@@ -1,9 +1,9 @@
 #include "tools/quil-pack/resource_checks.h"
 
 #include "support/errors.h"
-#include "support/localized_message.h"
-#include "support/payload_archive.h"
-#include "support/settings_content.h"
+#include "resources/settings/localized_message.h"
+#include "resources/archive/payload_archive.h"
+#include "resources/settings/settings_content.h"
 
 namespace quil {
 namespace {

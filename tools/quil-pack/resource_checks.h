@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "support/quil_buffer.h"
-#include "support/settings_format.h"
+#include "resources/settings/settings_format.h"
 
 namespace quil {
 

@@ -1,0 +1,105 @@
+#include "resources/archive/payload_source.h"
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <set>
+
+#include "support/errors.h"
+#include "resources/archive/payload_archive.h"
+#include "resources/source_files.h"
+#include "support/text_codecs.h"
+
+namespace quil {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct GivenTime {
+  std::int64_t millis;
+  std::int64_t line;
+  bool used = false;
+};
+
+// Lower-cased name to the time given for it.
+std::map<std::u16string, GivenTime> readTimes(const fs::path& file) {
+  std::map<std::u16string, GivenTime> times;
+  for (const SourceLine& line : readSourceLines(file)) {
+    auto [name, value] = splitSetting(file, line);
+    std::int64_t millis = 0;
+    bool ok = !value.empty() && value.size() <= 15;
+    for (char16_t c : value) {
+      ok = ok && c >= u'0' && c <= u'9';
+      millis = millis * 10 + (c - u'0');
+    }
+    if (!ok) failAt(file, line.number, u"\"" + value + u"\" is not a time in milliseconds");
+    if (!times.emplace(payloadNameKey(name), GivenTime{millis, line.number}).second) {
+      failAt(file, line.number, name + u" is given twice");
+    }
+  }
+  return times;
+}
+
+}  // namespace
+
+std::u16string payloadNameKey(std::u16string text) {
+  for (char16_t& c : text) {
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  }
+  return text;
+}
+
+std::int64_t fileTimeMillis(const fs::path& file) {
+  auto written = std::chrono::file_clock::to_sys(fs::last_write_time(file));
+  return std::chrono::duration_cast<std::chrono::milliseconds>(written.time_since_epoch()).count();
+}
+
+Bytes writePayloadArchive(const std::vector<fs::path>& inputs,
+                          const std::optional<fs::path>& timesFile) {
+  std::map<std::u16string, GivenTime> times;
+  if (timesFile) times = readTimes(*timesFile);
+  std::vector<fs::path> files;
+  for (const fs::path& input : inputs) {
+    if (!fs::is_directory(input)) {
+      files.push_back(input);
+      continue;
+    }
+    std::vector<fs::path> inFolder;
+    for (const fs::directory_entry& entry : fs::directory_iterator(input)) {
+      if (entry.is_directory()) {
+        throw FormatError(pathText(entry.path()) +
+                          u": a payload holds plain files only; a name cannot have a folder part");
+      }
+      inFolder.push_back(entry.path());
+    }
+    std::sort(inFolder.begin(), inFolder.end());
+    files.insert(files.end(), inFolder.begin(), inFolder.end());
+  }
+
+  QuilBuffer archive;
+  std::set<std::u16string> names;
+  for (const fs::path& file : files) {
+    std::string nameUtf8 = file.filename().string();
+    std::u16string name =
+        decodeUtf8(reinterpret_cast<const std::uint8_t*>(nameUtf8.data()), 0, nameUtf8.size());
+    if (!isPlainFileName(name) || name.find(u'\uFFFD') != std::u16string::npos) {
+      throw FormatError(pathText(file) + u": not a plain UTF-8 file name");
+    }
+    if (!names.insert(payloadNameKey(name)).second) {
+      throw FormatError(pathText(file) + u": the payload already holds a file named " + name);
+    }
+    auto given = times.find(payloadNameKey(name));
+    std::int64_t millis = fileTimeMillis(file);
+    if (given != times.end()) {
+      millis = given->second.millis;
+      given->second.used = true;
+    }
+    appendEntry(archive, name, millis, readSourceFile(file));
+  }
+  for (const auto& [name, given] : times) {
+    if (!given.used) failAt(*timesFile, given.line, name + u" is not in the payload");
+  }
+  return archive.takeAll();
+}
+
+}  // namespace quil

@@ -1,0 +1,71 @@
+// What the installer takes from its settings resource for one run: the build's settings, the
+// language chosen for the user with its texts and licence, and the licence dialog's data. The
+// installer's `readSettings` adds the installation directory and the silent flag.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "resources/settings/localized_message.h"
+#include "support/quil_buffer.h"
+#include "resources/settings/settings_format.h"
+#include "support/xml_element.h"
+
+namespace quil {
+
+// The licence dialog of the chosen language: titles, button texts and the licence itself.
+struct EulaDialog {
+  std::u16string title;        // "EulaTitle" with the environment name
+  std::u16string description;  // "EulaDescp"
+  std::u16string acceptLabel;  // "EulaAcceptButton"
+  std::u16string rejectLabel;  // "EulaRejectButton"
+  std::u16string licenceId;
+  std::u16string licenceText;     // RTF
+  std::int32_t acceptWidth = 40;  // dialog units
+  std::int32_t rejectWidth = 40;
+};
+
+// Primary language: the low 10 bits of a language identifier; sublanguage: the high 6 bits.
+// 3: same primary and sublanguage; 2: same primary, `blockId` neutral; 1: same primary;
+// otherwise 0 for the default language's block and -1 for any other.
+int languageScore(std::uint16_t blockId, std::uint16_t userLanguage, bool isDefaultLanguage);
+
+struct LanguageChoice {
+  std::size_t block = 0;        // index into the language blocks
+  std::uint16_t matchedId = 0;  // the block's identifier that scored
+  int score = -2;
+};
+
+// The first (block, identifier) pair in resource order with the highest score; none when no
+// block has an identifier.
+std::optional<LanguageChoice> chooseLanguage(const std::vector<LanguageBlock>& languages,
+                                             std::u16string_view defaultLanguage,
+                                             std::uint16_t userLanguage);
+
+struct SettingsContent {
+  std::optional<std::u16string> afterInstall;
+  std::map<std::u16string, std::u16string> licenceTable;  // licence id to RTF text
+  XmlElementPtr preAcceptedElement;                       // null when the resource has none
+  std::vector<std::u16string> extraFiles;
+  std::u16string environmentName;
+  std::u16string language;     // code of the chosen language
+  std::u16string licenceCode;  // its licence code
+  std::u16string launcherName;
+  TextTable texts;
+  EulaDialog eulaDialog;
+  XmlElementPtr recordTemplate;
+  std::vector<ShortcutNameRecord> shortcutNames;
+  bool customIcons = false;
+  bool noticeAfterUninstall = false;
+  bool startMenuShortcuts = false;
+};
+
+// Reads the resource and chooses the language for `userLanguage`. Raises a FormatError for a
+// malformed resource ("Found no language for language num " + id without a usable language,
+// "No eula found" without a licence for the chosen language).
+SettingsContent parseSettings(const Bytes& bytes, std::uint16_t userLanguage);
+
+}  // namespace quil

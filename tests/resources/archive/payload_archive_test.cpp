@@ -1,0 +1,108 @@
+#include "resources/archive/payload_archive.h"
+
+#include <gtest/gtest.h>
+
+#include "support/errors.h"
+
+namespace quil {
+namespace {
+
+struct Record {
+  std::u16string name;
+  std::int64_t time;
+  std::string contents;
+};
+
+Bytes archiveOf(const std::vector<Record>& records) {
+  QuilBuffer archive;
+  for (const Record& r : records) {
+    appendEntry(archive, r.name, r.time, Bytes(r.contents.begin(), r.contents.end()));
+  }
+  return archive.readAll();
+}
+
+TEST(PayloadArchiveTest, RecordsReadBackInOrderWithContentsInPlace) {
+  const std::vector<Record> records = {
+      {u"kvt-1401100-0-module.xml", 1389343846000, "<module/>"},
+      {u"kvt-1401100-0-marker.txt", 1389343846123, ""},
+      {u"eula.rtf", kNoPayloadTime, "{\\rtf1}"},
+      {u"caf\u00e9-\u4f60\u597d.txt", -2, std::string(70000, 'x')},
+  };
+  Bytes bytes = archiveOf(records);
+  PayloadArchive archive = openArchive(bytes);
+  for (const Record& expected : records) {
+    ASSERT_FALSE(archive.atEnd());
+    PayloadEntry entry = archive.readEntry();
+    EXPECT_EQ(entry.name, expected.name);
+    EXPECT_EQ(entry.time, expected.time);
+    ASSERT_EQ(entry.size, static_cast<std::int32_t>(expected.contents.size()));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(entry.contents), entry.size),
+              expected.contents);
+    archive.skipContents(entry);
+  }
+  EXPECT_TRUE(archive.atEnd());
+}
+
+TEST(PayloadArchiveTest, RecordLayoutIsBigEndianWithUtf8Name) {
+  QuilBuffer archive;
+  appendEntry(archive, u"\u00e9", 0x0102030405060708, Bytes{0xAA});
+  EXPECT_EQ(archive.readAll(),
+            (Bytes{0, 0, 0, 2, 0xC3, 0xA9, 1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 0, 1, 0xAA}));
+}
+
+TEST(PayloadArchiveTest, EmptyArchiveHasNoRecords) { EXPECT_TRUE(openArchive(Bytes()).atEnd()); }
+
+TEST(PayloadArchiveTest, MalformedRecordsAreFormatErrors) {
+  const Bytes good = archiveOf({{u"a.txt", 5, "abc"}});
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    std::u16string message;
+  };
+  Bytes negativeSize = good;
+  negativeSize[4 + 5 + 8] = 0xFF;  // size -> 0xFF000003
+  Bytes largeSize = good;
+  largeSize[4 + 5 + 8 + 3] = 4;  // 4 bytes announced, 3 present
+  const Case cases[] = {
+      {"negative name length", {0xFF, 0xFF, 0xFF, 0xFE}, u"readString in Quilbuffer: -2 < 0"},
+      {"name beyond the data", {0, 0, 0, 9, 'a'}, u"readString in Quilbuffer: 9 > 1"},
+      {"time cut short", Bytes(good.begin(), good.begin() + 12),
+       u"QuilBuffer not large enough (3) for readLong()"},
+      {"size cut short", Bytes(good.begin(), good.begin() + 19),
+       u"QuilBuffer not large enough (2) for readInt()"},
+      {"negative size", negativeSize, u"Payload entry a.txt has the negative size -16777213"},
+      {"size beyond the data", largeSize, u"Payload entry a.txt has 4 bytes, the archive only 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PayloadArchive archive = openArchive(c.bytes);
+    try {
+      archive.readEntry();
+      ADD_FAILURE() << "no error";
+    } catch (const FormatError& error) {
+      EXPECT_EQ(error.message(), c.message);
+    }
+  }
+}
+
+TEST(PayloadArchiveTest, PlainFileNames) {
+  const std::pair<std::u16string_view, bool> cases[] = {
+      {u"QuillavonClient.exe", true},
+      {u"kvt-1401100-0-module.xml", true},
+      {u"caf\u00e9", true},
+      {u"", false},
+      {u".", false},
+      {u"..", false},
+      {u"..\\x.exe", false},
+      {u"a/b", false},
+      {u"C:x", false},
+      {u"x.txt:stream", false},
+      {u"\\\\server\\x", false},
+  };
+  for (const auto& [name, plain] : cases) {
+    EXPECT_EQ(isPlainFileName(name), plain) << std::string(name.begin(), name.end());
+  }
+}
+
+}  // namespace
+}  // namespace quil

@@ -1,0 +1,149 @@
+#include "resources/settings/settings_content.h"
+
+#include <gtest/gtest.h>
+
+#include "settings_fixture.h"
+#include "support/errors.h"
+#include "tests/common/log_recorder.h"
+
+namespace quil {
+namespace {
+
+using testing::makeSettings;
+using testing::shippedLanguages;
+
+TEST(LanguageChoiceTest, ShippedLanguages) {
+  const SettingsDocument d = shippedLanguages();
+  struct Case {
+    std::uint16_t user;
+    std::u16string_view code;
+    std::uint16_t matched;
+    int score;
+  };
+  const Case cases[] = {
+      {0x0804, u"zhs", 0x0804, 3},  // "en" lists 0x0804 too, later with the same score
+      {0x0C04, u"zht", 0x0C04, 3},  // after "zhs" scored 1
+      {0x0416, u"pt", 0x0816, 1},   // Portuguese (Brazil) through Portuguese (Portugal)
+      {0x040C, u"en", 0x0409, 0},   // French: no primary language matches, the default wins
+      {0x0406, u"da", 0x0406, 3},  {0x0409, u"en", 0x0409, 3},
+      {0x0809, u"en", 0x0409, 1},  // English (United Kingdom)
+      {0x0007, u"de", 0x0407, 1},  // neutral German user language against German (Germany)
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.user);
+    auto choice = chooseLanguage(d.languages, d.defaultLanguage, c.user);
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(d.languages[choice->block].code, c.code);
+    EXPECT_EQ(choice->matchedId, c.matched);
+    EXPECT_EQ(choice->score, c.score);
+  }
+}
+
+TEST(LanguageChoiceTest, NeutralIdentifierScoresTwoAndNoDefaultTakesTheFirstBlock) {
+  SettingsDocument d = makeSettings(
+      {{u"de", u"de", {0x0407}}, {u"de2", u"de", {0x0007}}, {u"fr", u"fr", {0x040C}}}, u"none");
+  auto choice = chooseLanguage(d.languages, d.defaultLanguage, 0x0807);  // German (Switzerland)
+  ASSERT_TRUE(choice);
+  EXPECT_EQ(d.languages[choice->block].code, u"de2");
+  EXPECT_EQ(choice->score, 2);
+
+  choice = chooseLanguage(d.languages, d.defaultLanguage, 0x0411);  // Japanese: nothing matches
+  ASSERT_TRUE(choice);
+  EXPECT_EQ(choice->block, 0u);
+  EXPECT_EQ(choice->score, -1);
+
+  d.languages[0].ids.clear();
+  choice = chooseLanguage(d.languages, d.defaultLanguage, 0x0411);
+  ASSERT_TRUE(choice);
+  EXPECT_EQ(d.languages[choice->block].code, u"de2");
+
+  for (LanguageBlock& block : d.languages) block.ids.clear();
+  EXPECT_FALSE(chooseLanguage(d.languages, d.defaultLanguage, 0x0411));
+}
+
+TEST(ParseSettingsTest, ChosenLanguageTextsLicenceAndDialog) {
+  SettingsDocument d = shippedLanguages();
+  d.environmentName = u"TEST";
+  d.afterInstall = u"x";
+  d.customIcons = true;
+  d.startMenuShortcuts = true;
+  quil::test::LogRecorder log;
+  SettingsContent s = parseSettings(writeSettingsDocument(d), 0x0406);
+  EXPECT_EQ(s.language, u"da");
+  EXPECT_EQ(s.licenceCode, u"en");
+  EXPECT_EQ(s.texts.at(u"ProductName"), u"da:ProductName");
+  EXPECT_EQ(s.texts.size(), 18u);
+  EXPECT_EQ(s.eulaDialog.licenceId, u"1406130.en");
+  EXPECT_EQ(s.eulaDialog.licenceText, u"{\\rtf1 licence en}");
+  EXPECT_EQ(s.eulaDialog.title, u"da:EulaTitleTEST");
+  EXPECT_EQ(s.eulaDialog.description, u"da:EulaDescp");
+  EXPECT_EQ(s.eulaDialog.acceptLabel, u"da:EulaAcceptButton");
+  EXPECT_EQ(s.eulaDialog.rejectLabel, u"da:EulaRejectButton");
+  EXPECT_EQ(s.eulaDialog.acceptWidth, 40);
+  EXPECT_EQ(s.licenceTable.size(), 8u);
+  EXPECT_EQ(s.environmentName, u"TEST");
+  EXPECT_EQ(s.afterInstall, std::optional<std::u16string>(u"x"));
+  EXPECT_TRUE(s.customIcons);
+  EXPECT_FALSE(s.noticeAfterUninstall);
+  EXPECT_TRUE(s.startMenuShortcuts);
+  EXPECT_EQ(s.recordTemplate->name(), u"config");
+  ASSERT_TRUE(s.preAcceptedElement);
+  ASSERT_TRUE(s.preAcceptedElement->firstChild(u"check"));
+  EXPECT_EQ(s.preAcceptedElement->firstChild(u"check")->getAttribute(u"kind", u""), u"oph");
+  EXPECT_EQ(s.extraFiles, std::vector<std::u16string>{u"KZRstreaming.exe"});
+  ASSERT_EQ(s.shortcutNames.size(), 1u);
+  bool loggedChoice = false;
+  for (const auto& r : log.records()) {
+    loggedChoice = loggedChoice ||
+                   (r.level == kLogInfo && r.message.find(u"1030/6/1") != std::u16string::npos);
+  }
+  EXPECT_TRUE(loggedChoice);
+}
+
+TEST(ParseSettingsTest, LastLicenceOfTheCodeWinsAndRepeatedKeysReplace) {
+  SettingsDocument d = makeSettings({{u"en", u"en", {0x0409}}});
+  d.licences.push_back({u"en", u"1406131.en", u"second"});
+  d.languages[0].texts.emplace_back(u"EulaDescp", u"replaced");
+  SettingsContent s = parseSettings(writeSettingsDocument(d), 0x0409);
+  EXPECT_EQ(s.eulaDialog.licenceId, u"1406131.en");
+  EXPECT_EQ(s.eulaDialog.licenceText, u"second");
+  EXPECT_EQ(s.eulaDialog.description, u"replaced");
+  EXPECT_EQ(s.licenceTable.size(), 2u);
+}
+
+TEST(ParseSettingsTest, UnusableResourcesAreFormatErrors) {
+  struct Case {
+    const char* what;
+    SettingsDocument document;
+    std::u16string message;
+  };
+  SettingsDocument noIds = makeSettings({{u"en", u"en", {}}});
+  SettingsDocument noLicence = makeSettings({{u"en", u"en", {0x0409}}});
+  noLicence.licences.clear();
+  SettingsDocument otherLicence = makeSettings({{u"en", u"xx", {0x0409}}});
+  otherLicence.licences[0].languageCode = u"en";
+  SettingsDocument badTemplate = makeSettings({{u"en", u"en", {0x0409}}});
+  badTemplate.recordTemplate = u"<config>";
+  SettingsDocument badPreAccepted = makeSettings({{u"en", u"en", {0x0409}}});
+  badPreAccepted.preAcceptedElement = u"<a/><b/>";
+  const Case cases[] = {
+      {"no language", makeSettings({}), u"Found no language for language num 1036"},
+      {"no identifiers", noIds, u"Found no language for language num 1036"},
+      {"no licence", noLicence, u"No eula found"},
+      {"no licence of the code", otherLicence, u"No eula found"},
+      {"malformed template", badTemplate, u"Unspecified XML stream:1"},
+      {"malformed pre-acceptance", badPreAccepted, u"Unspecified XML stream:1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      parseSettings(writeSettingsDocument(c.document), 0x040C);
+      ADD_FAILURE() << "no error";
+    } catch (const FormatError& error) {
+      EXPECT_EQ(error.message().substr(0, c.message.size()), c.message);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quil

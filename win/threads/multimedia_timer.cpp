@@ -1,0 +1,42 @@
+#include "win/threads/multimedia_timer.h"
+
+#include <windows.h>
+
+#include "win/threads/system_library.h"
+
+namespace quil::threads {
+namespace {
+
+using TimeBeginPeriodFunction = UINT WINAPI(UINT);
+using TimeGetTimeFunction = DWORD WINAPI();
+
+struct MultimediaTimer {
+  TimeBeginPeriodFunction* beginPeriod = nullptr;
+  TimeGetTimeFunction* getTime = nullptr;
+};
+
+const MultimediaTimer& multimediaTimer() {
+  static const MultimediaTimer timer = [] {
+    MultimediaTimer found;
+    if (HMODULE winmm = loadSystemLibrary(u"winmm.dll")) {
+      found.beginPeriod =
+          functionCast<TimeBeginPeriodFunction>(::GetProcAddress(winmm, "timeBeginPeriod"));
+      found.getTime = functionCast<TimeGetTimeFunction>(::GetProcAddress(winmm, "timeGetTime"));
+    }
+    return found;
+  }();
+  return timer;
+}
+
+}  // namespace
+
+void beginOneMillisecondPeriod() {
+  if (TimeBeginPeriodFunction* beginPeriod = multimediaTimer().beginPeriod) beginPeriod(1);
+}
+
+std::uint32_t millisecondCounter() {
+  if (TimeGetTimeFunction* getTime = multimediaTimer().getTime) return getTime();
+  return ::GetTickCount();
+}
+
+}  // namespace quil::threads

@@ -1,0 +1,20 @@
+#include "win/threads/thread_sleep.h"
+
+#include <windows.h>
+
+#include "support/decimal_text.h"
+#include "support/errors.h"
+#include "support/log_target.h"
+
+namespace quil::threads {
+
+void sleep(std::int64_t ms) {
+  if (ms < 0) {
+    logError(ArgumentError(u"Negative sleep time " + decimalText(ms)), u"{%]wJf", u"sleep");
+    return;
+  }
+  if (ms == 0) return;
+  ::Sleep(ms >= INFINITE ? INFINITE - 1 : static_cast<DWORD>(ms));
+}
+
+}  // namespace quil::threads
