@@ -112,8 +112,9 @@ struct OverflowDump {
 
 DWORD WINAPI writeOverflowDump(void* parameter) {
   auto* dump = static_cast<OverflowDump*>(parameter);
-  if (writeEmergencyDumpFor(dump->pointers, true, dump->thread)) endProcessAfterDump();
-  return 0;
+  if (!gInstalled.load()) return 0;
+  writeEmergencyDumpFor(dump->pointers, dump->thread);
+  endProcessAfterDump();
 }
 
 LONG WINAPI onStackOverflow(EXCEPTION_POINTERS* pointers) {
@@ -148,8 +149,10 @@ void connectUncaughtWorkerHandling() { threads::setUncaughtTaskHandler(onUncaugh
 bool handleGuardedException(EXCEPTION_POINTERS* pointers, bool onlyWhenInstalled) {
   // A fault while the dump is written goes straight to the dump's own check.
   if (gInstalled.load() && !dumpInProgress() && redirectToFaultError(pointers)) return true;
-  if (writeEmergencyDump(pointers, onlyWhenInstalled)) endProcessAfterDump();
-  return false;
+  // Without the handler, a guard that only works when it is installed lets the exception go on.
+  if (onlyWhenInstalled && !gInstalled.load()) return false;
+  writeEmergencyDump(pointers);
+  endProcessAfterDump();
 }
 
 void raiseAsSystemException(const Error& error) {

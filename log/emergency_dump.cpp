@@ -6,7 +6,6 @@
 #include <cstring>
 #include <optional>
 
-#include "log/crash_handler.h"
 #include "support/errors.h"
 #include "win/call_stack.h"
 #include "win/process_status.h"
@@ -247,13 +246,11 @@ void writeModuleList(DumpWriter& out, std::optional<std::uintptr_t> here) {
 
 bool dumpInProgress() { return gDumpInProgress.load(); }
 
-bool writeEmergencyDump(EXCEPTION_POINTERS* pointers, bool onlyWhenInstalled) {
-  return writeEmergencyDumpFor(pointers, onlyWhenInstalled, ::GetCurrentThreadId());
+void writeEmergencyDump(EXCEPTION_POINTERS* pointers) {
+  writeEmergencyDumpFor(pointers, ::GetCurrentThreadId());
 }
 
-bool writeEmergencyDumpFor(EXCEPTION_POINTERS* pointers, bool onlyWhenInstalled,
-                           std::uint32_t threadId) {
-  if (onlyWhenInstalled && !crashHandlerInstalled()) return false;
+void writeEmergencyDumpFor(EXCEPTION_POINTERS* pointers, std::uint32_t threadId) {
   DWORD self = ::GetCurrentThreadId();
   if (gDumpInProgress.exchange(true)) {
     // A fault of the dumping thread itself would leave the process without anyone to end it.
@@ -262,7 +259,7 @@ bool writeEmergencyDumpFor(EXCEPTION_POINTERS* pointers, bool onlyWhenInstalled,
   }
   gDumpingThread.store(self);
   DumpWriter out;
-  if (!out.open()) return true;
+  if (!out.open()) return;
   const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
   const CONTEXT& context = *pointers->ContextRecord;
   OwnModule own = ownModule();
@@ -286,7 +283,6 @@ bool writeEmergencyDumpFor(EXCEPTION_POINTERS* pointers, bool onlyWhenInstalled,
       break;
   }
   writeModuleList(out, here);
-  return true;
 }
 
 }  // namespace quil

@@ -15,16 +15,14 @@ constexpr std::uint32_t kSystemErrorException = 0xEC5EBD11;
 // of its message (zero-terminated bytes) and the thread's last error code.
 constexpr std::uint32_t kCollectorPanicException = 0xEBAD9C9C;
 
-// Writes the dump for the exception. Returns false without writing when `onlyWhenInstalled` is
-// set and the crash handler is not installed (the exception goes on to the system); otherwise
-// true: the caller ends the process with exit code 127. Only the first caller writes; a thread
-// that comes while a dump is being written ends at once with exit code 127.
-bool writeEmergencyDump(_EXCEPTION_POINTERS* pointers, bool onlyWhenInstalled);
+// Writes the dump for the exception; the caller then ends the process with exit code 127. Only
+// the first caller writes; a thread that comes while a dump is being written ends at once with
+// exit code 127.
+void writeEmergencyDump(_EXCEPTION_POINTERS* pointers);
 
 // The same for an exception of the thread `threadId`, written by another thread (one whose stack
 // is used up cannot write it itself). Its frames are not walked.
-bool writeEmergencyDumpFor(_EXCEPTION_POINTERS* pointers, bool onlyWhenInstalled,
-                           std::uint32_t threadId);
+void writeEmergencyDumpFor(_EXCEPTION_POINTERS* pointers, std::uint32_t threadId);
 
 // Whether a dump has been started (the process is ending).
 bool dumpInProgress();

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "support/log_target.h"
-#include "resources/settings/product_addresses.h"
 #include "win/shell_folders.h"
 #include "win/system_error.h"
 
@@ -12,6 +11,8 @@ namespace quil::win {
 namespace {
 
 constexpr char16_t kTagIds[] = u"{%]hik";
+// The domain the product's browser plug-in is registered under.
+constexpr char16_t kPluginVendorDomain[] = u"quillavon.example";
 constexpr char16_t kTagRemoval[] = u"{%]+O4";
 
 // The COM ids of one environment's control.
