@@ -2,19 +2,29 @@
 # and libFuzzer targets when the compiler is clang.
 set(QUIL_SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 
-# Generated sources join QUIL_PORTABLE_SOURCES, so they come before the libraries.
+# Generated sources join QUIL_PORTABLE_support, so they come before the libraries.
 include(cmake/generated.cmake)
 
-add_library(quil_portable STATIC ${QUIL_PORTABLE_SOURCES})
-target_include_directories(quil_portable PUBLIC ${CMAKE_SOURCE_DIR} ${QUIL_GENERATED})
-quil_strict(quil_portable)
+# The platform-free files of each folder as a library of that folder, linked along the layer
+# table, and quil_portable<suffix> with all of them: plain (host tools, benchmarks), with
+# sanitizers (native tests) and instrumented for fuzzing.
+function(quil_portable_layers suffix)
+  cmake_parse_arguments(P "" "" "COMPILE;LINK" ${ARGN})
+  add_library(quil_portable${suffix} INTERFACE)
+  foreach(folder IN LISTS QUIL_LAYERS)
+    if(NOT folder IN_LIST QUIL_PORTABLE_FOLDERS)
+      continue()
+    endif()
+    quil_layer(${folder} "${suffix}" ${QUIL_PORTABLE_${folder}})
+    target_compile_options(quil_${folder}${suffix} PUBLIC ${P_COMPILE})
+    target_link_options(quil_${folder}${suffix} PUBLIC ${P_LINK})
+    target_link_libraries(quil_portable${suffix} INTERFACE quil_${folder}${suffix})
+  endforeach()
+  target_include_directories(quil_support${suffix} PRIVATE ${QUIL_GENERATED})
+endfunction()
 
-# The same library with sanitizers, for the native tests.
-add_library(quil_portable_san STATIC ${QUIL_PORTABLE_SOURCES})
-target_include_directories(quil_portable_san PUBLIC ${CMAKE_SOURCE_DIR} ${QUIL_GENERATED})
-target_compile_options(quil_portable_san PUBLIC ${QUIL_SANITIZE})
-target_link_options(quil_portable_san PUBLIC ${QUIL_SANITIZE})
-quil_strict(quil_portable_san)
+quil_portable_layers("")
+quil_portable_layers(_san COMPILE ${QUIL_SANITIZE} LINK ${QUIL_SANITIZE})
 
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
@@ -55,11 +65,14 @@ set(QUIL_NATIVE_TESTS
   tests/tools/quil_pack_tool_test.cpp
   tests/tools/quil_xml_tool_test.cpp)
 list(TRANSFORM QUIL_NATIVE_TESTS PREPEND ${CMAKE_SOURCE_DIR}/)
-add_executable(support_tests_native ${QUIL_NATIVE_TESTS})
-target_link_libraries(support_tests_native PRIVATE quil_portable_san gtest_main)
-quil_strict(support_tests_native)
+quil_include_root(tests QUIL_TESTS_ROOT)
+add_executable(native_tests ${QUIL_NATIVE_TESTS})
+target_link_libraries(native_tests PRIVATE quil_portable_san gtest_main)
+target_include_directories(native_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests ${QUIL_TESTS_ROOT})
+quil_strict(native_tests)
 
 # Host tools: each folder tools/<name>/ with a main.cpp becomes out/host/<name>.
+quil_include_root(tools QUIL_TOOLS_ROOT)
 file(GLOB QUIL_TOOL_DIRS CONFIGURE_DEPENDS LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tools/*)
 foreach(dir IN LISTS QUIL_TOOL_DIRS)
   if(IS_DIRECTORY ${dir} AND EXISTS ${dir}/main.cpp)
@@ -67,25 +80,23 @@ foreach(dir IN LISTS QUIL_TOOL_DIRS)
     file(GLOB tool_sources CONFIGURE_DEPENDS ${dir}/*.cpp)
     add_executable(${name} ${tool_sources})
     target_link_libraries(${name} PRIVATE quil_portable)
+    target_include_directories(${name} PRIVATE ${QUIL_TOOLS_ROOT})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
     quil_strict(${name})
   endif()
 endforeach()
 
 # The native tests also run the host tools.
-target_compile_definitions(support_tests_native PRIVATE QUIL_HOST_DIR="${CMAKE_BINARY_DIR}")
-add_dependencies(support_tests_native quil-xml quil-pack)
+target_compile_definitions(native_tests PRIVATE QUIL_HOST_DIR="${CMAKE_BINARY_DIR}")
+add_dependencies(native_tests quil-xml quil-pack)
 
 # Fuzz targets: tests/fuzz/fuzz_<name>.cpp, each a libFuzzer entry point.
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   file(GLOB QUIL_FUZZERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fuzz/fuzz_*.cpp)
-  add_library(quil_portable_fuzz STATIC ${QUIL_PORTABLE_SOURCES})
-  target_include_directories(quil_portable_fuzz PUBLIC ${CMAKE_SOURCE_DIR} ${QUIL_GENERATED})
   # Undefined behaviour ends the run like a memory error does, so that no fuzz run passes over it.
-  target_compile_options(quil_portable_fuzz PUBLIC -fsanitize=fuzzer-no-link,address,undefined
-                         -fno-sanitize-recover=undefined -g)
-  target_link_options(quil_portable_fuzz PUBLIC -fsanitize=address,undefined
-                      -fno-sanitize-recover=undefined)
+  quil_portable_layers(_fuzz
+    COMPILE -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -g
+    LINK -fsanitize=address,undefined -fno-sanitize-recover=undefined)
   foreach(src IN LISTS QUIL_FUZZERS)
     get_filename_component(name ${src} NAME_WE)
     add_executable(${name} ${src})

@@ -1,7 +1,8 @@
 # Source lists by folder. The platform-free files are listed one by one: the host build compiles
-# exactly these (native tests with sanitizers, fuzz targets, host tools); the Windows build takes
-# every file of every folder.
-set(QUIL_PORTABLE_FILES
+# exactly these (native tests with sanitizers, fuzz targets, host tools) into its libraries of the
+# same folders. The Windows build takes every file of every folder; support/ is platform-free as
+# a whole, so both builds take its list.
+set(QUIL_PORTABLE_support
   support/attribute_values.cpp
   support/autodetect_decoder.cpp
   support/calendar.cpp
@@ -22,27 +23,43 @@ set(QUIL_PORTABLE_FILES
   support/value_format.cpp
   support/xml_element.cpp
   support/xml_reader.cpp
-  support/xml_writer.cpp
+  support/xml_writer.cpp)
+set(QUIL_PORTABLE_log
   log/log_line_prefix.cpp
-  log/message_text_map.cpp
+  log/message_text_map.cpp)
+set(QUIL_PORTABLE_resources
   resources/source_files.cpp
   resources/archive/payload_archive.cpp
   resources/archive/payload_source.cpp
   resources/settings/localized_message.cpp
   resources/settings/settings_content.cpp
   resources/settings/settings_format.cpp
-  resources/settings/settings_source.cpp
+  resources/settings/settings_source.cpp)
+set(QUIL_PORTABLE_licence
   licence/flash_cookie_values.cpp)
-list(TRANSFORM QUIL_PORTABLE_FILES PREPEND ${CMAKE_SOURCE_DIR}/ OUTPUT_VARIABLE QUIL_PORTABLE_SOURCES)
-
-set(QUIL_WINDOWS_SOURCES)
-foreach(dir IN ITEMS log win resources licence ui app)
-  file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
-  list(APPEND QUIL_WINDOWS_SOURCES ${found})
+set(QUIL_PORTABLE_FOLDERS support log resources licence)
+foreach(folder IN LISTS QUIL_PORTABLE_FOLDERS)
+  list(TRANSFORM QUIL_PORTABLE_${folder} PREPEND ${CMAKE_SOURCE_DIR}/)
 endforeach()
-list(REMOVE_ITEM QUIL_WINDOWS_SOURCES ${QUIL_PORTABLE_SOURCES} ${CMAKE_SOURCE_DIR}/app/main.cpp)
-# Linked as an object into the shipped programs instead (cmake/windows.cmake).
-list(REMOVE_ITEM QUIL_WINDOWS_SOURCES ${CMAKE_SOURCE_DIR}/win/tick_count_64.cpp)
+
+file(GLOB_RECURSE unlisted CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/support/*.cpp)
+list(REMOVE_ITEM unlisted ${QUIL_PORTABLE_support})
+if(unlisted)
+  message(FATAL_ERROR "support/ is built by both builds: add ${unlisted} to cmake/sources.cmake")
+endif()
+
+# The Windows build's sources of one folder.
+function(quil_windows_sources folder out)
+  if(folder STREQUAL "support")
+    set(files ${QUIL_PORTABLE_support})
+  else()
+    file(GLOB_RECURSE files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+    list(REMOVE_ITEM files ${CMAKE_SOURCE_DIR}/app/main.cpp)
+    # Linked as an object into the shipped programs instead (cmake/windows.cmake).
+    list(REMOVE_ITEM files ${CMAKE_SOURCE_DIR}/win/tick_count_64.cpp)
+  endif()
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
 
 # Generated Unicode general-category table (from Debian's unicode-data).
 set(QUIL_UCD /usr/share/unicode/UnicodeData.txt)

@@ -26,14 +26,18 @@ target_compile_options(quil_gc PRIVATE -O2 -w)
 
 include(cmake/generated.cmake)
 
-add_library(quil_core STATIC ${QUIL_PORTABLE_SOURCES} ${QUIL_WINDOWS_SOURCES})
-target_include_directories(quil_core PUBLIC ${CMAKE_SOURCE_DIR} ${QUIL_GENERATED})
+# One library per folder along the layer table; quil_app, the top, brings all of them.
+foreach(folder IN LISTS QUIL_LAYERS)
+  quil_windows_sources(${folder} sources)
+  quil_layer(${folder} "" ${sources})
+endforeach()
+target_include_directories(quil_support PRIVATE ${QUIL_GENERATED})
 # Only libraries that Windows always takes from the system folder (its known DLLs) are imported;
 # any other (winmm, psapi, the rich edit and common controls) is loaded from there at run time.
-target_link_libraries(quil_core PUBLIC quil_gc shell32 ole32 uuid advapi32 user32)
-quil_strict(quil_core)
+target_link_libraries(quil_win PUBLIC quil_gc shell32 ole32 uuid advapi32 user32)
 # The build time that the log header prints comes from the generated source_date_epoch.h.
-add_dependencies(quil_core source_date_epoch)
+target_include_directories(quil_log PRIVATE ${QUIL_GENERATED})
+add_dependencies(quil_log source_date_epoch)
 
 # The strings file: the texts of every message code, joined from the fragments in content/strings.
 file(GLOB QUIL_STRINGS_FRAGMENTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/content/strings/*.strings)
@@ -53,12 +57,13 @@ include(cmake/installer_resources.cmake)
 # GetTickCount64 in place of the import that the toolchain's thread library makes (Windows XP
 # lacks the function): an object linked into every program that ships, ahead of kernel32.
 add_library(quil_tick_count OBJECT win/tick_count_64.cpp)
-target_include_directories(quil_tick_count PRIVATE ${CMAKE_SOURCE_DIR})
+quil_include_root(win QUIL_WIN_ROOT)
+target_include_directories(quil_tick_count PRIVATE ${QUIL_WIN_ROOT})
 quil_strict(quil_tick_count)
 
 configure_file(app/installer.rc.in ${CMAKE_BINARY_DIR}/installer.rc @ONLY)
 add_executable(QuillavonSetup WIN32 app/main.cpp ${CMAKE_BINARY_DIR}/installer.rc)
-target_link_libraries(QuillavonSetup PRIVATE quil_tick_count quil_core)
+target_link_libraries(QuillavonSetup PRIVATE quil_tick_count quil_app)
 add_dependencies(QuillavonSetup installer_resources)
 target_link_options(QuillavonSetup PRIVATE -municode -s)
 set_target_properties(QuillavonSetup PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QUIL_OUT_WIN})
@@ -71,7 +76,7 @@ quil_strict(QuillavonSetup)
 file(GLOB QUIL_CLIENT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/client/*.cpp)
 add_executable(QuillavonClient WIN32 ${QUIL_CLIENT_SOURCES}
   ${CMAKE_SOURCE_DIR}/win/threads/system_library.cpp)
-target_include_directories(QuillavonClient PRIVATE ${CMAKE_SOURCE_DIR})
+target_include_directories(QuillavonClient PRIVATE ${QUIL_WIN_ROOT})
 target_link_libraries(QuillavonClient PRIVATE quil_tick_count user32)
 target_link_options(QuillavonClient PRIVATE -municode -s)
 set_target_properties(QuillavonClient PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QUIL_OUT_WIN})
