@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# The checks of ./quil check, over a built tree (OUT is the build folder):
+#   format    every C++ file formatted by clang-format with the root .clang-format (diffs shown)
+#   includes  every #include "..." allowed by the layer table (tools/check-includes.sh)
+#   tidy      clang-tidy with the root .clang-tidy on the program's .cpp files changed against
+#             main (with --all: on all of them), through the builds' compile databases
+# Usage: tools/check.sh OUT [--all]. Exits 1 when a check fails.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=$1
+all=0
+[ "${2:-}" = "--all" ] && all=1
+cd "$root"
+jobs=$(nproc)
+failed=()
+
+# The C++ files of the repository, tracked or new.
+cxx_files() {
+  git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h' | while read -r f; do
+    [ -f "$f" ] && echo "$f"
+  done
+}
+
+check_format() {
+  local bad f
+  bad=$(cxx_files | xargs -P "$jobs" -n 16 sh -c \
+    'for f; do clang-format --dry-run --Werror "$f" >/dev/null 2>&1 || echo "$f"; done' format |
+    sort)
+  [ -z "$bad" ] && return 0
+  for f in $bad; do
+    clang-format "$f" | diff -u --label "$f" --label "$f (formatted)" "$f" - | head -n 40
+  done
+  echo "format: $(echo "$bad" | wc -l) file(s) not formatted (./quil format rewrites them)"
+  return 1
+}
+
+# The system include folders of the mingw-w64 C++ compiler, for clang-tidy to parse the Windows
+# build as that compiler does (clang does not find Debian's versioned "12-posix" folders itself).
+mingw_includes() {
+  echo | i686-w64-mingw32-g++-posix -E -x c++ - -v 2>&1 |
+    sed -n '/#include <...> search starts here/,/End of search list/p' |
+    grep -E 'include/c\+\+|mingw32/include$' | sed 's/^ *//'
+}
+
+# The files to tidy, each with the build whose compile database holds it.
+tidy_files() {
+  local changed
+  if [ $all = 1 ] || ! git rev-parse -q --verify main >/dev/null; then
+    changed=$(cxx_files)
+  else
+    changed=$( (git diff --name-only "$(git merge-base main HEAD)" -- '*.cpp' '*.h';
+                git ls-files --others --exclude-standard -- '*.cpp' '*.h') | sort -u)
+  fi
+  local f
+  for f in $changed; do
+    f=${f%.h}; f=${f%.cpp}.cpp
+    [ -f "$f" ] || continue
+    case "$f" in
+      tools/*) echo "host $f" ;;
+      app/*|client/*|licence/*|log/*|resources/*|support/*|ui/*|win/*) echo "build-win $f" ;;
+    esac
+  done | sort -u
+}
+
+# One file through clang-tidy: DB is the build folder whose compile database holds it; its report
+# goes to a file of its own in QUIL_TIDY_WORK.
+tidy_one() {
+  local db=$1 file=$2 args=() log
+  [ "$db" = "build-win" ] && args=($QUIL_TIDY_WINDOWS)
+  log="$QUIL_TIDY_WORK/$(echo "$file" | tr / _)"
+  if ! clang-tidy --quiet -p "$QUIL_TIDY_OUT/$db" "${args[@]}" "$file" > "$log.log" 2> "$log.err"; then
+    echo "$PWD/$file:1:1: error: clang-tidy could not check it: $(grep -m 1 -i error "$log.err")" \
+      >> "$log.log"
+  fi
+  return 0
+}
+
+check_tidy() {
+  local list; list=$(tidy_files)
+  if [ -z "$list" ]; then
+    echo "tidy: no program file changed against main (--all tidies every file)"
+    return 0
+  fi
+  local count; count=$(echo "$list" | wc -l)
+  local work; work=$(mktemp -d)
+  local windows="--extra-arg=--target=i686-w64-mingw32" dir
+  for dir in $(mingw_includes); do windows+=" --extra-arg=-isystem$dir"; done
+  export QUIL_TIDY_OUT=$out QUIL_TIDY_WORK=$work QUIL_TIDY_WINDOWS=$windows
+  export -f tidy_one
+  # As many at once as there are processors.
+  echo "$list" | xargs -P "$jobs" -L 1 bash -c 'tidy_one "$@"' tidy
+  # Each finding once (a header is tidied with every file that includes it), with the source path
+  # in place of the path through the build's include folders.
+  local report status
+  report=$(cat "$work"/*.log 2>/dev/null | sed -E "s#$out/(build-win|host)/include/[a-z]+/#$root/#" |
+    awk '/^\/.*:[0-9]+:[0-9]+: (warning|error):/ { keep = !($0 in seen); seen[$0] = 1; n += keep }
+         keep { print } END { exit n > 0 }')
+  status=$?
+  rm -rf "$work"
+  if [ $status -ne 0 ]; then
+    echo "$report" | sed "s#$root/##"
+    echo "tidy: findings in the $count file(s) tidied"
+    return 1
+  fi
+  echo "tidy: $count file(s) clean"
+}
+
+run() {
+  local name=$1 start=$SECONDS
+  if "check_$name"; then echo "== $name: ok ($((SECONDS - start)) s)"; else
+    echo "== $name: FAILED ($((SECONDS - start)) s)"; failed+=("$name"); fi
+}
+
+check_includes() { bash "$root/tools/check-includes.sh"; }
+
+run format
+run includes
+run tidy
+[ ${#failed[@]} -eq 0 ] || { echo "check failed: ${failed[*]}"; exit 1; }
