@@ -18,6 +18,8 @@ enum class ExitCode : std::uint32_t {
 // Another installer's exit code counts as success from 3010 through 3019.
 constexpr bool isSuccessCode(std::uint32_t code) { return code >= 3010 && code <= 3019; }
 
-constexpr std::uint32_t toProcessExitCode(ExitCode code) { return static_cast<std::uint32_t>(code); }
+constexpr std::uint32_t toProcessExitCode(ExitCode code) {
+  return static_cast<std::uint32_t>(code);
+}
 
 }  // namespace quil

@@ -64,7 +64,9 @@ void* operator new[](std::size_t size) {
   if (void* p = quil::allocate(size)) return p;
   throw std::bad_alloc();
 }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return quil::allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return quil::allocate(size);
+}
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
   return quil::allocate(size);
 }

@@ -13,25 +13,25 @@
 #include "app/replace_existing.h"
 #include "licence/eula_decision.h"
 #include "licence/pre_acceptance_sources.h"
+#include "resources/archive/payload_archive.h"
 #include "resources/install_journal.h"
 #include "resources/payload_writer.h"
 #include "resources/question.h"
 #include "resources/resource_loader.h"
+#include "resources/settings/localized_message.h"
 #include "resources/settings_resource.h"
 #include "support/decimal_text.h"
 #include "support/errors.h"
-#include "resources/settings/localized_message.h"
 #include "support/log_target.h"
-#include "resources/archive/payload_archive.h"
 #include "support/xml_element.h"
 #include "ui/show_message.h"
 #include "win/browser_registrations.h"
 #include "win/client_processes.h"
 #include "win/file_path.h"
 #include "win/processes.h"
+#include "win/product_record.h"
 #include "win/scoped_handle.h"
 #include "win/shell_folders.h"
-#include "win/product_record.h"
 #include "win/shortcut.h"
 #include "win/synchronisation.h"
 #include "win/uninstall_entry.h"
@@ -90,9 +90,9 @@ std::u16string environmentText(const FlowState& state, std::u16string key) {
 // From here on every message is shown in the user's language. A malformed resource ends the run
 // through the top-level handling (English fallback box, 3040).
 void readSettingsResource(FlowState& state, RunContext& context) {
-  state.settings = std::make_shared<const Settings>(
-      resources::readSettings(resources::loadResource(resources::kSettingsResourceId),
-                              state.mode.protectedModeInstall, state.userContext, state.mode.silent));
+  state.settings = std::make_shared<const Settings>(resources::readSettings(
+      resources::loadResource(resources::kSettingsResourceId), state.mode.protectedModeInstall,
+      state.userContext, state.mode.silent));
   std::shared_ptr<const Settings> settings = state.settings;
   context.showLocalizedError = [settings](std::u16string_view errorText) {
     ui::showMessage(LocalizedMessage(u"ErrorDuringInstallation", {std::u16string(errorText)}),
@@ -126,8 +126,7 @@ bool writeFiles(FlowState& state, PayloadArchive& payload) {
   resources::AskQuestion question = askThroughMessageBoxes(state);
   log(u"{%]flE" + inQuotes(state.installDir.toString()), kLogInfo, kTag);
   if (!resources::writeArchive(state.installDir, payload, state.journal, question)) return false;
-  PayloadArchive generated(
-      generatedArchive(state.licence->text, state.settings->environmentName));
+  PayloadArchive generated(generatedArchive(state.licence->text, state.settings->environmentName));
   return resources::writeArchive(state.installDir, generated, state.journal, question);
 }
 
@@ -141,7 +140,9 @@ struct ShortcutLink {
 
 std::vector<ShortcutLink> startMenuLinks(const FlowState& state) {
   const Settings& settings = *state.settings;
-  auto inInstallDir = [&](std::u16string_view name) { return win::FilePath(state.installDir, name); };
+  auto inInstallDir = [&](std::u16string_view name) {
+    return win::FilePath(state.installDir, name);
+  };
   std::optional<win::FilePath> clientIcon;
   if (settings.customIcons) clientIcon = inInstallDir(u"custom.ico");
   return {
@@ -192,8 +193,9 @@ std::optional<std::uint32_t> createStartMenuShortcuts(FlowState& state) {
         break;
       } catch (const IoError& error) {
         log(u"{%]flL" + inQuotes(linkFile.toString()), error.message(), kLogInfo, kTag);
-        int answer = ask(state, LocalizedMessage(u"ErrorWritingFile", {linkFile.toString(), error.message()}),
-                         resources::kAbortRetryIgnore, resources::kAnswerAbort);
+        int answer = ask(
+            state, LocalizedMessage(u"ErrorWritingFile", {linkFile.toString(), error.message()}),
+            resources::kAbortRetryIgnore, resources::kAnswerAbort);
         if (answer == resources::kAnswerRetry) continue;
         if (answer == resources::kAnswerIgnore) break;
         state.journal.undo();
@@ -217,8 +219,8 @@ void writeAddRemoveProgramsEntry(const FlowState& state) {
 // installed. Returns an exit code when the run ends here.
 std::optional<std::uint32_t> writeRecord(FlowState& state) {
   const Settings& settings = *state.settings;
-  XmlElementPtr record = settings.recordTemplate ? settings.recordTemplate->clone(true)
-                                                 : XmlElement::make(u"config");
+  XmlElementPtr record =
+      settings.recordTemplate ? settings.recordTemplate->clone(true) : XmlElement::make(u"config");
   licence::recordAcceptance(*state.licence, *record);
   record->setAttribute(u"InstallDir", state.installDir.toString());
   record->setAttribute(u"Language", settings.language);
@@ -246,8 +248,9 @@ void startClient(const FlowState& state) {
     client = win::launchProcess(std::nullopt, commandLine, nullptr, std::nullopt, false, true);
   } catch (const WindowsIoError& error) {
     log(error, u"{%]flT", kLogWarning, kTag);
-    ask(state, LocalizedMessage(u"CouldNotExecute_program_errormsg",
-                                {state.launcherPath.toString(), error.message()}),
+    ask(state,
+        LocalizedMessage(u"CouldNotExecute_program_errormsg",
+                         {state.launcherPath.toString(), error.message()}),
         MB_OK, 0);
     return;
   }
@@ -272,7 +275,8 @@ std::uint32_t install(FlowState& state, PayloadArchive& payload) {
   }
 
   if (!state.journal.createDirectories(state.installDir)) {
-    ask(state, LocalizedMessage(u"ErrorCreatingDirectory", {state.installDir.toString()}), MB_OK, 0);
+    ask(state, LocalizedMessage(u"ErrorCreatingDirectory", {state.installDir.toString()}), MB_OK,
+        0);
     return code(ExitCode::kInstallationFailed);
   }
   if (!writeFiles(state, payload)) {
@@ -325,7 +329,8 @@ std::uint32_t runFlow(const SwitchMap& switches, const RunMode& mode, RunContext
   }
 
   bool uninstalling = mode.action == RunAction::kUninstall;
-  if (std::uint32_t exitCode = replaceExisting(settings, state.userContext, !state.licence, uninstalling))
+  if (std::uint32_t exitCode =
+          replaceExisting(settings, state.userContext, !state.licence, uninstalling))
     return exitCode;
   if (uninstalling) {
     log(u"{%]flD", kLogInfo, kTag);

@@ -1,5 +1,6 @@
 // The installer's entry point.
 #include <windows.h>
+// shellapi.h needs the types of windows.h.
 #include <shellapi.h>
 
 #include <string>

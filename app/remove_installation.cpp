@@ -2,8 +2,8 @@
 
 #include "resources/install_layout.h"
 #include "resources/removal.h"
-#include "support/errors.h"
 #include "resources/settings/localized_message.h"
+#include "support/errors.h"
 #include "support/log_target.h"
 #include "win/browser_registrations.h"
 #include "win/product_record.h"
@@ -35,7 +35,8 @@ void removeShortcuts(resources::DeferredDeletions& deferred, std::u16string_view
     // The names as the installation made them: the environment's own folder and links.
     std::u16string product = withEnvironmentName(format(names.product, arguments), environmentName);
     if (programs) {
-      std::optional<win::FilePath> folder = resources::resolveInside(win::FilePath(*programs), product);
+      std::optional<win::FilePath> folder =
+          resources::resolveInside(win::FilePath(*programs), product);
       if (folder) {
         for (const std::u16string& name :
              {product, format(names.licence, arguments),

@@ -8,9 +8,9 @@
 #include "app/exit_code.h"
 #include "app/remove_installation.h"
 #include "licence/eula_decision.h"
+#include "resources/settings/localized_message.h"
 #include "support/attribute_values.h"
 #include "support/errors.h"
-#include "resources/settings/localized_message.h"
 #include "support/log_target.h"
 #include "ui/eula_dialog.h"
 #include "ui/show_message.h"
@@ -52,7 +52,8 @@ std::uint32_t replaceExisting(const resources::SettingsResource& settings,
       kLogInfo, kTag);
 
   if (!uninstalling) {
-    bool installed = previousDirectory && win::FilePath(*previousDirectory, kMarkerFileName).exists();
+    bool installed =
+        previousDirectory && win::FilePath(*previousDirectory, kMarkerFileName).exists();
     if (installed || broadcaster) {
       int answer = ui::showMessage(LocalizedMessage(u"Reinstall", {settings.environmentName}),
                                    settings, MB_YESNOCANCEL, IDYES);

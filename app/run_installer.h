@@ -8,7 +8,8 @@
 
 namespace quil {
 
-inline constexpr std::u16string_view kFallbackErrorPrefix = u"An error occured during installation: ";
+inline constexpr std::u16string_view kFallbackErrorPrefix =
+    u"An error occured during installation: ";
 inline constexpr std::u16string_view kFallbackCaption = u"Quillavon Streaming Services";
 
 // Arguments without the program path. Never throws; returns the process exit code.

@@ -6,12 +6,12 @@
 #include "log/crash_handler.h"
 #include "log/logger.h"
 #include "support/errors.h"
-#include "win/threads/system_library.h"
-#include "win/threads/thread_record.h"
 #include "win/call_stack.h"
 #include "win/process_status.h"
 #include "win/system_error.h"
 #include "win/system_info.h"
+#include "win/threads/system_library.h"
+#include "win/threads/thread_record.h"
 
 namespace quil {
 

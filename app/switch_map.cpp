@@ -8,7 +8,9 @@ std::optional<std::u16string> SwitchMap::get(std::u16string_view name) const {
   return it->second;
 }
 
-bool SwitchMap::has(std::u16string_view name) const { return entries_.find(name) != entries_.end(); }
+bool SwitchMap::has(std::u16string_view name) const {
+  return entries_.find(name) != entries_.end();
+}
 
 void SwitchMap::set(std::u16string name, std::u16string value) {
   entries_.insert_or_assign(std::move(name), std::move(value));

@@ -2,6 +2,7 @@
 // carries in its payload. It records how it was started, shows itself to the installer through
 // the client's named objects, and ends on the installer's exit request.
 #include <windows.h>
+// shellapi.h needs the types of windows.h.
 #include <shellapi.h>
 
 #include <string>
@@ -61,7 +62,8 @@ std::wstring environmentName(const std::wstring& folder) {
     text.pop_back();
   if (text.rfind("group:", 0) != 0) return {};
   text = text.substr(6);
-  int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  int size =
+      ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring name(static_cast<std::size_t>(size), L'\0');
   ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), name.data(), size);
   return name;

@@ -11,8 +11,8 @@
 
 #include "licence/licence_switches.h"
 #include "licence/pre_acc_eula.h"
-#include "support/log_target.h"
 #include "resources/settings/settings_content.h"
+#include "support/log_target.h"
 #include "support/xml_element.h"
 
 namespace quil::licence {

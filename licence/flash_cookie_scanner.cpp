@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <utility>
 
+#include "licence/flash_cookie_values.h"
 #include "log/log_clock.h"
 #include "support/date_format.h"
 #include "support/decimal_text.h"
 #include "support/errors.h"
-#include "licence/flash_cookie_values.h"
 #include "support/log_target.h"
 #include "win/shell_folders.h"
 

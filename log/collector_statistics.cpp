@@ -12,8 +12,8 @@ namespace quil {
 namespace {
 
 enum Figure { kFreeBytes, kHeapSize, kBytesSinceGc, kTotalBytes, kGcNo };
-constexpr const char16_t* kKeys[] = {u"free_bytes", u"heap_size", u"bytes_since_gc",
-                                     u"total_bytes", u"gc_no"};
+constexpr const char16_t* kKeys[] = {u"free_bytes", u"heap_size", u"bytes_since_gc", u"total_bytes",
+                                     u"gc_no"};
 constexpr int kFigureCount = static_cast<int>(std::size(kKeys));
 
 std::atomic<std::uint64_t> gTotalBytes{0};
@@ -36,7 +36,8 @@ std::uint64_t collectorTotalBytes() {
   auto reading = static_cast<std::uint32_t>(GC_get_total_bytes());
   std::uint64_t previous = gTotalBytes.load();
   std::uint64_t next = unwrapCounter(previous, reading);
-  while (!gTotalBytes.compare_exchange_weak(previous, next)) next = unwrapCounter(previous, reading);
+  while (!gTotalBytes.compare_exchange_weak(previous, next))
+    next = unwrapCounter(previous, reading);
   return next;
 }
 

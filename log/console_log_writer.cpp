@@ -9,9 +9,8 @@ ConsoleLogWriter::ConsoleLogWriter(ConsoleStream& output, ConsoleStream& error)
     : output_(output), error_(error) {}
 
 void ConsoleLogWriter::write(const LogRecord& record) {
-  writeText(record.level, [&](std::u16string& buffer) {
-    formatter_.format(filter_.get(), buffer, record);
-  });
+  writeText(record.level,
+            [&](std::u16string& buffer) { formatter_.format(filter_.get(), buffer, record); });
 }
 
 void ConsoleLogWriter::writeText(std::uint32_t level, const Render& render) {

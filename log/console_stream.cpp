@@ -46,7 +46,10 @@ HANDLE obtainConsole() {
 }  // namespace
 
 ConsoleStream::ConsoleStream(void* handle, std::u16string name)
-    : handle_(handle), name_(std::move(name)), mode_(Mode::kConsole), ownConsole_(false),
+    : handle_(handle),
+      name_(std::move(name)),
+      mode_(Mode::kConsole),
+      ownConsole_(false),
       isDiskFile_(false) {
   bool missing = handle_ == nullptr || handle_ == INVALID_HANDLE_VALUE;
   if (!missing && isConsole(handle_)) {

@@ -190,8 +190,8 @@ std::uintptr_t writeProcessorFault(DumpWriter& out, const OwnModule& own,
   const struct {
     const char* name;
     DWORD value;
-  } registers[] = {{"EAX = ", context.Eax}, {"  EBX = ", context.Ebx}, {"  ECX = ", context.Ecx},
-                   {"  EDX = ", context.Edx}, {"ESI = ", context.Esi}, {"  EDI = ", context.Edi},
+  } registers[] = {{"EAX = ", context.Eax},   {"  EBX = ", context.Ebx}, {"  ECX = ", context.Ecx},
+                   {"  EDX = ", context.Edx}, {"ESI = ", context.Esi},   {"  EDI = ", context.Edi},
                    {"  ESP = ", context.Esp}, {"  EBP = ", context.Ebp}};
   for (int i = 0; i < 8; ++i) {
     out.put(registers[i].name);

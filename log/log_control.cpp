@@ -39,9 +39,8 @@ void applyLogSinks(Logger& logger, bool consoleEnabled, const FileLogSettings* f
   bool fileEnabled = file != nullptr && file->enabled;
   if (fileEnabled) {
     Logger* owner = &logger;
-    auto writer = std::make_unique<LogFileWriter>(*file, logger.logStartTime(),
-                                                  logger.processStartTime(),
-                                                  [owner] { owner->writeHeader(); });
+    auto writer = std::make_unique<LogFileWriter>(
+        *file, logger.logStartTime(), logger.processStartTime(), [owner] { owner->writeHeader(); });
     std::lock_guard<LogLock> hold(logger.sinksLock());
     if (LogSink* previous = logger.fileSink()) previous->close();
     logger.setFileSink(std::move(writer));

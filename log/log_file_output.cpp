@@ -11,9 +11,9 @@
 namespace quil {
 LogFileOutput::LogFileOutput(std::u16string path, bool truncate)
     : path_(std::move(path)), handle_(INVALID_HANDLE_VALUE) {
-  HANDLE handle = ::CreateFileW(win::wide(path_), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, truncate ? CREATE_ALWAYS : OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle =
+      ::CreateFileW(win::wide(path_), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    truncate ? CREATE_ALWAYS : OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) win::throwLastIoError();
   if (!truncate) {
     LARGE_INTEGER zero{};

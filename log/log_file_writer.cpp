@@ -32,8 +32,7 @@ class BusyScope {
 }  // namespace
 
 LogFileWriter::LogFileWriter(FileLogSettings settings, std::int64_t logStartTime,
-                             std::int64_t processStartTime,
-                             std::function<void()> writeHeader)
+                             std::int64_t processStartTime, std::function<void()> writeHeader)
     : settings_(std::move(settings)),
       logStartTime_(logStartTime),
       processStartTime_(processStartTime),
@@ -112,9 +111,8 @@ void LogFileWriter::reportWriteFailure(const Error& error, std::int64_t written)
 }
 
 void LogFileWriter::write(const LogRecord& record) {
-  writeText(record.level, [&](std::u16string& buffer) {
-    formatter_.format(filter_.get(), buffer, record);
-  });
+  writeText(record.level,
+            [&](std::u16string& buffer) { formatter_.format(filter_.get(), buffer, record); });
 }
 
 void LogFileWriter::writeText(std::uint32_t level, const Render& render) {

@@ -27,8 +27,8 @@ class LogFileWriter final : public LogSink {
   // Opens the first file (pruning first). When that fails even after creating the directory, one
   // INFO record says so and the writer tries again with later records. `writeHeader` logs the
   // start-of-log header; it is called after a file was opened following a rotation.
-  LogFileWriter(FileLogSettings settings, std::int64_t logStartTime,
-                std::int64_t processStartTime, std::function<void()> writeHeader);
+  LogFileWriter(FileLogSettings settings, std::int64_t logStartTime, std::int64_t processStartTime,
+                std::function<void()> writeHeader);
   ~LogFileWriter() override;
   LogFileWriter(const LogFileWriter&) = delete;
   LogFileWriter& operator=(const LogFileWriter&) = delete;

@@ -44,8 +44,8 @@ std::vector<FoundFile> listLogFiles(std::u16string_view directory, std::u16strin
     file.entry.modified = win::fileTimeToMillis(
         (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
         data.ftLastWriteTime.dwLowDateTime);
-    file.entry.size = static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) |
-                                                data.nFileSizeLow);
+    file.entry.size = static_cast<std::int64_t>(
+        (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
     file.isDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     found.push_back(std::move(file));
   } while (::FindNextFileW(find, &data));
@@ -116,7 +116,8 @@ void pruneLogFiles(const FileLogSettings& settings, std::u16string_view director
     });
     std::u16string path(directory);
     path += entry.name;
-    bool deleted = isDirectory ? ::RemoveDirectoryW(win::wide(path)) : ::DeleteFileW(win::wide(path));
+    bool deleted =
+        isDirectory ? ::RemoveDirectoryW(win::wide(path)) : ::DeleteFileW(win::wide(path));
     log(std::u16string(deleted ? u"{%]KYx" : u"{%]+js") + entry.name,
         deleted ? kLogDebug : kLogWarning, kPruneTag);
   }

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "log/log_record.h"
 #include "log/log_line_prefix.h"
+#include "log/log_record.h"
 #include "log/message_text_map.h"
 
 namespace quil {

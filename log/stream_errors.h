@@ -11,8 +11,7 @@
 namespace quil {
 
 // name + ": wrote " + written + " of " + total + " bytes"
-inline IoError shortWriteError(std::u16string_view name, std::int64_t written,
-                               std::int64_t total) {
+inline IoError shortWriteError(std::u16string_view name, std::int64_t written, std::int64_t total) {
   return IoError(std::u16string(name) + u": wrote " + decimalText(written) + u" of " +
                  decimalText(total) + u" bytes");
 }

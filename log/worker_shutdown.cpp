@@ -7,10 +7,10 @@
 #include "log/collector_statistics.h"
 #include "log/logger.h"
 #include "support/log_target.h"
-#include "win/threads/quil_thread.h"
-#include "win/threads/thread_record.h"
 #include "support/value_format.h"
 #include "win/process_memory.h"
+#include "win/threads/quil_thread.h"
+#include "win/threads/thread_record.h"
 
 namespace quil {
 namespace {

@@ -2,9 +2,9 @@
 // question for a file that cannot be written and every written path in the rollback journal.
 #pragma once
 
+#include "resources/archive/payload_archive.h"
 #include "resources/install_journal.h"
 #include "resources/question.h"
-#include "resources/archive/payload_archive.h"
 #include "win/file_path.h"
 
 namespace quil::resources {

@@ -67,8 +67,10 @@ CalendarFields calendarFields(std::int64_t millis, std::int64_t zoneOffsetMillis
 
 Infinity infinityOf(std::int64_t millis) {
   std::int64_t upper = millis >> 32;  // arithmetic shift: the signed upper half
-  if (std::numeric_limits<std::int32_t>::max() - upper <= kInfinityMargin) return Infinity::kPositive;
-  if (upper - std::numeric_limits<std::int32_t>::min() <= kInfinityMargin) return Infinity::kNegative;
+  if (std::numeric_limits<std::int32_t>::max() - upper <= kInfinityMargin)
+    return Infinity::kPositive;
+  if (upper - std::numeric_limits<std::int32_t>::min() <= kInfinityMargin)
+    return Infinity::kNegative;
   return Infinity::kNone;
 }
 

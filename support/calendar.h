@@ -12,12 +12,12 @@ constexpr std::int64_t kMillisPerHour = 60 * kMillisPerMinute;
 constexpr std::int64_t kMillisPerDay = 24 * kMillisPerHour;
 
 struct CalendarFields {
-  std::int64_t days;       // whole days since 1970-01-01 (floor), negative before it
-  std::int64_t year;       // astronomical numbering: year 0 is 1 BC
-  int month;               // 1 to 12
-  int day;                 // 1 to 31
-  int weekday;             // 0 Sunday to 6 Saturday
-  int hour;                // 0 to 23
+  std::int64_t days;  // whole days since 1970-01-01 (floor), negative before it
+  std::int64_t year;  // astronomical numbering: year 0 is 1 BC
+  int month;          // 1 to 12
+  int day;            // 1 to 31
+  int weekday;        // 0 Sunday to 6 Saturday
+  int hour;           // 0 to 23
   int minute;
   int second;
   int millisecond;

@@ -8,9 +8,9 @@
 namespace quil {
 namespace {
 
-constexpr std::u16string_view kMonthNames[] = {
-    u"January", u"February", u"March",     u"April",   u"May",      u"June",
-    u"July",    u"August",   u"September", u"October", u"November", u"December"};
+constexpr std::u16string_view kMonthNames[] = {u"January",   u"February", u"March",    u"April",
+                                               u"May",       u"June",     u"July",     u"August",
+                                               u"September", u"October",  u"November", u"December"};
 constexpr std::u16string_view kWeekdayNames[] = {u"Sunday",   u"Monday", u"Tuesday", u"Wednesday",
                                                  u"Thursday", u"Friday", u"Saturday"};
 
@@ -30,8 +30,8 @@ void appendNumber(std::u16string& out, std::int64_t value, int run) {
 
 void appendYear(std::u16string& out, std::int64_t year, int run) {
   bool beforeChrist = year <= 0;
-  std::uint64_t shown = beforeChrist ? static_cast<std::uint64_t>(1 - year)
-                                     : static_cast<std::uint64_t>(year);
+  std::uint64_t shown =
+      beforeChrist ? static_cast<std::uint64_t>(1 - year) : static_cast<std::uint64_t>(year);
   if (run == 2) {
     appendPadded(out, shown % 100, 2);
   } else {
@@ -42,8 +42,9 @@ void appendYear(std::u16string& out, std::int64_t year, int run) {
 
 void appendOffset(std::u16string& out, std::int64_t offsetMillis, bool withColon) {
   out += offsetMillis < 0 ? u'-' : u'+';
-  std::uint64_t minutes = static_cast<std::uint64_t>(offsetMillis < 0 ? -offsetMillis : offsetMillis) /
-                          static_cast<std::uint64_t>(kMillisPerMinute);
+  std::uint64_t minutes =
+      static_cast<std::uint64_t>(offsetMillis < 0 ? -offsetMillis : offsetMillis) /
+      static_cast<std::uint64_t>(kMillisPerMinute);
   appendPadded(out, minutes / 60, 2);
   if (withColon) out += u':';
   appendPadded(out, minutes % 60, 2);
@@ -197,8 +198,8 @@ void appendDate(std::u16string& out, std::int64_t millis, std::u16string_view pa
     if (distance != 0) out += u'+';
   }
   if (distance == 0) return;
-  appendPattern(out, distance,
-                distance >= kMillisPerDay ? u"D'd'HH:mm:ss.SSS" : u"HH:mm:ss.SSS", 0);
+  appendPattern(out, distance, distance >= kMillisPerDay ? u"D'd'HH:mm:ss.SSS" : u"HH:mm:ss.SSS",
+                0);
 }
 
 std::u16string formatDate(std::int64_t millis, std::u16string_view pattern,

@@ -59,24 +59,36 @@ std::u16string_view compactPattern(const Parts& p) {
   switch (largestUnit(p)) {
     case Unit::kDay:
       switch (smallest) {
-        case Unit::kMillisecond: return u"D'd' HH:mm:ss.SSS";
-        case Unit::kSecond: return u"D'd' HH:mm:ss";
-        case Unit::kMinute: return u"D'd' HH:mm";
-        case Unit::kHour: return u"D'd' H'h'";
-        default: return u"D 'd'";
+        case Unit::kMillisecond:
+          return u"D'd' HH:mm:ss.SSS";
+        case Unit::kSecond:
+          return u"D'd' HH:mm:ss";
+        case Unit::kMinute:
+          return u"D'd' HH:mm";
+        case Unit::kHour:
+          return u"D'd' H'h'";
+        default:
+          return u"D 'd'";
       }
     case Unit::kHour:
       switch (smallest) {
-        case Unit::kMillisecond: return u"H:mm:ss.SSS";
-        case Unit::kSecond: return u"H:mm:ss";
-        case Unit::kMinute: return u"H:mm";
-        default: return u"H 'h'";
+        case Unit::kMillisecond:
+          return u"H:mm:ss.SSS";
+        case Unit::kSecond:
+          return u"H:mm:ss";
+        case Unit::kMinute:
+          return u"H:mm";
+        default:
+          return u"H 'h'";
       }
     case Unit::kMinute:
       switch (smallest) {
-        case Unit::kMillisecond: return u"m'm' s.SSS's'";
-        case Unit::kSecond: return u"m'm' s's'";
-        default: return u"m 'm'";
+        case Unit::kMillisecond:
+          return u"m'm' s.SSS's'";
+        case Unit::kSecond:
+          return u"m'm' s's'";
+        default:
+          return u"m 'm'";
       }
     default:
       return p.millis != 0 ? secondsPattern(p) : u"s 's'";

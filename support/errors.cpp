@@ -35,7 +35,8 @@ void setStackCapturer(StackCapturer capturer) {
   gCapturer.store(capturer);
 }
 
-Error::Error(std::u16string message) : message_(std::move(message)), utf8_(encodeUtf8String(message_)) {
+Error::Error(std::u16string message)
+    : message_(std::move(message)), utf8_(encodeUtf8String(message_)) {
   if (StackCapturer capture = gCapturer.load()) {
     try {
       auto stack = std::make_shared<CallStack>();
@@ -70,8 +71,7 @@ void Error::setMessage(std::u16string message) {
   utf8_ = encodeUtf8String(message_);
 }
 
-FormatError::FormatError(std::u16string_view position, std::u16string_view message)
-    : Error(u"") {
+FormatError::FormatError(std::u16string_view position, std::u16string_view message) : Error(u"") {
   std::u16string text(position);
   text += position.size() > 100 ? u":\n" : u": ";
   text += message;

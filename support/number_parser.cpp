@@ -143,8 +143,8 @@ Parsed<NumberText> numberText(OptionalText input, NumberWidth width) {
 
   // Apostrophes stand exactly where a group ends, counted from the decimal point or the end.
   std::vector<char32_t> chars = codePoints(digits);
-  std::int64_t reference =
-      static_cast<std::int64_t>(pointIndex != std::u16string_view::npos ? pointIndex : chars.size());
+  std::int64_t reference = static_cast<std::int64_t>(
+      pointIndex != std::u16string_view::npos ? pointIndex : chars.size());
   std::int64_t period = hadApostrophe ? static_cast<std::int64_t>(groupSize) + 1 : 256;
   for (std::size_t i = 1; i < chars.size(); ++i) {
     std::int64_t e = reference - static_cast<std::int64_t>(i);
@@ -194,7 +194,8 @@ Parsed<std::make_signed_t<U>> valueOf(const NumberText& number) {
     if ((value & kTopBit) != 0 || value >= limit) {
       return failure<S>(u"Value is too large for " + std::u16string(Names::kArticle));
     }
-    if (number.radix == 10 && value * radix > std::numeric_limits<U>::max() - static_cast<U>(digit)) {
+    if (number.radix == 10 &&
+        value * radix > std::numeric_limits<U>::max() - static_cast<U>(digit)) {
       return failure<S>(u"Value is too large for " + std::u16string(Names::kArticle));
     }
     value = value * radix + static_cast<U>(digit);
@@ -254,7 +255,8 @@ Parsed<std::int64_t> parseBase32(std::u16string_view digits) {
   std::uint64_t value = 0;
   for (std::size_t k = chars.size(); k-- > 0;) {
     int digit = digitValue(chars[k]);
-    if (digit < 0 || digit >= 32) return failure<std::int64_t>(quoted(chars[k], u" is not a base32 digit"));
+    if (digit < 0 || digit >= 32)
+      return failure<std::int64_t>(quoted(chars[k], u" is not a base32 digit"));
     value = (value << 5) + static_cast<std::uint64_t>(digit);
   }
   Parsed<std::int64_t> result;
@@ -263,7 +265,8 @@ Parsed<std::int64_t> parseBase32(std::u16string_view digits) {
 }
 
 Parsed<std::int64_t> parseLongText(OptionalText text) {
-  if (text && text->size() >= 2 && (*text)[0] == u'0' && ((*text)[1] == u'Z' || (*text)[1] == u'z')) {
+  if (text && text->size() >= 2 && (*text)[0] == u'0' &&
+      ((*text)[1] == u'Z' || (*text)[1] == u'z')) {
     return parseBase32(text->substr(2));
   }
   Parsed<NumberText> number = numberText(text, NumberWidth::kLong);

@@ -17,10 +17,10 @@ enum class NumberWidth { kInt, kLong };
 
 // The first stage: the text reduced to digits and what to do with them.
 struct NumberText {
-  std::u16string digits;  // digit characters, possibly with apostrophes between groups
-  int radix = 10;         // 10 or 16
-  int scale = 0;          // power of ten after the digits (may be negative); 100 + n: shift by n
-  bool negative = false;  // a leading "-" was present
+  std::u16string digits;    // digit characters, possibly with apostrophes between groups
+  int radix = 10;           // 10 or 16
+  int scale = 0;            // power of ten after the digits (may be negative); 100 + n: shift by n
+  bool negative = false;    // a leading "-" was present
   std::uint64_t limit = 0;  // the accumulator must stay below this before each digit
 };
 

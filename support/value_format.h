@@ -13,12 +13,12 @@ enum ValueFormat : std::uint32_t {
   kFormatCompact = 0x200,
   kFormatUnitMask = 0x800001E0,
   kUnitCount = 0x000,
-  kUnitDuration = 0x020,             // milliseconds
+  kUnitDuration = 0x020,  // milliseconds
   kUnitBitsPerSecond = 0x040,
   kUnitBytes = 0x060,
   kUnitPercent = 0x080,
   kUnitPartsPerMillion = 0x0A0,
-  kUnitTime = 0x0E0,                 // milliseconds since 1970, UTC
+  kUnitTime = 0x0E0,  // milliseconds since 1970, UTC
   kUnitThousandths = 0x100,
   kUnitPermille = 0x180,
   kUnitPerHour = 0x80000020,

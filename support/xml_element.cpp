@@ -61,9 +61,7 @@ XmlElementPtr XmlElement::makeText(std::u16string text) {
 
 bool XmlElement::isText() const { return name_ == kXmlTextName; }
 
-bool XmlElement::isProcessingInstruction() const {
-  return !name().empty() && name()[0] == u'?';
-}
+bool XmlElement::isProcessingInstruction() const { return !name().empty() && name()[0] == u'?'; }
 
 std::optional<std::u16string_view> XmlElement::text() const {
   if (!isText()) return std::nullopt;

@@ -42,15 +42,15 @@ inline constexpr std::u16string_view kXmlUnspecifiedSource = u"Unspecified XML s
 
 // Option bits of the writer.
 enum XmlWriteOption : std::uint32_t {
-  kXmlShortEndTags = 1,       // end tags are written "</>"
-  kXmlSingleLine = 2,         // no line breaks and no indentation at all
-  kXmlAsciiOnly = 4,          // every character outside ASCII as a character reference
-  kXmlCrLf = 8,               // line breaks are "\r\n"
-  kXmlSummary = 16,           // runs of more than three equal children shortened to three
-  kXmlNoEmptyTags = 32,       // a childless element gets a start and an end tag, never "/>"
-  kXmlBareValues = 64,        // simple token values without quotes
-  kXmlStoredOrder = 128,      // attributes in stored order instead of sorted by name
-  kXmlNoIndent = 256,         // line breaks without indentation spaces
+  kXmlShortEndTags = 1,   // end tags are written "</>"
+  kXmlSingleLine = 2,     // no line breaks and no indentation at all
+  kXmlAsciiOnly = 4,      // every character outside ASCII as a character reference
+  kXmlCrLf = 8,           // line breaks are "\r\n"
+  kXmlSummary = 16,       // runs of more than three equal children shortened to three
+  kXmlNoEmptyTags = 32,   // a childless element gets a start and an end tag, never "/>"
+  kXmlBareValues = 64,    // simple token values without quotes
+  kXmlStoredOrder = 128,  // attributes in stored order instead of sorted by name
+  kXmlNoIndent = 256,     // line breaks without indentation spaces
 };
 inline constexpr std::uint32_t kXmlCompact =
     kXmlShortEndTags | kXmlSingleLine | kXmlBareValues | kXmlStoredOrder;  // 195

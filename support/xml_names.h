@@ -16,8 +16,8 @@ inline bool isXmlNameStart(char32_t c) {
 // A name start, a mark (Mn, Mc, Me), a decimal digit (Nd), a letter number (Nl), "-" or ".".
 inline bool isXmlNameChar(char32_t c) {
   if (c < 0x80) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '_' || c == ':' || c == '-' || c == '.';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == ':' || c == '-' || c == '.';
   }
   switch (generalCategory(c)) {
     case GeneralCategory::kLu:

@@ -203,8 +203,8 @@ class Parser {
     content();
     const std::vector<XmlElementPtr>& nodes = document->children();
     if (nodes.size() != 1 || nodes[0]->isText() || nodes[0]->isProcessingInstruction()) {
-      std::u16string message = u"XML file has " + decimal(static_cast<std::int64_t>(nodes.size())) +
-                               u" elements";
+      std::u16string message =
+          u"XML file has " + decimal(static_cast<std::int64_t>(nodes.size())) + u" elements";
       if (nodes.empty()) in_.fail(message);
       in_.failAt(nodes[0]->position()->line, message);
     }
@@ -262,7 +262,8 @@ class Parser {
       std::int32_t line = in_.line();
       std::int32_t c = in_.get();
       if (c == kEof) {
-        if (!atDocumentLevel()) in_.fail(u"EOF with missing </" + open_.back().element->name() + u">");
+        if (!atDocumentLevel())
+          in_.fail(u"EOF with missing </" + open_.back().element->name() + u">");
         flush(open_.back());
         return;
       }
@@ -669,8 +670,8 @@ class Parser {
       c = in_.peek();
       std::uint32_t from = in_.peekFrame();
       if (c == kEof || from < frame) break;
-      if (from == frame && (isBlank(c) || c == '"' || c == '\'' || c == '=' || c == '<' ||
-                            c == '>')) {
+      if (from == frame &&
+          (isBlank(c) || c == '"' || c == '\'' || c == '=' || c == '<' || c == '>')) {
         break;
       }
       valueCharacter(value, in_.get());

@@ -41,11 +41,20 @@ void appendAscii(std::u16string& out, const std::string& text) {
 
 void appendReference(std::u16string& out, char32_t c) {
   switch (c) {
-    case '<': out += u"&lt;"; return;
-    case '>': out += u"&gt;"; return;
-    case '&': out += u"&amp;"; return;
-    case '"': out += u"&quot;"; return;
-    default: break;
+    case '<':
+      out += u"&lt;";
+      return;
+    case '>':
+      out += u"&gt;";
+      return;
+    case '&':
+      out += u"&amp;";
+      return;
+    case '"':
+      out += u"&quot;";
+      return;
+    default:
+      break;
   }
   static const char kHex[] = "0123456789abcdef";
   if (c <= 999) {
@@ -106,8 +115,8 @@ void appendEscaped(std::u16string& out, std::u16string_view text, EscapeFor kind
 bool isSimpleToken(std::u16string_view value) {
   if (value.empty()) return false;
   return std::all_of(value.begin(), value.end(), [](char16_t c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '.' || c == ':' || c == '+' || c == '-' || c == '_' || c == '~';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == ':' || c == '+' || c == '-' || c == '_' || c == '~';
   });
 }
 
@@ -187,9 +196,10 @@ class Writer {
     order.reserve(node.attributes().size());
     for (const XmlAttribute& a : node.attributes()) order.push_back(&a);
     if (!(options_ & kXmlStoredOrder)) {
-      std::stable_sort(order.begin(), order.end(), [](const XmlAttribute* a, const XmlAttribute* b) {
-        return a->name.text() < b->name.text();
-      });
+      std::stable_sort(order.begin(), order.end(),
+                       [](const XmlAttribute* a, const XmlAttribute* b) {
+                         return a->name.text() < b->name.text();
+                       });
     }
     bool lastBare = false;
     std::size_t width = indent;

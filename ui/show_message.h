@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "resources/settings_resource.h"
 #include "resources/settings/localized_message.h"
+#include "resources/settings_resource.h"
 
 namespace quil::ui {
 

@@ -8,11 +8,11 @@
 #include "support/decimal_text.h"
 #include "support/errors.h"
 #include "support/log_target.h"
-#include "win/threads/monotonic_clock.h"
-#include "win/threads/thread_sleep.h"
 #include "win/file_identity.h"
 #include "win/processes.h"
 #include "win/synchronisation.h"
+#include "win/threads/monotonic_clock.h"
+#include "win/threads/thread_sleep.h"
 #include "win/window_messages.h"
 
 namespace quil::win {

@@ -3,8 +3,8 @@
 #include <map>
 #include <string>
 
-#include "win/threads/monitor.h"
 #include "win/system_error.h"
+#include "win/threads/monitor.h"
 #include "win/wide_text.h"
 
 namespace quil::win {
@@ -27,7 +27,8 @@ HMODULE optionalLibrary(const char* library) {
     entry->second = ::GetModuleHandleA(library);
     if (!entry->second) {
       std::u16string name;
-      for (const char* c = library; *c; ++c) name += static_cast<char16_t>(static_cast<unsigned char>(*c));
+      for (const char* c = library; *c; ++c)
+        name += static_cast<char16_t>(static_cast<unsigned char>(*c));
       entry->second = threads::loadSystemLibrary(name);
     }
   }

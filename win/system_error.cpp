@@ -8,9 +8,9 @@ namespace quil::win {
 
 std::u16string systemMessage(std::uint32_t code) {
   wchar_t* buffer = nullptr;
-  DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
-                                      FORMAT_MESSAGE_ALLOCATE_BUFFER,
-                                  nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   std::u16string text;
   if (length != 0 && buffer != nullptr) text = fromWide(buffer, length);
   if (buffer != nullptr) ::LocalFree(buffer);
@@ -20,7 +20,9 @@ std::u16string systemMessage(std::uint32_t code) {
   return text.substr(begin, end - begin);
 }
 
-WindowsIoError windowsIoError(std::uint32_t code) { return WindowsIoError(code, systemMessage(code)); }
+WindowsIoError windowsIoError(std::uint32_t code) {
+  return WindowsIoError(code, systemMessage(code));
+}
 WindowsIoError windowsIoError(std::uint32_t code, std::u16string path) {
   return WindowsIoError(code, systemMessage(code), std::move(path));
 }

@@ -4,9 +4,9 @@
 
 #include "support/decimal_text.h"
 #include "support/log_target.h"
-#include "win/threads/multimedia_timer.h"
 #include "win/optional_function.h"
 #include "win/system_error.h"
+#include "win/threads/multimedia_timer.h"
 #include "win/wide_text.h"
 
 namespace quil::win {

@@ -12,7 +12,9 @@ static_assert(sizeof(wchar_t) == sizeof(char16_t), "Win32 wide characters are UT
 inline const wchar_t* wide(const std::u16string& text) {
   return reinterpret_cast<const wchar_t*>(text.c_str());
 }
-inline wchar_t* wideMutable(std::u16string& text) { return reinterpret_cast<wchar_t*>(text.data()); }
+inline wchar_t* wideMutable(std::u16string& text) {
+  return reinterpret_cast<wchar_t*>(text.data());
+}
 
 inline std::u16string fromWide(const wchar_t* text) {
   return text ? std::u16string(reinterpret_cast<const char16_t*>(text)) : std::u16string();

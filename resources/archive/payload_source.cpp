@@ -5,9 +5,9 @@
 #include <map>
 #include <set>
 
-#include "support/errors.h"
 #include "resources/archive/payload_archive.h"
 #include "resources/source_files.h"
+#include "support/errors.h"
 #include "support/text_codecs.h"
 
 namespace quil {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "resources/settings/localized_message.h"
-#include "support/quil_buffer.h"
 #include "resources/settings/settings_format.h"
+#include "support/quil_buffer.h"
 #include "support/xml_element.h"
 
 namespace quil {

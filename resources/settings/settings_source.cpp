@@ -2,14 +2,14 @@
 
 #include <set>
 
+#include "resources/archive/payload_archive.h"
+#include "resources/settings/localized_message.h"
 #include "resources/settings/product_addresses.h"
+#include "resources/settings/text_keys.h"
+#include "resources/source_files.h"
 #include "support/decimal_text.h"
 #include "support/errors.h"
-#include "resources/settings/localized_message.h"
-#include "resources/archive/payload_archive.h"
-#include "resources/source_files.h"
 #include "support/text_codecs.h"
-#include "resources/settings/text_keys.h"
 #include "support/xml_reader.h"
 
 namespace quil {

@@ -1,8 +1,7 @@
 #include "app/gc_memory.h"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstring>
 #include <memory>
@@ -30,7 +29,8 @@ TEST(GcMemoryTest, NewServesCollectorObjects) {
 // data) survives collections, and is freed by delete.
 TEST(GcMemoryTest, ObjectsReferencedOnlyByWindowsSurviveCollections) {
   startMemoryManager();
-  HWND window = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 1, 1, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  HWND window =
+      ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 1, 1, HWND_MESSAGE, nullptr, nullptr, nullptr);
   ASSERT_NE(window, nullptr);
   {
     auto* object = new Marked;

@@ -46,7 +46,8 @@ TEST(GeneratedFilesTest, InternalBuildAddsTheGroupFile) {
     EXPECT_EQ(written[0].bytes, "");
     EXPECT_EQ(written[1].name, u"quillauncher-global.txt");
     EXPECT_EQ(written[1].time, -1);
-    std::string expected = "\xef\xbb\xbfgroup:" + std::string(environment.begin(), environment.end()) + "\r\n";
+    std::string expected =
+        "\xef\xbb\xbfgroup:" + std::string(environment.begin(), environment.end()) + "\r\n";
     EXPECT_EQ(written[1].bytes, expected);
   }
 }

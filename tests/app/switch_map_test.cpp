@@ -18,7 +18,9 @@ TEST(ParseSwitchesTest, Table) {
       {{u"-silent"}, u"silent", u""},
       {{u"-silent", u"-silent"}, u"silent", u""},
       {{u"-inv:web", u"-inv:applet"}, u"inv", u"applet"},
-      {{u"-eulaacceptedurl:http://host.example/a:b"}, u"eulaacceptedurl", u"http://host.example/a:b"},
+      {{u"-eulaacceptedurl:http://host.example/a:b"},
+       u"eulaacceptedurl",
+       u"http://host.example/a:b"},
       {{u"-:value"}, u"", u"value"},
       {{u"-"}, u"", u""},
       {{u"silent"}, u"silent", std::nullopt},
@@ -30,7 +32,8 @@ TEST(ParseSwitchesTest, Table) {
   };
   for (const SwitchCase& c : cases) {
     SwitchMap map = parseSwitches(c.arguments);
-    EXPECT_EQ(map.get(c.name), c.value) << "first argument: " << std::string(c.arguments[0].begin(), c.arguments[0].end());
+    EXPECT_EQ(map.get(c.name), c.value)
+        << "first argument: " << std::string(c.arguments[0].begin(), c.arguments[0].end());
   }
 }
 
@@ -45,8 +48,9 @@ TEST(ParseSwitchesTest, AbsentDiffersFromEmpty) {
 
 TEST(RunModeTest, EachFlagFromItsSwitch) {
   EXPECT_EQ(deriveRunMode(parseSwitches({})), RunMode{});
-  RunMode all = deriveRunMode(parseSwitches({u"-uninstall", u"-silent", u"-installonly", u"-pminstall",
-                                             u"-restarted", u"-promptafteruninstall"}));
+  RunMode all =
+      deriveRunMode(parseSwitches({u"-uninstall", u"-silent", u"-installonly", u"-pminstall",
+                                   u"-restarted", u"-promptafteruninstall"}));
   EXPECT_EQ(all.action, RunAction::kUninstall);
   EXPECT_TRUE(all.silent && all.installOnly && all.protectedModeInstall && all.restarted &&
               all.promptAfterUninstall);

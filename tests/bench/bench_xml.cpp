@@ -24,8 +24,8 @@ namespace fs = std::filesystem;
 std::string makeDocument(std::size_t size) {
   std::string doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings version=\"2\">\n";
   for (int group = 0; doc.size() < size; ++group) {
-    doc += "  <group id=\"g" + std::to_string(group) + "\" name='Group \"" +
-           std::to_string(group) + "\"'>\n";
+    doc += "  <group id=\"g" + std::to_string(group) + "\" name='Group \"" + std::to_string(group) +
+           "\"'>\n";
     doc += "    <!-- entries of group " + std::to_string(group) + " -->\n";
     for (int entry = 0; entry < 20; ++entry) {
       std::string n = std::to_string(group * 20 + entry);

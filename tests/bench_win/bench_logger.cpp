@@ -9,9 +9,9 @@
 
 #include "app/gc_memory.h"
 #include "log/logger.h"
+#include "tests/bench_win/bench_clock.h"
 #include "win/threads/quil_thread.h"
 #include "win/threads/thread_record.h"
-#include "tests/bench_win/bench_clock.h"
 #include "win/wide_text.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "common/group_file.h"
 
 #include "app/generated_files.h"
+#include "resources/archive/payload_archive.h"
 #include "resources/install_journal.h"
 #include "resources/payload_writer.h"
-#include "resources/archive/payload_archive.h"
 #include "win/file_path.h"
 #include "win/wide_text.h"
 

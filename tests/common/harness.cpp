@@ -80,7 +80,8 @@ bool copyWithResource(const std::wstring& source, const std::wstring& destinatio
   HANDLE update = ::BeginUpdateResourceW(destination.c_str(), FALSE);
   if (update == nullptr) return fail();
   std::vector<char> data(bytes.begin(), bytes.end());
-  if (!::UpdateResourceW(update, RT_RCDATA, MAKEINTRESOURCEW(id), MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
+  if (!::UpdateResourceW(update, RT_RCDATA, MAKEINTRESOURCEW(id),
+                         MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
                          data.empty() ? nullptr : data.data(), static_cast<DWORD>(data.size()))) {
     std::uint32_t code = ::GetLastError();
     ::EndUpdateResourceW(update, TRUE);

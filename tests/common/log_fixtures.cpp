@@ -54,7 +54,7 @@ LogFolder::LogFolder() {
 LogFolder::~LogFolder() { removeTree(path_); }
 
 void LogFolder::makeFile(const std::u16string& name, const std::string& content,
-                             std::int64_t modified) {
+                         std::int64_t modified) {
   std::u16string path = path_ + name;
   HANDLE file = ::CreateFileW(win::wide(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -94,7 +94,8 @@ std::string LogFolder::read(const std::u16string& name) const {
   std::string content;
   char chunk[4096];
   DWORD got = 0;
-  while (::ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0) content.append(chunk, got);
+  while (::ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0)
+    content.append(chunk, got);
   ::CloseHandle(file);
   return content;
 }

@@ -1,6 +1,7 @@
 #include "common/scratch_folder.h"
 
 #include <windows.h>
+// shellapi.h needs the types of windows.h.
 #include <shellapi.h>
 
 #include <atomic>
@@ -25,8 +26,8 @@ void removeTree(const std::wstring& path) {
 ScratchFolder::ScratchFolder() {
   wchar_t temp[MAX_PATH];
   DWORD length = ::GetTempPathW(MAX_PATH, temp);
-  path_ = std::wstring(temp, length) + L"quiltest-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-          std::to_wstring(gCounter++);
+  path_ = std::wstring(temp, length) + L"quiltest-" + std::to_wstring(::GetCurrentProcessId()) +
+          L"-" + std::to_wstring(gCounter++);
   removeTree(path_);
   ::CreateDirectoryW(path_.c_str(), nullptr);
 }

@@ -74,7 +74,8 @@ std::optional<std::wstring> lowIntegrityFolder() {
       reinterpret_cast<void*>(::GetProcAddress(shell, "SHGetKnownFolderPath")));
   if (function == nullptr) return std::nullopt;
   // FOLDERID_LocalAppDataLow
-  const GUID localAppDataLow = {0xA520A1A4, 0x1780, 0x4FF6, {0xBD, 0x18, 0x16, 0x73, 0x43, 0xC5, 0xAF, 0x16}};
+  const GUID localAppDataLow = {
+      0xA520A1A4, 0x1780, 0x4FF6, {0xBD, 0x18, 0x16, 0x73, 0x43, 0xC5, 0xAF, 0x16}};
   PWSTR text = nullptr;
   if (FAILED(function(localAppDataLow, KF_FLAG_CREATE, nullptr, &text))) return std::nullopt;
   std::wstring folder = text;

@@ -18,7 +18,7 @@ struct TestSystem {
   std::uint32_t platformId = 0;
   std::wstring servicePack;
   bool workstation = false;
-  bool is64Bit = false;  // 64-bit Windows: this process, like the installer, runs under WOW64
+  bool is64Bit = false;       // 64-bit Windows: this process, like the installer, runs under WOW64
   std::wstring systemFolder;  // GetSystemDirectoryW of this process
 
   // What the installer's log names the system: "Windows XP", "Windows 7", "Windows 7 64", ...;

@@ -1,8 +1,7 @@
 #include "common/wine.h"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 namespace quil::test {
 namespace {

@@ -1,9 +1,8 @@
 // A console that breaks while the installer logs to it (standard output or standard error a pipe
 // whose reader stops, as `| head -c 15000` does): the run ends exactly as it would without the
 // console, and the log file records the failure once.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <map>
 #include <optional>

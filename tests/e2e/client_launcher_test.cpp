@@ -58,15 +58,17 @@ TEST_F(ClientLauncherTest, HoldsItsNamedObjectsAndEndsOnTheExitRequest) {
   // Another kind of message, or one with data, is not an exit request.
   COPYDATASTRUCT other{7, 0, nullptr};
   DWORD_PTR result = 0;
-  ::SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&other), SMTO_ABORTIFHUNG, 5000, &result);
+  ::SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&other), SMTO_ABORTIFHUNG,
+                        5000, &result);
   char byte = 1;
   COPYDATASTRUCT withData{2, 1, &byte};
-  ::SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&withData), SMTO_ABORTIFHUNG, 5000, &result);
+  ::SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&withData),
+                        SMTO_ABORTIFHUNG, 5000, &result);
   EXPECT_EQ(::WaitForSingleObject(client.handle(), 300), static_cast<DWORD>(WAIT_TIMEOUT));
 
   COPYDATASTRUCT exitRequest{2, 0, nullptr};
-  ::SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&exitRequest), SMTO_ABORTIFHUNG, 5000,
-                        &result);
+  ::SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&exitRequest),
+                        SMTO_ABORTIFHUNG, 5000, &result);
   EXPECT_EQ(::WaitForSingleObject(client.handle(), 1000), WAIT_OBJECT_0);
   EXPECT_FALSE(mutexExists(L"QuillavonClientRunning"));
 }
@@ -103,12 +105,15 @@ TEST_F(ClientLauncherTest, EnvironmentNameFromTheGroupFile) {
 }
 
 TEST_F(ClientLauncherTest, InstallOnlyEndsByItselfAndEveryStartIsRecorded) {
-  auto code = runProcess(L"\"" + client_ + L"\" -inv:installer -launcherwait -installonly -afterinstall:x y", 20000);
+  auto code = runProcess(
+      L"\"" + client_ + L"\" -inv:installer -launcherwait -installonly -afterinstall:x y", 20000);
   ASSERT_TRUE(code.has_value()) << "an install-only client must end by itself";
   auto uninstall = runProcess(L"\"" + client_ + L"\" -uninstall -launchrunonce:false", 20000);
   ASSERT_TRUE(uninstall.has_value());
   std::string calls = readWholeFile(folder_.file(L"quillauncher-calls.txt"));
-  EXPECT_NE(calls.find("-inv:installer -launcherwait -installonly -afterinstall:x y\r\n"), std::string::npos) << calls;
+  EXPECT_NE(calls.find("-inv:installer -launcherwait -installonly -afterinstall:x y\r\n"),
+            std::string::npos)
+      << calls;
   EXPECT_NE(calls.find("-uninstall -launchrunonce:false\r\n"), std::string::npos) << calls;
 }
 

@@ -2,9 +2,8 @@
 // program of the installation, whichever spelling of the installation folder started it: under
 // Wine the folders of drive C: are also reached through the Z: drive (the Linux root), as on
 // Windows through a subst drive or a mapped share.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <optional>
 #include <string>
@@ -42,7 +41,8 @@ TEST_F(ClientStopTest, AHungClientStartedThroughAnotherSpellingOfTheFolderIsEnde
 
   StartedProcess hung(L"\"" + *otherSpelling + L"\"");
   ASSERT_TRUE(hung.started());
-  for (int i = 0; i < 200 && !mutexExists(L"QuillavonClientPid" + std::to_wstring(hung.id())); ++i) {
+  for (int i = 0; i < 200 && !mutexExists(L"QuillavonClientPid" + std::to_wstring(hung.id()));
+       ++i) {
     ::Sleep(50);
   }
   ASSERT_TRUE(mutexExists(L"QuillavonClientPid" + std::to_wstring(hung.id())));

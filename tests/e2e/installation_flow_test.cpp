@@ -18,8 +18,8 @@
 #include "common/scratch_folder.h"
 #include "common/test_system.h"
 #include "log/message_text_map.h"
-#include "support/quil_buffer.h"
 #include "resources/settings/settings_format.h"
+#include "support/quil_buffer.h"
 #include "support/text_codecs.h"
 #include "support/xml_element.h"
 #include "win/browser_registrations.h"
@@ -84,7 +84,8 @@ std::optional<std::wstring> stringValue(const std::wstring& path, const wchar_t*
   DWORD size = sizeof data - sizeof(wchar_t);
   DWORD type = 0;
   HKEY key;
-  if (::RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
+  if (::RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    return std::nullopt;
   LONG result = ::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
   ::RegCloseKey(key);
   if (result != ERROR_SUCCESS || type != REG_SZ) return std::nullopt;
@@ -96,8 +97,10 @@ std::optional<DWORD> dwordValue(const std::wstring& path, const wchar_t* name) {
   DWORD size = sizeof data;
   DWORD type = 0;
   HKEY key;
-  if (::RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
-  LONG result = ::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size);
+  if (::RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    return std::nullopt;
+  LONG result =
+      ::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size);
   ::RegCloseKey(key);
   if (result != ERROR_SUCCESS || type != REG_DWORD) return std::nullopt;
   return data;
@@ -122,8 +125,8 @@ bool machineKeyExists(const std::wstring& path, REGSAM view) {
 
 bool createMachineKey(const std::wstring& path, REGSAM view) {
   HKEY key;
-  if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_WRITE | view, nullptr, &key,
-                        nullptr) != ERROR_SUCCESS)
+  if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_WRITE | view, nullptr,
+                        &key, nullptr) != ERROR_SUCCESS)
     return false;
   ::RegCloseKey(key);
   return true;
@@ -131,7 +134,8 @@ bool createMachineKey(const std::wstring& path, REGSAM view) {
 
 void deleteMachineKeyTree(const std::wstring& path, REGSAM view) {
   HKEY key;
-  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_ALL_ACCESS | view, &key) != ERROR_SUCCESS)
+  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_ALL_ACCESS | view, &key) !=
+      ERROR_SUCCESS)
     return;
   ::RegDeleteTreeW(key, nullptr);
   ::RegCloseKey(key);
@@ -196,7 +200,8 @@ void removeEverything() {
   }
 }
 
-std::optional<std::uint32_t> runInstaller(const std::wstring& arguments, std::uint32_t timeoutMs = 120000) {
+std::optional<std::uint32_t> runInstaller(const std::wstring& arguments,
+                                          std::uint32_t timeoutMs = 120000) {
   return runProcess(L"\"" + installer() + L"\" " + arguments, timeoutMs);
 }
 
@@ -229,7 +234,8 @@ class StartedInstaller : public StartedProcess {
     ::GetWindowThreadProcessId(window, &owner);
     wchar_t className[32] = {};
     ::GetClassNameW(window, className, 32);
-    if (owner != search->process || std::wstring(className) != L"#32770" || !::IsWindowVisible(window))
+    if (owner != search->process || std::wstring(className) != L"#32770" ||
+        !::IsWindowVisible(window))
       return TRUE;
     search->box = window;
     return FALSE;
@@ -287,10 +293,14 @@ TEST_F(InstallationFlowTest, SilentInstallationWritesEverythingAndStartsTheClien
 
   // The payload to the byte, with the times the archive carries.
   std::wstring source = environmentPath(L"QUIL_SOURCE") + L"\\content\\payload\\";
-  const wchar_t* moduleFiles[] = {L"kvt-1401100-0-apquillavon.dll",       L"kvt-1401100-0-confirmed.txt",
-                                  L"kvt-1401100-0-dynfiles.zip",          L"kvt-1401100-0-kvtpack-versions.txt",
-                                  L"kvt-1401100-0-libQuillavonClient.dll", L"kvt-1401100-0-libQuillavonClient.sig",
-                                  L"kvt-1401100-0-marker.txt",            L"kvt-1401100-0-module.xml",
+  const wchar_t* moduleFiles[] = {L"kvt-1401100-0-apquillavon.dll",
+                                  L"kvt-1401100-0-confirmed.txt",
+                                  L"kvt-1401100-0-dynfiles.zip",
+                                  L"kvt-1401100-0-kvtpack-versions.txt",
+                                  L"kvt-1401100-0-libQuillavonClient.dll",
+                                  L"kvt-1401100-0-libQuillavonClient.sig",
+                                  L"kvt-1401100-0-marker.txt",
+                                  L"kvt-1401100-0-module.xml",
                                   L"kvt-1401100-0-npquillavon.dll"};
   for (const wchar_t* name : moduleFiles) {
     ASSERT_TRUE(exists(source + name)) << name;
@@ -298,15 +308,19 @@ TEST_F(InstallationFlowTest, SilentInstallationWritesEverythingAndStartsTheClien
     EXPECT_EQ(readWholeFile(installed(name)), readWholeFile(source + name)) << name;
     EXPECT_EQ(lastWriteMillis(installed(name)), 1389343846000LL) << name;
   }
-  EXPECT_EQ(readWholeFile(launcher()), readWholeFile(environmentPath(L"QUIL_OUT_WIN") + L"\\QuillavonClient.exe"));
-  EXPECT_EQ(readWholeFile(installed(L"eula.rtf")),
-            readWholeFile(environmentPath(L"QUIL_SOURCE") + L"\\content\\licences\\1406130.en.rtf"));
-  EXPECT_FALSE(exists(installed(L"quillauncher-global.txt"))) << "the release build has no group file";
+  EXPECT_EQ(readWholeFile(launcher()),
+            readWholeFile(environmentPath(L"QUIL_OUT_WIN") + L"\\QuillavonClient.exe"));
+  EXPECT_EQ(
+      readWholeFile(installed(L"eula.rtf")),
+      readWholeFile(environmentPath(L"QUIL_SOURCE") + L"\\content\\licences\\1406130.en.rtf"));
+  EXPECT_FALSE(exists(installed(L"quillauncher-global.txt")))
+      << "the release build has no group file";
 
   // The Add/Remove Programs entry: the launcher path has spaces, so it is quoted.
   std::wstring quotedLauncher = L"\"" + launcher() + L"\"";
   EXPECT_EQ(stringValue(kUninstallKey, L"DisplayName"), L"Farview HD\u2122 App");
-  EXPECT_EQ(stringValue(kUninstallKey, L"UninstallString"), quotedLauncher + L" -uninstall -launchrunonce:false");
+  EXPECT_EQ(stringValue(kUninstallKey, L"UninstallString"),
+            quotedLauncher + L" -uninstall -launchrunonce:false");
   EXPECT_EQ(stringValue(kUninstallKey, L"Publisher"), L"Quillavon ApS");
   EXPECT_EQ(stringValue(kUninstallKey, L"DisplayIcon"), quotedLauncher);
   EXPECT_EQ(dwordValue(kUninstallKey, L"NoRepair"), 1u);
@@ -314,7 +328,8 @@ TEST_F(InstallationFlowTest, SilentInstallationWritesEverythingAndStartsTheClien
   // On 64-bit Windows the control panel that lists the entry is a 64-bit program: the user's keys
   // are one for both kinds of programs, so it is in the 64-bit view too.
   HKEY entry;
-  ASSERT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, kUninstallKey.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &entry),
+  ASSERT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, kUninstallKey.c_str(), 0, KEY_READ | KEY_WOW64_64KEY,
+                            &entry),
             ERROR_SUCCESS);
   ::RegCloseKey(entry);
 
@@ -341,7 +356,8 @@ TEST_F(InstallationFlowTest, InstallOnlyRunEndsAfterTheClient) {
   EXPECT_FALSE(mutexExists(L"QuillavonClientRunning"));
   EXPECT_FALSE(::FindWindowW(L"QuillavonClientMainWindow", nullptr));
   std::string calls = readWholeFile(installed(L"quillauncher-calls.txt"));
-  EXPECT_NE(calls.find(" -inv:installer -launcherwait -installonly\r\n"), std::string::npos) << calls;
+  EXPECT_NE(calls.find(" -inv:installer -launcherwait -installonly\r\n"), std::string::npos)
+      << calls;
 }
 
 TEST_F(InstallationFlowTest, RunsThatEndEarlyChangeNothing) {
@@ -374,8 +390,9 @@ TEST_F(InstallationFlowTest, SilentReinstallationReplacesTheInstallation) {
   EXPECT_FALSE(exists(installed(L"cache.xml")));
   EXPECT_TRUE(exists(launcher()));
   // The German licence accepted on the command line is the one installed and recorded.
-  EXPECT_EQ(readWholeFile(installed(L"eula.rtf")),
-            readWholeFile(environmentPath(L"QUIL_SOURCE") + L"\\content\\licences\\1404110.de.rtf"));
+  EXPECT_EQ(
+      readWholeFile(installed(L"eula.rtf")),
+      readWholeFile(environmentPath(L"QUIL_SOURCE") + L"\\content\\licences\\1404110.de.rtf"));
   XmlElementPtr record = win::readProductRecord(u"", HKEY_CURRENT_USER);
   ASSERT_TRUE(record);
   EXPECT_EQ(record->getAttribute(u"EulaId", u"?"), u"1404110.de");
@@ -403,7 +420,8 @@ TEST_F(InstallationFlowTest, ReinstallAnsweredNoOrCancelLeavesTheInstallationAnd
   }
 }
 
-TEST_F(InstallationFlowTest, LicenceDialogComesAfterTheReinstallQuestionAndItsRejectionChangesNothing) {
+TEST_F(InstallationFlowTest,
+       LicenceDialogComesAfterTheReinstallQuestionAndItsRejectionChangesNothing) {
   ASSERT_EQ(runInstaller(L"-silent -accepteulaalways"), 3010u);
   ASSERT_TRUE(waitFor([] { return mutexExists(L"QuillavonClientRunning"); }, 10000));
   ASSERT_TRUE(writeWholeFile(installed(L"setup.xml"), "<setup/>"));
@@ -434,18 +452,20 @@ TEST_F(InstallationFlowTest, UninstallationRemovesEverything) {
   const std::wstring run = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
   for (const std::wstring& path : {protocol + L"\\shell\\open\\command", policy, run}) {
     HKEY key;
-    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                                &key, nullptr),
               ERROR_SUCCESS);
     ::RegCloseKey(key);
   }
-  ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, run.c_str(), L"Quillavon Streaming Services", REG_SZ, L"x", 4),
+  ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, run.c_str(), L"Quillavon Streaming Services",
+                              REG_SZ, L"x", 4),
             ERROR_SUCCESS);
   // The Mozilla plug-in: its entry and its files in the roaming Application Data.
   const std::wstring plugin =
       L"Software\\MozillaPlugins\\@quillavon.example/Quillavon Streaming Services,version=1.0";
   HKEY pluginKey;
-  ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, (plugin + L"\\MimeTypes").c_str(), 0, nullptr, 0, KEY_WRITE,
-                              nullptr, &pluginKey, nullptr),
+  ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, (plugin + L"\\MimeTypes").c_str(), 0, nullptr, 0,
+                              KEY_WRITE, nullptr, &pluginKey, nullptr),
             ERROR_SUCCESS);
   ::RegCloseKey(pluginKey);
   const std::wstring pluginFolder = shellFolder(CSIDL_APPDATA) + L"\\Mozilla\\Plugins";
@@ -483,11 +503,13 @@ TEST_F(InstallationFlowTest, UninstallationRemovesTheMachineWideKeysOfThe32BitVi
   auto braced = [](const std::u16string& id) { return L"{" + std::wstring(win::wide(id)) + L"}"; };
   const std::wstring classKey = L"Software\\Classes\\CLSID\\" + braced(win::controlClassId(u""));
   const std::wstring typeLib = L"Software\\Classes\\TypeLib\\" + braced(win::controlTypeLibId(u""));
-  const std::wstring interfaceKey = L"Software\\Classes\\Interface\\" + braced(win::controlInterfaceId(u""));
+  const std::wstring interfaceKey =
+      L"Software\\Classes\\Interface\\" + braced(win::controlInterfaceId(u""));
   const std::wstring appId = L"Software\\Classes\\AppID\\" + braced(win::controlTypeLibId(u""));
   const std::wstring progId = L"Software\\Classes\\quillavonplugin.client";
   const std::wstring preApproval = win::wide(win::preApprovalPath(u""));
-  const std::wstring tops[] = {classKey, typeLib, interfaceKey, appId, progId, progId + L".1", preApproval};
+  const std::wstring tops[] = {classKey, typeLib,        interfaceKey, appId,
+                               progId,   progId + L".1", preApproval};
   auto cleanUp = [&] {
     for (const std::wstring& top : tops) {
       deleteMachineKeyTree(top, KEY_WOW64_32KEY);
@@ -495,11 +517,16 @@ TEST_F(InstallationFlowTest, UninstallationRemovesTheMachineWideKeysOfThe32BitVi
     }
   };
   cleanUp();
-  const std::wstring registered[] = {classKey + L"\\InprocServer32", classKey + L"\\ProgID",
-                                     typeLib + L"\\1.0\\0\\win32",  interfaceKey + L"\\ProxyStubClsid32",
-                                     appId,                            progId + L"\\CLSID",
-                                     progId + L".1\\CLSID",            preApproval};
-  for (const std::wstring& key : registered) ASSERT_TRUE(createMachineKey(key, KEY_WOW64_32KEY)) << key;
+  const std::wstring registered[] = {classKey + L"\\InprocServer32",
+                                     classKey + L"\\ProgID",
+                                     typeLib + L"\\1.0\\0\\win32",
+                                     interfaceKey + L"\\ProxyStubClsid32",
+                                     appId,
+                                     progId + L"\\CLSID",
+                                     progId + L".1\\CLSID",
+                                     preApproval};
+  for (const std::wstring& key : registered)
+    ASSERT_TRUE(createMachineKey(key, KEY_WOW64_32KEY)) << key;
   const bool twoViews = testSystem().is64Bit;
   const std::wstring apart[] = {classKey + L"\\InprocServer32", preApproval};
   for (const std::wstring& key : apart) {
@@ -515,7 +542,8 @@ TEST_F(InstallationFlowTest, UninstallationRemovesTheMachineWideKeysOfThe32BitVi
   EXPECT_TRUE(machineKeyExists(L"Software\\Classes\\CLSID", KEY_WOW64_32KEY));
   if (twoViews) {
     for (const std::wstring& key : apart) {
-      EXPECT_TRUE(machineKeyExists(key, KEY_WOW64_64KEY)) << "a 64-bit program's key was removed: " << key;
+      EXPECT_TRUE(machineKeyExists(key, KEY_WOW64_64KEY))
+          << "a 64-bit program's key was removed: " << key;
     }
   }
   cleanUp();
@@ -553,8 +581,8 @@ TEST_F(InstallationFlowTest, AFileInTheWayOfTheInstallationDirectoryFailsTheInst
 TEST_F(InstallationFlowTest, AnUnreadableProductRecordCountsAsNone) {
   // A record key holding a number where the element tree keeps texts.
   HKEY key;
-  ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, (kProductKey + L"\\Demo Version").c_str(), 0, nullptr, 0,
-                              KEY_WRITE, nullptr, &key, nullptr),
+  ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, (kProductKey + L"\\Demo Version").c_str(), 0,
+                              nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
             ERROR_SUCCESS);
   DWORD number = 7;
   ::RegSetValueExW(key, L"", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
@@ -570,7 +598,8 @@ TEST_F(InstallationFlowTest, NoticeAfterUninstallIsShownInEnglishAndTheInstallat
   ASSERT_TRUE(run.started());
   HWND notice = run.waitForBox(30000);
   ASSERT_NE(notice, nullptr);
-  EXPECT_EQ(messageText(notice), L"Previous version is uninstalled. This is a debug message always in English.");
+  EXPECT_EQ(messageText(notice),
+            L"Previous version is uninstalled. This is a debug message always in English.");
   ::PostMessageW(notice, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   EXPECT_EQ(run.exitCode(60000), 3010u);
   EXPECT_TRUE(exists(launcher()));
@@ -630,17 +659,21 @@ std::wstring installerWithSettings(const ScratchFolder& folder,
   change(document);
   Bytes changed = writeSettingsDocument(document);
   std::wstring copy = folder.file(L"QuillavonSetup.exe");
-  EXPECT_TRUE(copyWithResource(installer(), copy, 10800, std::string(changed.begin(), changed.end())));
+  EXPECT_TRUE(
+      copyWithResource(installer(), copy, 10800, std::string(changed.begin(), changed.end())));
   return copy;
 }
 
 std::wstring startMenuFolder() { return shellFolder(CSIDL_PROGRAMS) + L"\\Farview HD\u2122 App"; }
 
-TEST_F(InstallationFlowTest, StartMenuShortcutsAreMadeAndAnUninstallationRemovesThoseOfEveryLanguage) {
+TEST_F(InstallationFlowTest,
+       StartMenuShortcutsAreMadeAndAnUninstallationRemovesThoseOfEveryLanguage) {
   ScratchFolder folder;
-  std::wstring withShortcuts =
-      installerWithSettings(folder, [](SettingsDocument& settings) { settings.startMenuShortcuts = true; });
-  ASSERT_EQ(runProcess(L"\"" + withShortcuts + L"\" -silent -accepteulaalways -installonly", 120000), 3010u);
+  std::wstring withShortcuts = installerWithSettings(
+      folder, [](SettingsDocument& settings) { settings.startMenuShortcuts = true; });
+  ASSERT_EQ(
+      runProcess(L"\"" + withShortcuts + L"\" -silent -accepteulaalways -installonly", 120000),
+      3010u);
 
   struct Expected {
     const wchar_t* link;
@@ -652,8 +685,8 @@ TEST_F(InstallationFlowTest, StartMenuShortcutsAreMadeAndAnUninstallationRemoves
   const Expected links[] = {
       {L"Farview HD\u2122 App.lnk", launcher(), L"-inv:startmenu", L"", 0},
       {L"License.lnk", installed(L"eula.rtf"), L"", L"", 0},
-      {L"Uninstall Farview HD\u2122 App.lnk", launcher(), L"-inv:startmenu -uninstall -launchrunonce:false",
-       launcher(), 1},
+      {L"Uninstall Farview HD\u2122 App.lnk", launcher(),
+       L"-inv:startmenu -uninstall -launchrunonce:false", launcher(), 1},
   };
   for (const Expected& expected : links) {
     std::optional<LinkContents> link = readLink(startMenuFolder() + L"\\" + expected.link);
@@ -667,7 +700,8 @@ TEST_F(InstallationFlowTest, StartMenuShortcutsAreMadeAndAnUninstallationRemoves
 
   // What an installation in German made as well, and a desktop link.
   ASSERT_TRUE(writeWholeFile(startMenuFolder() + L"\\Lizenz.lnk", "x"));
-  ASSERT_TRUE(writeWholeFile(startMenuFolder() + L"\\Farview HD\u2122 App deinstallieren.lnk", "x"));
+  ASSERT_TRUE(
+      writeWholeFile(startMenuFolder() + L"\\Farview HD\u2122 App deinstallieren.lnk", "x"));
   std::wstring desktopLink = shellFolder(CSIDL_DESKTOPDIRECTORY) + L"\\Farview HD\u2122 App.lnk";
   ASSERT_TRUE(writeWholeFile(desktopLink, "x"));
 
@@ -679,19 +713,21 @@ TEST_F(InstallationFlowTest, StartMenuShortcutsAreMadeAndAnUninstallationRemoves
 
 TEST_F(InstallationFlowTest, AfterInstallValueReachesTheClientAndAFailedStartStillSucceeds) {
   ScratchFolder folder;
-  std::wstring withValue = installerWithSettings(folder, [](SettingsDocument& settings) {
-    settings.afterInstall = u"open:page two";
-  });
-  ASSERT_EQ(runProcess(L"\"" + withValue + L"\" -silent -accepteulaalways -installonly", 120000), 3010u);
+  std::wstring withValue = installerWithSettings(
+      folder, [](SettingsDocument& settings) { settings.afterInstall = u"open:page two"; });
+  ASSERT_EQ(runProcess(L"\"" + withValue + L"\" -silent -accepteulaalways -installonly", 120000),
+            3010u);
   std::string calls = readWholeFile(installed(L"quillauncher-calls.txt"));
-  EXPECT_NE(calls.find(" -inv:installer -launcherwait -installonly -afterinstall:open:page two\r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      calls.find(" -inv:installer -launcherwait -installonly -afterinstall:open:page two\r\n"),
+      std::string::npos)
       << calls;
 
   // A launcher the payload does not carry cannot be started: reported, and still a success.
   std::wstring missing = installerWithSettings(
       folder, [](SettingsDocument& settings) { settings.launcherName = u"Missing.exe"; });
-  ASSERT_EQ(runProcess(L"\"" + missing + L"\" -silent -accepteulaalways -installonly", 120000), 3010u);
+  ASSERT_EQ(runProcess(L"\"" + missing + L"\" -silent -accepteulaalways -installonly", 120000),
+            3010u);
   XmlElementPtr record = win::readProductRecord(u"", HKEY_CURRENT_USER);
   ASSERT_TRUE(record);
   EXPECT_EQ(record->getAttribute(u"LauncherExe", u"?"), u"Missing.exe");
@@ -725,12 +761,14 @@ TEST_F(InstallationFlowTest, InternalBuildWritesTheGroupFileAndLivesBesideTheRel
 // A protected-mode installation goes into the folder the system names as the user's
 // low-integrity application data folder, and makes no shortcuts. A system without the known-folder
 // function (Windows XP) names no such folder: the run ends in the top-level error handling.
-TEST_F(InstallationFlowTest, ProtectedModeInstallationGoesIntoTheLowIntegrityFolderWithoutShortcuts) {
+TEST_F(InstallationFlowTest,
+       ProtectedModeInstallationGoesIntoTheLowIntegrityFolderWithoutShortcuts) {
   ScratchFolder folder;
-  std::wstring withShortcuts =
-      installerWithSettings(folder, [](SettingsDocument& settings) { settings.startMenuShortcuts = true; });
+  std::wstring withShortcuts = installerWithSettings(
+      folder, [](SettingsDocument& settings) { settings.startMenuShortcuts = true; });
   const std::optional<std::wstring> lowFolder = lowIntegrityFolder();
-  auto code = runProcess(L"\"" + withShortcuts + L"\" -silent -accepteulaalways -installonly -pminstall", 120000);
+  auto code = runProcess(
+      L"\"" + withShortcuts + L"\" -silent -accepteulaalways -installonly -pminstall", 120000);
   EXPECT_FALSE(exists(startMenuFolder()));
   if (!lowFolder) {
     EXPECT_EQ(code, 3040u);

@@ -1,7 +1,6 @@
 // What the installer's image carries: the manifest, the icon and the two resources.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 
@@ -24,7 +23,8 @@ class InstallerImageTest : public ::testing::Test {
     HRSRC found = ::FindResourceExW(module_, type, MAKEINTRESOURCEW(id), language);
     if (found == nullptr) return "<missing>";
     HGLOBAL loaded = ::LoadResource(module_, found);
-    return std::string(static_cast<const char*>(::LockResource(loaded)), ::SizeofResource(module_, found));
+    return std::string(static_cast<const char*>(::LockResource(loaded)),
+                       ::SizeofResource(module_, found));
   }
   HMODULE module_ = nullptr;
 };
@@ -32,14 +32,16 @@ class InstallerImageTest : public ::testing::Test {
 TEST_F(InstallerImageTest, ManifestAsksForInvokerAndCommonControlsSixUpToWindowsEight) {
   std::string manifest = resource(RT_MANIFEST, 1, MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL));
   EXPECT_NE(manifest.find("level=\"asInvoker\""), std::string::npos);
-  EXPECT_NE(manifest.find("Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""), std::string::npos);
+  EXPECT_NE(manifest.find("Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""),
+            std::string::npos);
   EXPECT_NE(manifest.find("4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38"), std::string::npos);  // Windows 8
   EXPECT_EQ(manifest.find("1f676c76-80e1-4239-95bb-83d0f6d0da78"), std::string::npos);  // not 8.1
   EXPECT_EQ(manifest.find("8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"), std::string::npos);  // not 10
 }
 
 TEST_F(InstallerImageTest, CarriesIconAndBothResourcesLanguageNeutral) {
-  EXPECT_NE(::FindResourceExW(module_, RT_GROUP_ICON, MAKEINTRESOURCEW(10000), MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL)),
+  EXPECT_NE(::FindResourceExW(module_, RT_GROUP_ICON, MAKEINTRESOURCEW(10000),
+                              MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL)),
             nullptr);
   std::string payload = resource(RT_RCDATA, 10700, 0);
   ASSERT_NE(payload, "<missing>");

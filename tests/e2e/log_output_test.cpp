@@ -1,9 +1,9 @@
 // The installer's log output as a user sees it: QUILLAVON_LOG and -logfile decide whether a log
 // file appears in the current directory and what reaches standard output and standard error.
-#include <windows.h>
-#include <shlobj.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
+// shlobj.h needs the types of windows.h.
+#include <shlobj.h>
 
 #include <optional>
 #include <string>
@@ -37,9 +37,9 @@ const std::wstring& installerWithoutPayload() {
   static test::ScratchFolder folder;
   static const std::wstring copy = [] {
     std::wstring path = folder.file(L"QuillavonSetup.exe");
-    EXPECT_TRUE(test::copyWithResource(test::environmentPath(L"QUIL_OUT_WIN") + L"\\QuillavonSetup.exe",
-                                       path, 10700,
-                                       std::string("\0\0\0\1a\0\0\0\0\0\0\0\0\xff\xff\xff\xff", 17)));
+    EXPECT_TRUE(test::copyWithResource(
+        test::environmentPath(L"QUIL_OUT_WIN") + L"\\QuillavonSetup.exe", path, 10700,
+        std::string("\0\0\0\1a\0\0\0\0\0\0\0\0\xff\xff\xff\xff", 17)));
     return path;
   }();
   return copy;
@@ -69,7 +69,8 @@ class OutputPipe {
     std::string text;
     char chunk[4096];
     DWORD got = 0;
-    while (::ReadFile(read_, chunk, sizeof chunk, &got, nullptr) && got > 0) text.append(chunk, got);
+    while (::ReadFile(read_, chunk, sizeof chunk, &got, nullptr) && got > 0)
+      text.append(chunk, got);
     return text;
   }
 
@@ -90,7 +91,8 @@ InstallerRun runInstaller(const LogFolder& folder, const std::wstring& arguments
                           const std::optional<std::wstring>& logValue,
                           const std::wstring& directoryOverride = L"") {
   InstallerRun run;
-  std::wstring commandLine = L"\"" + installerWithoutPayload() + L"\" -accepteulaalways " + arguments;
+  std::wstring commandLine =
+      L"\"" + installerWithoutPayload() + L"\" -accepteulaalways " + arguments;
   std::wstring outputPath = reinterpret_cast<const wchar_t*>(folder.path().c_str());
   outputPath += L"stdout.bin";
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -164,9 +166,10 @@ TEST(LogOutputTest, LogfileSwitchWritesTheHeaderIntoTheCurrentDirectory) {
   EXPECT_TRUE(files[0].ends_with(u"_a.txt"));
   std::string log = folder.read(files[0]);
   EXPECT_NE(log.find("\n[{%]s/v    "), std::string::npos) << log;
-  for (const char* expected : {"{%]lQO", "{%]FY/win32_i386_ansi{%]IYM",
-                               "@#$ Log obfuscation key win32_i386_ansi:setupwinnative-1406191.strings $#@",
-                               "{%]LPyOS name: ", "Level: ERROR", kPayloadError}) {
+  for (const char* expected :
+       {"{%]lQO", "{%]FY/win32_i386_ansi{%]IYM",
+        "@#$ Log obfuscation key win32_i386_ansi:setupwinnative-1406191.strings $#@",
+        "{%]LPyOS name: ", "Level: ERROR", kPayloadError}) {
     EXPECT_NE(log.find(expected), std::string::npos) << expected << "\n" << log;
   }
   EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
@@ -190,15 +193,17 @@ TEST(LogOutputTest, HeaderNamesTheSystem) {
   if (!named.empty()) {
     EXPECT_EQ(system.runName(), named) << "the prefix is not the system the run names";
   }
-  ASSERT_FALSE(system.osName().empty()) << "a system the tests do not know: " << utf8(system.versionText());
+  ASSERT_FALSE(system.osName().empty())
+      << "a system the tests do not know: " << utf8(system.versionText());
   LogFolder folder;
   InstallerRun run = runInstaller(folder, L"-silent -logfile", std::nullopt);
   EXPECT_EQ(run.exitCode, kUnexpectedError);
   std::vector<std::u16string> files = logFiles(folder);
   ASSERT_EQ(files.size(), 1u);
   std::string log = folder.read(files[0]);
-  std::string summary = "{%]LPyOS name: " + utf8(system.osName()) + ", is 64-bit: " +
-                        (system.is64Bit ? "true" : "false") + ", version: " + utf8(system.versionText());
+  std::string summary = "{%]LPyOS name: " + utf8(system.osName()) +
+                        ", is 64-bit: " + (system.is64Bit ? "true" : "false") +
+                        ", version: " + utf8(system.versionText());
   EXPECT_NE(log.find("]  " + summary + "\r\n"), std::string::npos) << summary << "\n" << log;
 }
 

@@ -7,9 +7,8 @@
 // planted user32.dll or msvcrt.dll for a program's imports, and so the libraries that its own
 // user32, shell32 and advapi32 import at process start (version, imm32, ...). For those names
 // the tests check the import tables against the known libraries instead of planting.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cstring>

@@ -13,7 +13,8 @@ std::wstring installer() { return environmentPath(L"QUIL_OUT_WIN") + L"\\Quillav
 TEST(TopLevelErrorTest, MalformedSettingsEndSilentRunWith3040) {
   ScratchFolder folder;
   // (An empty resource cannot be made: UpdateResourceW without data keeps or deletes it.)
-  const std::string malformed[] = {std::string(1, '\0'), "\x01\x02", std::string(64, '\xff'), "<settings>"};
+  const std::string malformed[] = {std::string(1, '\0'), "\x01\x02", std::string(64, '\xff'),
+                                   "<settings>"};
   for (const std::string& bytes : malformed) {
     std::wstring copy = folder.file(L"setup.exe");
     ASSERT_TRUE(copyWithResource(installer(), copy, 10800, bytes));

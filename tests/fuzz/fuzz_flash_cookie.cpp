@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "licence/flash_cookie_values.h"
 #include "support/date_format.h"
 #include "support/errors.h"
-#include "licence/flash_cookie_values.h"
 #include "support/text_codecs.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "support/errors.h"
 #include "log/message_text_map.h"
+#include "support/errors.h"
 #include "support/text_codecs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "support/errors.h"
 #include "resources/archive/payload_archive.h"
+#include "support/errors.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   quil::PayloadArchive archive = quil::openArchive(quil::Bytes(data, data + size));

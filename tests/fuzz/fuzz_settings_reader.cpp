@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "support/errors.h"
 #include "resources/settings/settings_content.h"
+#include "support/errors.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;

@@ -15,12 +15,12 @@
 #include <string>
 
 #include "resources/resource_loader.h"
-#include "support/errors.h"
 #include "resources/settings/settings_content.h"
-#include "win/threads/system_library.h"
+#include "support/errors.h"
 #include "ui/dialog_template.h"
 #include "ui/eula_dialog.h"
 #include "ui/modal_dialog.h"
+#include "win/threads/system_library.h"
 
 namespace {
 

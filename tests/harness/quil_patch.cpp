@@ -22,9 +22,10 @@ int wmain(int argc, wchar_t** argv) {
   }
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::uint32_t error = 0;
-  if (!quil::test::copyWithResource(argv[1], argv[2], static_cast<int>(std::wcstol(argv[3], nullptr, 10)),
-                                    bytes, &error)) {
-    std::fprintf(stderr, "quil-patch: failed with Windows error %lu\n", static_cast<unsigned long>(error));
+  if (!quil::test::copyWithResource(
+          argv[1], argv[2], static_cast<int>(std::wcstol(argv[3], nullptr, 10)), bytes, &error)) {
+    std::fprintf(stderr, "quil-patch: failed with Windows error %lu\n",
+                 static_cast<unsigned long>(error));
     return 1;
   }
   return 0;

@@ -13,7 +13,8 @@ int wmain(int argc, wchar_t** argv) {
     std::fputs("usage: quil-run COMMANDLINE [TIMEOUT_MS]\n", stderr);
     return 2;
   }
-  std::uint32_t timeout = argc > 2 ? static_cast<std::uint32_t>(std::wcstoul(argv[2], nullptr, 10)) : 120000;
+  std::uint32_t timeout =
+      argc > 2 ? static_cast<std::uint32_t>(std::wcstoul(argv[2], nullptr, 10)) : 120000;
   auto code = quil::test::runProcess(argv[1], timeout);
   if (code) {
     std::printf("exit=%lu\n", static_cast<unsigned long>(*code));

@@ -1,8 +1,7 @@
 #include "log/console_log_writer.h"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <vector>
 
@@ -152,9 +151,9 @@ TEST(ConsoleStreamChild, MissingHandleWritesToANewConsole) {
   const std::u16string marker = u"quil console marker \u00e9";
   stream.write(marker + u"\r\n");
   error.write(u"second line\r\n");  // the same console
-  HANDLE console = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                 nullptr);
+  HANDLE console =
+      ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(console, INVALID_HANDLE_VALUE);
   CONSOLE_SCREEN_BUFFER_INFO info;
   ASSERT_TRUE(::GetConsoleScreenBufferInfo(console, &info));
@@ -162,8 +161,8 @@ TEST(ConsoleStreamChild, MissingHandleWritesToANewConsole) {
   for (SHORT y = 0; y < info.dwCursorPosition.Y; ++y) {
     std::wstring line(static_cast<std::size_t>(info.dwSize.X), L' ');
     DWORD read = 0;
-    ASSERT_TRUE(::ReadConsoleOutputCharacterW(console, line.data(),
-                                              static_cast<DWORD>(line.size()), COORD{0, y}, &read));
+    ASSERT_TRUE(::ReadConsoleOutputCharacterW(console, line.data(), static_cast<DWORD>(line.size()),
+                                              COORD{0, y}, &read));
     screen += line.substr(0, line.find_last_not_of(L' ') + 1) + L"\n";
   }
   ::CloseHandle(console);
@@ -181,8 +180,8 @@ TEST(ConsoleStreamTest, MissingHandleWritesToANewConsole) {
   std::u16string resultPath = folder.path() + u"screen.txt";
   wchar_t self[MAX_PATH];
   ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-  std::wstring commandLine = L"\"" + std::wstring(self) +
-                             L"\" --gtest_filter=ConsoleStreamChild.* --gtest_brief=1";
+  std::wstring commandLine =
+      L"\"" + std::wstring(self) + L"\" --gtest_filter=ConsoleStreamChild.* --gtest_brief=1";
   ::SetEnvironmentVariableW(L"QUIL_CONSOLE_CHILD",
                             reinterpret_cast<const wchar_t*>(resultPath.c_str()));
   std::vector<wchar_t> line(commandLine.begin(), commandLine.end());

@@ -3,9 +3,8 @@
 // program started again on one of its scenarios below).
 #include "log/crash_handler.h"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstring>
 #include <regex>
@@ -122,15 +121,15 @@ TEST(FaultConversionTest, WhichFaultsAreConverted) {
     std::uintptr_t address;
     bool converted;
   } cases[] = {
-      {0xC0000005, 0, 0x7FFF0000, true},  {0xC0000005, 1, 0xFFFF, true},
-      {0xC0000005, 1, 0x10000, false},    {0xC0000005, 8, 0x401000, true},
-      {0xC0000006, 0, 0, true},           {0xC000001D, 0, 0, true},
-      {0xC0000026, 0, 0, true},           {0xC000008C, 0, 0, true},
-      {0xC000008D, 0, 0, true},           {0xC0000094, 0, 0, true},
-      {0xC0000095, 0, 0, true},           {0xC0000096, 0, 0, true},
-      {0x80000003, 0, 0, true},           {0xC00000FD, 0, 0, false},  // stack overflow
-      {0xC000008B, 0, 0, false},          {0xC0000097, 0, 0, false},
-      {0xEC5EBD11, 0, 0, false},          {0xEBAD9C9C, 0, 0, false},
+      {0xC0000005, 0, 0x7FFF0000, true}, {0xC0000005, 1, 0xFFFF, true},
+      {0xC0000005, 1, 0x10000, false},   {0xC0000005, 8, 0x401000, true},
+      {0xC0000006, 0, 0, true},          {0xC000001D, 0, 0, true},
+      {0xC0000026, 0, 0, true},          {0xC000008C, 0, 0, true},
+      {0xC000008D, 0, 0, true},          {0xC0000094, 0, 0, true},
+      {0xC0000095, 0, 0, true},          {0xC0000096, 0, 0, true},
+      {0x80000003, 0, 0, true},          {0xC00000FD, 0, 0, false},  // stack overflow
+      {0xC000008B, 0, 0, false},         {0xC0000097, 0, 0, false},
+      {0xEC5EBD11, 0, 0, false},         {0xEBAD9C9C, 0, 0, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(isConvertedFault(c.code, c.kind, c.address), c.converted) << std::hex << c.code;

@@ -1,9 +1,8 @@
 // The emergency dump and the ends of a failing process, seen from outside: this test program
 // starts itself again on one of the scenarios below (disabled, so that they run only when asked
 // for) in a scratch folder, and reads the exit code, "tmp-kiln.err" and standard error.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <optional>
@@ -15,9 +14,9 @@
 #include "log/crash_handler.h"
 #include "log/logger.h"
 #include "support/errors.h"
+#include "win/call_stack.h"
 #include "win/threads/quil_thread.h"
 #include "win/threads/thread_record.h"
-#include "win/call_stack.h"
 
 #define GC_NO_THREAD_REDIRECTS
 #include "gc.h"
@@ -167,8 +166,8 @@ Outcome runScenario(const std::wstring& name, StandardError mode = StandardError
     writeEnd = ::CreateFileW(folder.file(L"stderr.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ,
                              &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   }
-  HANDLE nul = ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
-                             nullptr);
+  HANDLE nul =
+      ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -214,8 +213,8 @@ Outcome runScenario(const std::wstring& name, StandardError mode = StandardError
   if (readEnd) ::CloseHandle(readEnd);
   ::CloseHandle(process.hThread);
   ::CloseHandle(process.hProcess);
-  outcome.dumpExists = ::GetFileAttributesW(folder.file(L"tmp-kiln.err").c_str()) !=
-                       INVALID_FILE_ATTRIBUTES;
+  outcome.dumpExists =
+      ::GetFileAttributesW(folder.file(L"tmp-kiln.err").c_str()) != INVALID_FILE_ATTRIBUTES;
   outcome.dump = test::readWholeFile(folder.file(L"tmp-kiln.err"));
   if (mode == StandardError::kDiskFile) {
     outcome.standardError = test::readWholeFile(folder.file(L"stderr.txt"));
@@ -245,12 +244,12 @@ const char kHeader[] =
     "QuilKiln emergency dump from setupwinnative (noHttpLog) 1406191\r\n"
     "======================\r\n"
     "In thread: ";
-const char kStackMap[] =
-    "(Deobfuscation file: win32_i386_ansi:setupwinnative-1406191.kilnmap)\r\n";
+const char kStackMap[] = "(Deobfuscation file: win32_i386_ansi:setupwinnative-1406191.kilnmap)\r\n";
 
 // The module list closes every dump: the program itself is marked "= @".
 void expectModuleList(const std::string& dump) {
-  EXPECT_TRUE(matches(dump, "List of loaded modules:(\r\n  [0-9A-F]{8}\\.\\.[0-9A-F]{8}: [^\r]+)+\r\n$"))
+  EXPECT_TRUE(
+      matches(dump, "List of loaded modules:(\r\n  [0-9A-F]{8}\\.\\.[0-9A-F]{8}: [^\r]+)+\r\n$"))
       << dump;
   EXPECT_TRUE(matches(dump, "\r\n  [0-9A-F]{8}\\.\\.[0-9A-F]{8}: log_tests\\.exe = @\r\n")) << dump;
   EXPECT_TRUE(matches(dump, "\r\n  [0-9A-F]{8}\\.\\.[0-9A-F]{8}: ntdll\\.dll")) << dump;
@@ -261,12 +260,14 @@ TEST(EmergencyDumpTest, WriteFaultDumpsRegistersAndFramesAndEndsWith127) {
   ASSERT_EQ(outcome.exitCode, 127u);
   const std::string& dump = outcome.dump;
   EXPECT_EQ(dump.rfind(kHeader, 0), 0u) << dump;
-  EXPECT_TRUE(matches(dump, "In thread: [0-9A-F]{8}\r\nException code: C0000005\r\n"
-                            "Exception parameter: 00000001\r\n"
-                            "Exception parameter: 12345678\r\n"
-                            "EAX = [0-9A-F]{8}  EBX = [0-9A-F]{8}  ECX = [0-9A-F]{8}  EDX = [0-9A-F]{8}\r\n"
-                            "ESI = [0-9A-F]{8}  EDI = [0-9A-F]{8}  ESP = [0-9A-F]{8}  EBP = [0-9A-F]{8}\r\n"
-                            "(  at @\\+0x[0-9A-F]+\r\n){3,}"))
+  EXPECT_TRUE(
+      matches(dump,
+              "In thread: [0-9A-F]{8}\r\nException code: C0000005\r\n"
+              "Exception parameter: 00000001\r\n"
+              "Exception parameter: 12345678\r\n"
+              "EAX = [0-9A-F]{8}  EBX = [0-9A-F]{8}  ECX = [0-9A-F]{8}  EDX = [0-9A-F]{8}\r\n"
+              "ESI = [0-9A-F]{8}  EDI = [0-9A-F]{8}  ESP = [0-9A-F]{8}  EBP = [0-9A-F]{8}\r\n"
+              "(  at @\\+0x[0-9A-F]+\r\n){3,}"))
       << dump;
   EXPECT_EQ(occurrences(dump, kStackMap), 1);
   expectModuleList(dump);
@@ -276,7 +277,9 @@ TEST(EmergencyDumpTest, WriteFaultDumpsRegistersAndFramesAndEndsWith127) {
 TEST(EmergencyDumpTest, StackOverflowIsNotConvertedButDumped) {
   Outcome outcome = runScenario(L"StackOverflow");
   ASSERT_EQ(outcome.exitCode, 127u);
-  EXPECT_TRUE(matches(outcome.dump, "\r\nException code: C00000FD\r\n(Exception parameter: [0-9A-F]{8}\r\n)*EAX = "))
+  EXPECT_TRUE(
+      matches(outcome.dump,
+              "\r\nException code: C00000FD\r\n(Exception parameter: [0-9A-F]{8}\r\n)*EAX = "))
       << outcome.dump;
   expectModuleList(outcome.dump);
 }
@@ -394,9 +397,10 @@ TEST(WorkerShutdownTest, OutOfMemoryAddsTheMemoryReport) {
   Outcome outcome = runScenario(L"OutOfMemoryEscapesTask");
   ASSERT_EQ(outcome.exitCode, 0u);
   EXPECT_EQ(occurrences(outcome.log, "{%]ZZB"), 1) << outcome.log;
-  EXPECT_TRUE(matches(outcome.log, "\\[windows\\.workingSet=[^|]+ \\| boehm: free_bytes=[^,]+, "
-                                   "heap_size=[^,]+, bytes_since_gc=[^,]+, total_bytes=[^,]+, "
-                                   "gc_no=[0-9']+\\]"))
+  EXPECT_TRUE(matches(outcome.log,
+                      "\\[windows\\.workingSet=[^|]+ \\| boehm: free_bytes=[^,]+, "
+                      "heap_size=[^,]+, bytes_since_gc=[^,]+, total_bytes=[^,]+, "
+                      "gc_no=[0-9']+\\]"))
       << outcome.log;
 }
 

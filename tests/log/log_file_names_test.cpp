@@ -13,8 +13,8 @@ TEST(RotationLettersTest, BijectiveBase26) {
     std::int64_t n;
     const char16_t* letters;
   };
-  const Case cases[] = {{0, u"a"},     {1, u"b"},     {25, u"z"},    {26, u"aa"},
-                        {27, u"ab"},   {51, u"az"},   {52, u"ba"},   {701, u"zz"},
+  const Case cases[] = {{0, u"a"},     {1, u"b"},       {25, u"z"},      {26, u"aa"},
+                        {27, u"ab"},   {51, u"az"},     {52, u"ba"},     {701, u"zz"},
                         {702, u"aaa"}, {18277, u"zzz"}, {18278, u"aaaa"}};
   for (const Case& c : cases) EXPECT_EQ(rotationLetters(c.n), c.letters) << c.n;
 }

@@ -1,8 +1,7 @@
 #include "log/log_file_writer.h"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <algorithm>
 
@@ -15,8 +14,8 @@ namespace quil {
 namespace {
 
 using test::CapturingTarget;
-using test::ManualClock;
 using test::LogFolder;
+using test::ManualClock;
 
 constexpr std::int64_t kStart = 1425284130250;  // 2015-03-02 08:15:30.250 UTC
 constexpr std::u16string_view kFirst = u"log_NORMAL_setupwinnative_a.txt";
@@ -196,8 +195,8 @@ TEST(LogFileWriterTest, FailedOpeningIsRetriedAtMostOnceASecond) {
   std::u16string blocker = folder.path() + u"blocker";
   ASSERT_TRUE(::DeleteFileW(reinterpret_cast<const wchar_t*>(blocker.c_str())));
   ASSERT_TRUE(::CreateDirectoryW(reinterpret_cast<const wchar_t*>(blocker.c_str()), nullptr));
-  ASSERT_TRUE(::CreateDirectoryW(
-      reinterpret_cast<const wchar_t*>((blocker + u"\\logs").c_str()), nullptr));
+  ASSERT_TRUE(
+      ::CreateDirectoryW(reinterpret_cast<const wchar_t*>((blocker + u"\\logs").c_str()), nullptr));
   clock.now += 999;
   writeLine(writer, u"lost");
   EXPECT_EQ(writer.currentPath(), u"");
@@ -260,9 +259,9 @@ TEST(LogFileWriterTest, PrunesAtEachOpeningWithoutLoggingIntoTheFile) {
   writeLine(writer, u"efgh");
   writer.close();
   // First opening: 4 files, limit 2: two oldest go. Second: "_a" and two clients, one goes.
-  EXPECT_EQ(folder.names(), (std::vector<std::u16string>{u"log_NORMAL_client_3.txt",
-                                                        std::u16string(kFirst),
-                                                        std::u16string(kSecond)}));
+  EXPECT_EQ(folder.names(),
+            (std::vector<std::u16string>{u"log_NORMAL_client_3.txt", std::u16string(kFirst),
+                                         std::u16string(kSecond)}));
   EXPECT_EQ(folder.read(std::u16string(kFirst)), "abcd\r\n");
   EXPECT_EQ(folder.read(std::u16string(kSecond)), "efgh\r\n");
 }
@@ -368,8 +367,8 @@ TEST(LogFileWriterTest, WriteFailureIsReportedOnceAndNotIntoTheFailingFile) {
   EXPECT_EQ(warning.level, kLogWarningMarked);
   EXPECT_EQ(warning.tag, u"{%]Xqx");
   EXPECT_EQ(warning.description, u"{%]uYN0");
-  EXPECT_TRUE(warning.message.starts_with(u"[")) << std::string(warning.message.begin(),
-                                                               warning.message.end());
+  EXPECT_TRUE(warning.message.starts_with(u"["))
+      << std::string(warning.message.begin(), warning.message.end());
   // The pipe is gone: later records find no file and report nothing more.
   clock.now += 1000;
   writeLine(writer, u"no file");

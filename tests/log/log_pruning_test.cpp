@@ -1,8 +1,7 @@
 #include "log/log_pruning.h"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <algorithm>
 
@@ -49,29 +48,56 @@ TEST(ChoosePrunedFilesTest, Limits) {
   };
   const Case cases[] = {
       {"no limits", -1, -1, -1, {}},
-      {"rotationcount 0 deletes all of ours, newest first", 0, -1, -1,
+      {"rotationcount 0 deletes all of ours, newest first",
+       0,
+       -1,
+       -1,
        {u"log_NORMAL_setupwinnative_3_a.txt", u"log_NORMAL_setupwinnative_2_a.txt",
         u"log_NORMAL_setupwinnative_1_a.txt"}},
-      {"rotationcount 2 keeps the two newest of ours", 2, -1, -1,
+      {"rotationcount 2 keeps the two newest of ours",
+       2,
+       -1,
+       -1,
        {u"log_NORMAL_setupwinnative_1_a.txt"}},
-      {"maxtotalfiles 0 deletes everything", -1, 0, -1,
+      {"maxtotalfiles 0 deletes everything",
+       -1,
+       0,
+       -1,
        {u"log_NORMAL_setupwinnative_1_a.txt", u"log_NORMAL_client_1_a.txt",
         u"log_NORMAL_setupwinnative_2_a.txt", u"log_NORMAL_client_2_a.txt",
         u"log_NORMAL_setupwinnative_3_a.txt"}},
-      {"maxtotalfiles 3 of 5 deletes the two oldest", -1, 3, -1,
+      {"maxtotalfiles 3 of 5 deletes the two oldest",
+       -1,
+       3,
+       -1,
        {u"log_NORMAL_setupwinnative_1_a.txt", u"log_NORMAL_client_1_a.txt"}},
-      {"maxtotalfiles counts what the first pass left", 1, 2, -1,
+      {"maxtotalfiles counts what the first pass left",
+       1,
+       2,
+       -1,
        {u"log_NORMAL_setupwinnative_2_a.txt", u"log_NORMAL_setupwinnative_1_a.txt",
         u"log_NORMAL_client_1_a.txt"}},
-      {"maxtotalsize below the newest keeps only the newest", -1, -1, 10,
+      {"maxtotalsize below the newest keeps only the newest",
+       -1,
+       -1,
+       10,
        {u"log_NORMAL_setupwinnative_1_a.txt", u"log_NORMAL_client_1_a.txt",
         u"log_NORMAL_setupwinnative_2_a.txt", u"log_NORMAL_client_2_a.txt"}},
-      {"maxtotalsize keeps the file that crosses the limit", -1, -1, 1000,
+      {"maxtotalsize keeps the file that crosses the limit",
+       -1,
+       -1,
+       1000,
        {u"log_NORMAL_setupwinnative_1_a.txt", u"log_NORMAL_client_1_a.txt"}},
-      {"maxtotalsize exactly reached is within the limit", -1, -1, 1200,
+      {"maxtotalsize exactly reached is within the limit",
+       -1,
+       -1,
+       1200,
        {u"log_NORMAL_setupwinnative_1_a.txt"}},
       {"maxtotalsize 1500 covers all", -1, -1, 1500, {}},
-      {"maxtotalsize 0 keeps the newest", -1, -1, 0,
+      {"maxtotalsize 0 keeps the newest",
+       -1,
+       -1,
+       0,
        {u"log_NORMAL_setupwinnative_1_a.txt", u"log_NORMAL_client_1_a.txt",
         u"log_NORMAL_setupwinnative_2_a.txt", u"log_NORMAL_client_2_a.txt"}},
   };
@@ -90,8 +116,9 @@ TEST(SortOldestFirstTest, TimeThenNameSegments) {
                                        {u"log_NORMAL_s_b.txt", kBase - 1, 0},
                                        {u"log_NORMAL_s_a.txt", kBase + 1, 0}};
   sortOldestFirst(entries);
-  EXPECT_EQ(namesOf(entries), (std::vector<std::u16string>{u"log_NORMAL_s_b.txt", u"log_NORMAL_s_z.txt",
-                                                          u"log_NORMAL_s_aa.txt", u"log_NORMAL_s_a.txt"}));
+  EXPECT_EQ(namesOf(entries),
+            (std::vector<std::u16string>{u"log_NORMAL_s_b.txt", u"log_NORMAL_s_z.txt",
+                                         u"log_NORMAL_s_aa.txt", u"log_NORMAL_s_a.txt"}));
 }
 
 // The real folder: ages from the file system, deletions reported, other files untouched.
@@ -108,11 +135,11 @@ TEST(PruneLogFilesTest, DeletesOldestFilesOfTheFolder) {
   settings.maxTotalFiles = 3;
   CapturingTarget target;
   pruneLogFiles(settings, folder.path(), u"log_NORMAL", u"_setupwinnative", u".txt");
-  EXPECT_EQ(folder.names(), (std::vector<std::u16string>{
-                                u"log_NORMAL_client_2_a.txt", u"log_NORMAL_setupwinnative_1_a.log",
-                                u"log_NORMAL_setupwinnative_2_a.txt",
-                                u"log_NORMAL_setupwinnative_2_b.txt",
-                                u"log_OTHER_setupwinnative_1_a.txt"}));
+  EXPECT_EQ(folder.names(),
+            (std::vector<std::u16string>{
+                u"log_NORMAL_client_2_a.txt", u"log_NORMAL_setupwinnative_1_a.log",
+                u"log_NORMAL_setupwinnative_2_a.txt", u"log_NORMAL_setupwinnative_2_b.txt",
+                u"log_OTHER_setupwinnative_1_a.txt"}));
   ASSERT_EQ(target.records.size(), 2u);
   EXPECT_EQ(target.records[0].message, u"{%]KYxlog_NORMAL_setupwinnative_1_a.txt");
   EXPECT_EQ(target.records[0].level, kLogDebug);
@@ -129,7 +156,7 @@ TEST(PruneLogFilesTest, SizesFromTheFileSystem) {
   settings.maxTotalSize = 500;
   pruneLogFiles(settings, folder.path(), u"log_NORMAL", u"_setupwinnative", u".txt");
   EXPECT_EQ(folder.names(), (std::vector<std::u16string>{u"log_NORMAL_setupwinnative_2_a.txt",
-                                                        u"log_NORMAL_setupwinnative_3_a.txt"}));
+                                                         u"log_NORMAL_setupwinnative_3_a.txt"}));
 }
 
 TEST(PruneLogFilesTest, FailuresAreReportedAndTheRestGoesOn) {
@@ -147,11 +174,10 @@ TEST(PruneLogFilesTest, FailuresAreReportedAndTheRestGoesOn) {
   EXPECT_EQ(folder.names(), (std::vector<std::u16string>{u"log_NORMAL_setupwinnative_0_a.txt"}));
   std::vector<std::u16string> messages;
   for (const auto& record : target.records) messages.push_back(record.message);
-  EXPECT_EQ(std::count(messages.begin(), messages.end(),
-                       u"{%]+jslog_NORMAL_setupwinnative_0_a.txt"),
-            1);
-  EXPECT_EQ(std::count(messages.begin(), messages.end(), u"{%]KYxlog_NORMAL_setupwinnative_1_a.txt"),
-            1);
+  EXPECT_EQ(
+      std::count(messages.begin(), messages.end(), u"{%]+jslog_NORMAL_setupwinnative_0_a.txt"), 1);
+  EXPECT_EQ(
+      std::count(messages.begin(), messages.end(), u"{%]KYxlog_NORMAL_setupwinnative_1_a.txt"), 1);
 }
 
 TEST(PruneLogFilesTest, MissingFolderPrunesNothing) {

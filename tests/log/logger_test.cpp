@@ -11,8 +11,8 @@
 #include "log/log_test_support.h"
 #include "support/date_format.h"
 #include "support/decimal_text.h"
-#include "win/threads/quil_thread.h"
 #include "win/system_info.h"
+#include "win/threads/quil_thread.h"
 
 namespace quil {
 namespace {

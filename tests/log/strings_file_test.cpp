@@ -9,8 +9,8 @@
 #include <set>
 #include <string>
 
-#include "support/log_target.h"
 #include "log/message_text_map.h"
+#include "support/log_target.h"
 #include "support/text_codecs.h"
 #include "tests/common/log_recorder.h"
 

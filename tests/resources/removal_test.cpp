@@ -11,11 +11,11 @@
 #include <filesystem>
 
 #include "common/harness.h"
-#include "common/scratch_folder.h"
-#include "resources/payload_writer.h"
-#include "resources/archive/payload_source.h"
-#include "support/text_codecs.h"
 #include "common/log_recorder.h"
+#include "common/scratch_folder.h"
+#include "resources/archive/payload_source.h"
+#include "resources/payload_writer.h"
+#include "support/text_codecs.h"
 #include "win/file_stream.h"
 #include "win/scoped_handle.h"
 #include "win/wide_text.h"

@@ -7,10 +7,10 @@
 
 #include "common/harness.h"
 #include "common/scratch_folder.h"
+#include "resources/archive/payload_archive.h"
 #include "resources/install_layout.h"
 #include "resources/resource_loader.h"
 #include "support/errors.h"
-#include "resources/archive/payload_archive.h"
 #include "win/shell_folders.h"
 #include "win/wide_text.h"
 

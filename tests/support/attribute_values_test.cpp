@@ -23,8 +23,8 @@ class Records : public LogTarget {
 
   void log(const LogValue& message, OptionalText description, std::uint32_t level,
            OptionalText tag) override {
-    Record r{{}, std::u16string(description.value_or(u"")), std::u16string(tag.value_or(u"")),
-             level, 0};
+    Record r{
+        {}, std::u16string(description.value_or(u"")), std::u16string(tag.value_or(u"")), level, 0};
     if (message.kind() == LogValue::Kind::kError) {
       r.message = message.error()->message();
       r.errorType = message.error()->typeNumber();

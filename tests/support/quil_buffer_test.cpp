@@ -64,36 +64,66 @@ struct FailureCase {
 TEST(QuilBufferTest, FailedReadsSayWhyAndConsumeNothing) {
   const std::vector<FailureCase> cases = {
       {"readByte", {}, [](QuilBuffer& b) { b.readByte(); }, u"QuilBuffer empty on read()"},
-      {"readUnsignedByte", {}, [](QuilBuffer& b) { b.readUnsignedByte(); },
+      {"readUnsignedByte",
+       {},
+       [](QuilBuffer& b) { b.readUnsignedByte(); },
        u"QuilBuffer empty on read()"},
       {"readBoolean", {}, [](QuilBuffer& b) { b.readBoolean(); }, u"QuilBuffer empty on read()"},
-      {"readShort", {1}, [](QuilBuffer& b) { b.readShort(); },
+      {"readShort",
+       {1},
+       [](QuilBuffer& b) { b.readShort(); },
        u"QuilBuffer not large enough (1) for readShort()"},
-      {"readInt", {1, 2, 3}, [](QuilBuffer& b) { b.readInt(); },
+      {"readInt",
+       {1, 2, 3},
+       [](QuilBuffer& b) { b.readInt(); },
        u"QuilBuffer not large enough (3) for readInt()"},
-      {"readLong", {1, 2, 3, 4, 5, 6, 7}, [](QuilBuffer& b) { b.readLong(); },
+      {"readLong",
+       {1, 2, 3, 4, 5, 6, 7},
+       [](QuilBuffer& b) { b.readLong(); },
        u"QuilBuffer not large enough (7) for readLong()"},
-      {"readShorts too many", {1, 2, 3}, [](QuilBuffer& b) { b.readShorts(2); },
+      {"readShorts too many",
+       {1, 2, 3},
+       [](QuilBuffer& b) { b.readShorts(2); },
        u"Cannot read 2 shorts in buffer of size 3"},
-      {"readShorts negative", {1, 2}, [](QuilBuffer& b) { b.readShorts(-1); },
+      {"readShorts negative",
+       {1, 2},
+       [](QuilBuffer& b) { b.readShorts(-1); },
        u"Cannot read -1 shorts in buffer of size 2"},
-      {"readBytes negative", {1}, [](QuilBuffer& b) { b.readBytes(-2); },
+      {"readBytes negative",
+       {1},
+       [](QuilBuffer& b) { b.readBytes(-2); },
        u"QuilBuffer cannot read negative bytes in readBytes(-2)."},
-      {"readBytes too many", {1, 2}, [](QuilBuffer& b) { b.readBytes(3); },
+      {"readBytes too many",
+       {1, 2},
+       [](QuilBuffer& b) { b.readBytes(3); },
        u"QuilBuffer not large enough (2) for readBytes(3)."},
-      {"readString negative", {1}, [](QuilBuffer& b) { b.readString(-1); },
+      {"readString negative",
+       {1},
+       [](QuilBuffer& b) { b.readString(-1); },
        u"readString in Quilbuffer: -1 < 0"},
-      {"readString too many", {'a', 'b'}, [](QuilBuffer& b) { b.readString(5); },
+      {"readString too many",
+       {'a', 'b'},
+       [](QuilBuffer& b) { b.readString(5); },
        u"readString in Quilbuffer: 5 > 2"},
-      {"readPrefixedString short length", {0, 0}, [](QuilBuffer& b) { b.readPrefixedString(); },
+      {"readPrefixedString short length",
+       {0, 0},
+       [](QuilBuffer& b) { b.readPrefixedString(); },
        u"QuilBuffer not large enough (2) for readInt()"},
-      {"readPrefixedString short text", {0, 0, 0, 9, 'a', 'b'},
-       [](QuilBuffer& b) { b.readPrefixedString(); }, u"readString in Quilbuffer: 9 > 2"},
-      {"readPrefixedString negative", {0xFF, 0xFF, 0xFF, 0xFF},
-       [](QuilBuffer& b) { b.readPrefixedString(); }, u"readString in Quilbuffer: -1 < 0"},
-      {"readTerminatedBytes", {'a', 'b', 'c'}, [](QuilBuffer& b) { b.readTerminatedBytes(); },
+      {"readPrefixedString short text",
+       {0, 0, 0, 9, 'a', 'b'},
+       [](QuilBuffer& b) { b.readPrefixedString(); },
+       u"readString in Quilbuffer: 9 > 2"},
+      {"readPrefixedString negative",
+       {0xFF, 0xFF, 0xFF, 0xFF},
+       [](QuilBuffer& b) { b.readPrefixedString(); },
+       u"readString in Quilbuffer: -1 < 0"},
+      {"readTerminatedBytes",
+       {'a', 'b', 'c'},
+       [](QuilBuffer& b) { b.readTerminatedBytes(); },
        u"Did not find 0 terminator. Buffer size is 3"},
-      {"readTerminatedString", {'a'}, [](QuilBuffer& b) { b.readTerminatedString(); },
+      {"readTerminatedString",
+       {'a'},
+       [](QuilBuffer& b) { b.readTerminatedString(); },
        u"Did not find 0 terminator. Buffer size is 1"},
       {"readStringMap second value missing",
        {0, 0, 0, 2, 0, 0, 0, 1, 'k', 0, 0, 0, 1, 'v', 0, 0, 0, 1, 'k'},
@@ -120,8 +150,8 @@ TEST(QuilBufferTest, FailedReadsSayWhyAndConsumeNothing) {
 }
 
 TEST(QuilBufferTest, NumbersAreBigEndianTwosComplement) {
-  QuilBuffer buffer(Bytes{0xFF, 0xFE, 0xFF, 0xFE, 0x80, 0x00, 0x00, 0x01, 0x01, 0x02, 0x03, 0x04,
-                          0x05, 0x06, 0x07, 0x08, 0x12, 0x34, 0xFF, 0xFF, 0x01, 0x00});
+  QuilBuffer buffer(Bytes{0xFF, 0xFE, 0xFF, 0xFE, 0x80, 0x00, 0x00, 0x01, 0x01, 0x02, 0x03,
+                          0x04, 0x05, 0x06, 0x07, 0x08, 0x12, 0x34, 0xFF, 0xFF, 0x01, 0x00});
   EXPECT_EQ(buffer.readShort(), -2);
   EXPECT_EQ(buffer.readUnsignedByte(), 255);
   EXPECT_EQ(buffer.readUnsignedByte(), 254);
@@ -142,8 +172,8 @@ TEST(QuilBufferTest, NumbersAreBigEndianTwosComplement) {
 }
 
 TEST(QuilBufferTest, NumbersCrossTheSeamOfAWrappedBuffer) {
-  const Bytes content = {0x81, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C,
-                         0x0D, 0x0E, 0x0F};
+  const Bytes content = {0x81, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08,
+                         0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F};
   // Every position of the seam inside the 15 bytes, in a storage of 16.
   for (std::int32_t start = 2; start < 16; ++start) {
     SCOPED_TRACE(start);
@@ -234,7 +264,9 @@ TEST(QuilBufferTest, ReadStringDecodesUtf8Leniently) {
       {bytesOf("caf\xC3\xA9"), 5, u"caf\u00E9"},
       {bytesOf("plain"), 3, u"pla"},
       {bytesOf("\xF0\x9F\x98\x80!"), 5, u"\U0001F600!"},
-      {bytesOf("a\x80" "b"), 3, u"ab"},
+      {bytesOf("a\x80"
+               "b"),
+       3, u"ab"},
       {{}, 0, u""},
   };
   for (const Case& c : cases) {
@@ -264,7 +296,9 @@ TEST(QuilBufferTest, ReadLineEndsAtEveryLineEnd) {
       {"x\n\ry", {u"x", u"", u"y"}},
       {"\r\n\r\n", {u"", u""}},
       {"last\n", {u"last"}},
-      {"gr\xC3\xBC\xC3\x9F" "e\r\n", {u"gr\u00FC\u00DFe"}},
+      {"gr\xC3\xBC\xC3\x9F"
+       "e\r\n",
+       {u"gr\u00FC\u00DFe"}},
       {"", {}},
   };
   for (const Case& c : cases) {
@@ -392,7 +426,7 @@ TEST(QuilBufferTest, IndexOfCountsFromTheReadPosition) {
     std::int32_t expected;
   };
   const std::vector<Case> cases = {
-      {'a', 0, 0}, {'a', 1, 3}, {'a', -5, 0}, {'a', 4, -1}, {'c', 0, 2},
+      {'a', 0, 0},  {'a', 1, 3},  {'a', -5, 0}, {'a', 4, -1}, {'c', 0, 2},
       {'z', 0, -1}, {'b', 6, -1}, {'b', 5, -1}, {'d', 3, 4},
   };
   // "abcad" at every start position in a storage of 7, wrapped for the later ones.
@@ -435,9 +469,7 @@ TEST(QuilBufferTest, LittleEndianViewPadsToFour) {
 class FileStream : public ByteStream {
  public:
   explicit FileStream(Bytes content) : content_(std::move(content)) {}
-  std::int64_t available() override {
-    return static_cast<std::int64_t>(content_.size() - at_);
-  }
+  std::int64_t available() override { return static_cast<std::int64_t>(content_.size() - at_); }
   std::int32_t read(std::uint8_t* into, std::int32_t count) override {
     asked.push_back(count);
     auto n = static_cast<std::int32_t>(std::min<std::size_t>(count, content_.size() - at_));

@@ -77,15 +77,15 @@ TEST(TextCodecsTest, DecodeUtf8IsLenient) {
     std::u16string text;
   };
   const std::vector<Case> cases = {
-      {{0x61, 0x80, 0x62}, u"ab"},                 // a stray continuation is dropped
-      {{0xE2, 0x82}, u"\uFFFD"},                   // the input ends inside a sequence
-      {{0xC0, 0xAF}, u"\uFFFD"},                   // overlong
-      {{0xE0, 0x80, 0x80}, u"\uFFFD"},             // overlong
-      {{0xE2, 0x41, 0x42}, u"\uFFFDAB"},           // the breaking byte starts over
+      {{0x61, 0x80, 0x62}, u"ab"},        // a stray continuation is dropped
+      {{0xE2, 0x82}, u"\uFFFD"},          // the input ends inside a sequence
+      {{0xC0, 0xAF}, u"\uFFFD"},          // overlong
+      {{0xE0, 0x80, 0x80}, u"\uFFFD"},    // overlong
+      {{0xE2, 0x41, 0x42}, u"\uFFFDAB"},  // the breaking byte starts over
       {{0xC3, 0xC3, 0xA9}, u"\uFFFD\u00E9"},
       {{0xE2, 0x82, 0xAC}, u"\u20AC"},
       {{0xF0, 0x9F, 0x98, 0x80}, u"\U0001F600"},
-      {{0xF4, 0x90, 0x80, 0x80}, u"\uFFFD"},       // above U+10FFFF
+      {{0xF4, 0x90, 0x80, 0x80}, u"\uFFFD"},  // above U+10FFFF
       {{0xF8, 0x88, 0x80, 0x80, 0x61}, u"\uFFFDa"},
       {{0xED, 0xA0, 0x80}, std::u16string(1, u'\xD800')},
       {{0xC0, 0x80}, u"\uFFFD"},
@@ -99,7 +99,8 @@ TEST(TextCodecsTest, DecodeUtf8IsLenient) {
 
 TEST(TextCodecsTest, Utf8RoundTripsEveryCodeUnitSequence) {
   std::u16string text;
-  for (char32_t c : {0x0u, 0x41u, 0x7FFu, 0xFFFFu, 0xD7FFu, 0xE000u}) text += static_cast<char16_t>(c);
+  for (char32_t c : {0x0u, 0x41u, 0x7FFu, 0xFFFFu, 0xD7FFu, 0xE000u})
+    text += static_cast<char16_t>(c);
   text += u"\U00010000\U0010FFFF";
   text += u'\xDBFF';  // lone at the end
   EXPECT_EQ(decodeUtf8(encodeUtf8(text)), text);
@@ -281,8 +282,7 @@ TEST(TextCodecsTest, OnlyAnAsciiStartMaySwitchTheEncoding) {
   };
   const Bytes declaration = {'<', '?', 'x', '?', '>', 0xA1, 0xB9};
   const std::vector<Case> cases = {
-      {"ascii start, one character read", u"AUTODETECT", declaration, 1, true,
-       u"?x?>\u0104\u0161"},
+      {"ascii start, one character read", u"AUTODETECT", declaration, 1, true, u"?x?>\u0104\u0161"},
       {"ascii start, utf-8 decided", u"AUTODETECT", declaration, 5, true, u"\u0104\u0161"},
       {"ascii start, nothing more", u"AUTODETECT", {'<'}, 1, true, u""},
       {"after a byte above 0x7F", u"AUTODETECT", {'<', 0xC3, 0xA9, 0xA1}, 2, false, u""},

@@ -105,12 +105,28 @@ TEST(XmlElementTest, ValidNames) {
     std::u16string text;
     bool valid;
   } cases[] = {
-      {u"a", true},         {u"_x", true},         {u":ns:a", true},   {u"a-b.c_d:9", true},
-      {u"\u00e9t\u00e9", true}, {u"\u4e2d\u6587", true}, {u"a\u0301", true}, {u"x\u0663", true},
-      {u"x\u2160", true},   {u"\U00020000x", true}, {u"", false},      {u"1a", false},
-      {u"-a", false},       {u".a", false},         {u"a b", false},   {u"a=b", false},
-      {u"\u0301a", false},  {u"\u2160", false},     {u"a\u00a0", false}, {u"a\U0001F600", false},
-      {u"my value", false}, {u"\xd800", false},
+      {u"a", true},
+      {u"_x", true},
+      {u":ns:a", true},
+      {u"a-b.c_d:9", true},
+      {u"\u00e9t\u00e9", true},
+      {u"\u4e2d\u6587", true},
+      {u"a\u0301", true},
+      {u"x\u0663", true},
+      {u"x\u2160", true},
+      {u"\U00020000x", true},
+      {u"", false},
+      {u"1a", false},
+      {u"-a", false},
+      {u".a", false},
+      {u"a b", false},
+      {u"a=b", false},
+      {u"\u0301a", false},
+      {u"\u2160", false},
+      {u"a\u00a0", false},
+      {u"a\U0001F600", false},
+      {u"my value", false},
+      {u"\xd800", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(XmlElement::isValidName(c.text), c.valid) << narrow(c.text);

@@ -107,17 +107,17 @@ TEST(XmlReaderTest, ProcessingInstructionNode) {
 }
 
 TEST(XmlReaderTest, AttributeWhitespaceRules) {
-  XmlElementPtr a = XmlReader::parse(wide(
-      "<!DOCTYPE a [<!ENTITY nl '\n'><!ENTITY tabs '\t&#9;'>]>"
-      "<a lit='x\ty\r\nz\rw' refs='&#9;&#10;&#13;' ent='&nl;' text='[&tabs;]' bare=&#9;x />"));
+  XmlElementPtr a = XmlReader::parse(
+      wide("<!DOCTYPE a [<!ENTITY nl '\n'><!ENTITY tabs '\t&#9;'>]>"
+           "<a lit='x\ty\r\nz\rw' refs='&#9;&#10;&#13;' ent='&nl;' text='[&tabs;]' bare=&#9;x />"));
   struct Case {
     std::u16string_view name;
     std::string value;
   } cases[] = {
-      {u"lit", "x y z w"},       // literal tab and line breaks become spaces
-      {u"refs", "\t\n\r"},       // character references keep their character
-      {u"ent", " "},             // so does not a one-character entity
-      {u"text", "[ \t]"},        // a text entity is expanded: its tab is literal, its reference not
+      {u"lit", "x y z w"},  // literal tab and line breaks become spaces
+      {u"refs", "\t\n\r"},  // character references keep their character
+      {u"ent", " "},        // so does not a one-character entity
+      {u"text", "[ \t]"},   // a text entity is expanded: its tab is literal, its reference not
       {u"bare", "\tx"},
   };
   for (const Case& c : cases) {
@@ -312,8 +312,11 @@ TEST(XmlReaderTest, BytesWithSourceName) {
     std::optional<std::u16string_view> source;
     std::string error;
   } cases[] = {
-      {{'<', 'a', '>', '\n', 0xFF, '<', '/', 'a', '>'}, u"f.xml", "f.xml:2: Illegal UTF-8 start 255"},
-      {{'<', 'a', '/', '>', '<', 'b', '/', '>'}, std::nullopt,
+      {{'<', 'a', '>', '\n', 0xFF, '<', '/', 'a', '>'},
+       u"f.xml",
+       "f.xml:2: Illegal UTF-8 start 255"},
+      {{'<', 'a', '/', '>', '<', 'b', '/', '>'},
+       std::nullopt,
        "Unspecified XML stream:1: XML file has 2 elements"},
       {{0xFE, 0x00}, u"bom", "bom:1: Unrecognized byte-order mark"},
   };
@@ -381,8 +384,9 @@ TEST(XmlReaderTest, WrittenTreesReadBack) {
   child->addChild(XmlElement::makeText(u"text <with> & \"specials\"\r\n\u00a0\u2028 "));
   root->addChild(child);
   root->addChild(XmlElement::make(u"empty"));
-  for (std::uint32_t options : std::initializer_list<std::uint32_t>{0u, kXmlCompact, kXmlAsciiOnly, kXmlCrLf, kXmlNoEmptyTags | 1u,
-                                kXmlNoIndent | kXmlBareValues}) {
+  for (std::uint32_t options :
+       std::initializer_list<std::uint32_t>{0u, kXmlCompact, kXmlAsciiOnly, kXmlCrLf,
+                                            kXmlNoEmptyTags | 1u, kXmlNoIndent | kXmlBareValues}) {
     std::u16string written;
     root->write(written, options);
     XmlElementPtr back = XmlReader::parse(written);

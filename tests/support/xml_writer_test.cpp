@@ -11,10 +11,10 @@ using quil::test::LogRecorder;
 
 std::string narrow(std::u16string_view text) { return encodeUtf8String(text); }
 
-XmlElementPtr element(std::u16string_view name,
-                      std::initializer_list<std::pair<std::u16string_view, std::u16string_view>>
-                          attributes = {},
-                      std::initializer_list<XmlElementPtr> children = {}) {
+XmlElementPtr element(
+    std::u16string_view name,
+    std::initializer_list<std::pair<std::u16string_view, std::u16string_view>> attributes = {},
+    std::initializer_list<XmlElementPtr> children = {}) {
   auto e = XmlElement::make(name);
   for (const auto& [n, v] : attributes) e->setAttribute(n, v);
   for (const XmlElementPtr& c : children) e->addChild(c);
@@ -74,14 +74,14 @@ TEST(XmlWriterTest, TextEscaping) {
       {u"\u00a1\u20ac", 0, "\u00a1\u20ac"},
       {u"\u20ac", kXmlAsciiOnly, "&#x20ac;"},
       {u"\u00e9", kXmlAsciiOnly, "&#233;"},
-      {u"\u2028\u200b\u3000", 0, "&#x2028;&#x200b;&#x3000;"},    // Zl, Cf, Zs
+      {u"\u2028\u200b\u3000", 0, "&#x2028;&#x200b;&#x3000;"},              // Zl, Cf, Zs
       {u"\ue000\ufff0\uffff\u0378", 0, "&#xe000;&#xfff0;&#xffff;&#888;"},  // Co, range, Cn
-      {u"e\u0301", 0, "e\u0301"},                                   // Mn below U+F000
-      {u"\U0001F600", 0, "\U0001F600"},                             // a pair taken together
+      {u"e\u0301", 0, "e\u0301"},                                          // Mn below U+F000
+      {u"\U0001F600", 0, "\U0001F600"},                                    // a pair taken together
       {u"\U0001F600", kXmlAsciiOnly, "&#x1f600;"},
-      {u"\U000E0001", 0, "&#xe0001;"},                              // Cf outside the BMP
-      {u"\xd800x", 0, "&#xd800;x"},                                 // lone surrogate
-      {u"\U000E0100", 0, "&#xe0100;"},                              // Mn above U+F000
+      {u"\U000E0001", 0, "&#xe0001;"},  // Cf outside the BMP
+      {u"\xd800x", 0, "&#xd800;x"},     // lone surrogate
+      {u"\U000E0100", 0, "&#xe0100;"},  // Mn above U+F000
   };
   for (const Case& c : cases) {
     auto e = element(u"e", {}, {text(c.text)});
@@ -143,12 +143,11 @@ TEST(XmlWriterTest, LongAttributeListsBreakLines) {
   auto e = element(u"e", {{u"a1", value}, {u"a2", value}, {u"a3", value}});
   std::string v = narrow(value);
   EXPECT_EQ(written(*e, 0), "<e a1=\"" + v + "\"\n    a2=\"" + v + "\"\n    a3=\"" + v + "\"/>");
-  EXPECT_EQ(written(*e, kXmlSingleLine),
-            "<e a1=\"" + v + "\" a2=\"" + v + "\" a3=\"" + v + "\"/>");
+  EXPECT_EQ(written(*e, kXmlSingleLine), "<e a1=\"" + v + "\" a2=\"" + v + "\" a3=\"" + v + "\"/>");
   // Nested at 2 columns, the continuation lines are indented by 6.
   auto parent = element(u"p", {}, {e});
-  EXPECT_EQ(written(*parent, 0), "<p>\n  <e a1=\"" + v + "\"\n      a2=\"" + v + "\"\n      a3=\"" +
-                                     v + "\"/>\n</p>");
+  EXPECT_EQ(written(*parent, 0),
+            "<p>\n  <e a1=\"" + v + "\"\n      a2=\"" + v + "\"\n      a3=\"" + v + "\"/>\n</p>");
   // Short attributes stay on one line up to the width.
   auto shortOnes = element(u"e", {{u"a", u"1"}, {u"b", u"2"}});
   EXPECT_EQ(written(*shortOnes, 0), "<e a=\"1\" b=\"2\"/>");

@@ -52,7 +52,8 @@ class QuilXmlToolTest : public ::testing::Test {
 };
 
 TEST_F(QuilXmlToolTest, PrintsTheCompactForm) {
-  fs::path file = write("ok.xml", "<?xml version='1.0'?>\n<e y=\"2\" x='1'>\n  <c>\xC3\xA9</c>\n</e>\n");
+  fs::path file =
+      write("ok.xml", "<?xml version='1.0'?>\n<e y=\"2\" x='1'>\n  <c>\xC3\xA9</c>\n</e>\n");
   ToolResult r = run(file.string());
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, "<e y=2 x=1><c>\xC3\xA9</></>\n");

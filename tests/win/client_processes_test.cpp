@@ -13,9 +13,9 @@
 #include "process_helpers.h"
 #include "support/decimal_text.h"
 #include "support/log_target.h"
-#include "win/threads/monotonic_clock.h"
 #include "win/processes.h"
 #include "win/synchronisation.h"
+#include "win/threads/monotonic_clock.h"
 #include "win/wide_text.h"
 
 namespace quil::win {

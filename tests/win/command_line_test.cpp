@@ -1,9 +1,9 @@
 #include "win/command_line.h"
 
-#include <windows.h>
-#include <shellapi.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
+// shellapi.h needs the types of windows.h.
+#include <shellapi.h>
 
 #include "win/wide_text.h"
 
@@ -22,10 +22,25 @@ TEST(QuoteArgumentTest, Rules) {
 // Whatever the text, Windows' own splitting gives it back as one argument.
 TEST(QuoteArgumentTest, RoundTripThroughCommandLineToArgvW) {
   const std::u16string texts[] = {
-      u"",          u"a",          u"a b",         u"a\"b",        u"\"",          u"\"\"",
-      u"a\\",       u"a b\\",      u"a b\\\\",     u"a\\\"b",      u"a\\\\\"b c",  u" ",
-      u"\\\\server\\share\\x y", u"end\"",    u"\\",          u"\t",          u"x\\\\ \\\\",
-      u"C:\\Program Files\\Q\\", u"-afterinstall:a \"b\" c\\",
+      u"",
+      u"a",
+      u"a b",
+      u"a\"b",
+      u"\"",
+      u"\"\"",
+      u"a\\",
+      u"a b\\",
+      u"a b\\\\",
+      u"a\\\"b",
+      u"a\\\\\"b c",
+      u" ",
+      u"\\\\server\\share\\x y",
+      u"end\"",
+      u"\\",
+      u"\t",
+      u"x\\\\ \\\\",
+      u"C:\\Program Files\\Q\\",
+      u"-afterinstall:a \"b\" c\\",
   };
   for (const std::u16string& text : texts) {
     std::u16string line = u"prog.exe " + quoteArgument(text) + u" next";
@@ -40,7 +55,8 @@ TEST(QuoteArgumentTest, RoundTripThroughCommandLineToArgvW) {
 }
 
 TEST(JoinCommandLineTest, QuotesEachAndJoinsWithSpaces) {
-  EXPECT_EQ(joinCommandLine({u"C:\\a b\\s.exe", u"-silent", u""}), u"\"C:\\a b\\s.exe\" -silent \"\"");
+  EXPECT_EQ(joinCommandLine({u"C:\\a b\\s.exe", u"-silent", u""}),
+            u"\"C:\\a b\\s.exe\" -silent \"\"");
   EXPECT_EQ(joinCommandLine({}), u"");
 }
 

@@ -20,7 +20,8 @@ class FileIdentityTest : public ::testing::Test {
     ASSERT_TRUE((folder_ / u"client2").makeDirectory());
     folder_.file(u"client\\QuillavonClient.exe", "client");
     folder_.file(u"client2\\QuillavonClient.exe", "another");
-    std::optional<std::wstring> alias = quil::test::throughRootDrive(wide(folder_.path().toString()));
+    std::optional<std::wstring> alias =
+        quil::test::throughRootDrive(wide(folder_.path().toString()));
     if (!alias) GTEST_SKIP() << "no second spelling of the folder outside Wine";
     alias_ = FilePath(fromWide(alias->c_str()));
   }

@@ -153,8 +153,8 @@ TEST(AutostartTest, RemovesOnlyTheProductsValue) {
 const std::u16string kEntryPath =
     u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillavon Streaming ServicesTEST";
 
-// Every value of the entry with its type and data, sorted by name (Wine lists values sorted, Windows
-// in the order they were written).
+// Every value of the entry with its type and data, sorted by name (Wine lists values sorted,
+// Windows in the order they were written).
 std::vector<std::tuple<std::u16string, DWORD, Bytes>> entryValues(const TestRegistryKey& test) {
   std::vector<std::tuple<std::u16string, DWORD, Bytes>> values;
   RegistryKey key = openKey(test.key(), kEntryPath, KEY_READ);

@@ -2,11 +2,10 @@
 
 #include <windows.h>
 // The shell's link interfaces, after windows.h.
+#include <gtest/gtest.h>
 #include <objbase.h>
 #include <objidl.h>
 #include <shlobj.h>
-
-#include <gtest/gtest.h>
 
 #include "support/errors.h"
 #include "support/text_codecs.h"

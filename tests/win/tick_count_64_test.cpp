@@ -2,9 +2,8 @@
 // and Windows' own function behind the import where it exists.
 #include "win/tick_count_64.h"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 namespace quil::win {
 namespace {
@@ -20,9 +19,9 @@ TEST(TickCount64Test, CarriesThe32BitCountOverItsWraps) {
       {0, 5, 5},
       {5, 5, 5},
       {0xFFFFFFF0, 0xFFFFFFFF, 0xFFFFFFFF},
-      {0xFFFFFFF0, 0x10, 0x100000010},            // the first wrap
-      {0x100000010, 0x20, 0x100000020},           // after it
-      {0x2FFFFFFFF, 0, 0x300000000},              // the third
+      {0xFFFFFFF0, 0x10, 0x100000010},                       // the first wrap
+      {0x100000010, 0x20, 0x100000020},                      // after it
+      {0x2FFFFFFFF, 0, 0x300000000},                         // the third
       {0x7FFFFFFFF0000000, 0x0FFFFFFF, 0x800000000FFFFFFF},  // into the top bit
   };
   for (const Case& c : cases) {
@@ -34,8 +33,8 @@ TEST(TickCount64Test, CarriesThe32BitCountOverItsWraps) {
 // is the replacement, which answers with Windows' count.
 TEST(TickCount64Test, TheImportIsTheReplacementAndAnswersWithWindowsCount) {
   using Function = ULONGLONG WINAPI();
-  auto* windows = reinterpret_cast<Function*>(
-      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "GetTickCount64")));
+  auto* windows = reinterpret_cast<Function*>(reinterpret_cast<void*>(
+      ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "GetTickCount64")));
   ASSERT_NE(windows, nullptr);
   Function* imported = &::GetTickCount64;
   EXPECT_NE(imported, windows);

@@ -14,10 +14,10 @@
 #include <optional>
 #include <string>
 
-#include "support/errors.h"
 #include "log/log_line_prefix.h"
-#include "support/log_target.h"
 #include "log/message_text_map.h"
+#include "support/errors.h"
+#include "support/log_target.h"
 #include "support/text_codecs.h"
 
 namespace {

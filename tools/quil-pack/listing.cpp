@@ -4,9 +4,9 @@
 #include <ctime>
 #include <string>
 
-#include "support/errors.h"
 #include "resources/archive/payload_archive.h"
 #include "resources/settings/settings_format.h"
+#include "support/errors.h"
 #include "support/text_codecs.h"
 #include "tools/quil-pack/resource_checks.h"
 

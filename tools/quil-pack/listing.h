@@ -4,8 +4,8 @@
 #include <ostream>
 #include <vector>
 
-#include "support/quil_buffer.h"
 #include "resources/settings/settings_format.h"
+#include "support/quil_buffer.h"
 #include "tools/quil-pack/resource_checks.h"
 
 namespace quil {

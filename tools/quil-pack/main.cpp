@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "support/errors.h"
 #include "resources/archive/payload_source.h"
 #include "resources/settings/settings_source.h"
 #include "resources/source_files.h"
+#include "support/errors.h"
 #include "tools/quil-pack/installer_file.h"
 #include "tools/quil-pack/listing.h"
 #include "tools/quil-pack/package.h"

@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "support/errors.h"
 #include "resources/archive/payload_source.h"
-#include "support/pe_resource_update.h"
 #include "resources/settings/settings_source.h"
 #include "resources/source_files.h"
+#include "support/errors.h"
+#include "support/pe_resource_update.h"
 #include "tools/quil-pack/installer_file.h"
 #include "tools/quil-pack/resource_checks.h"
 

@@ -1,9 +1,9 @@
 #include "tools/quil-pack/resource_checks.h"
 
-#include "support/errors.h"
-#include "resources/settings/localized_message.h"
 #include "resources/archive/payload_archive.h"
+#include "resources/settings/localized_message.h"
 #include "resources/settings/settings_content.h"
+#include "support/errors.h"
 
 namespace quil {
 namespace {

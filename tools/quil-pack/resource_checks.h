@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "support/quil_buffer.h"
 #include "resources/settings/settings_format.h"
+#include "support/quil_buffer.h"
 
 namespace quil {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "support/errors.h"
-#include "win/threads/thread_record.h"
 #include "win/system_error.h"
+#include "win/threads/thread_record.h"
 
 namespace quil::threads {
 namespace {

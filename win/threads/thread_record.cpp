@@ -10,8 +10,8 @@
 #include "support/errors.h"
 #include "support/log_target.h"
 #include "support/text_codecs.h"
-#include "win/threads/multimedia_timer.h"
 #include "win/system_error.h"
+#include "win/threads/multimedia_timer.h"
 
 // Threads register with the collector themselves; CreateThread is not redirected to it.
 #define GC_NO_THREAD_REDIRECTS

@@ -8,13 +8,13 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "resources/settings/product_addresses.h"
-#include "support/errors.h"
 #include "resources/archive/payload_archive.h"
 #include "resources/archive/payload_source.h"
+#include "resources/settings/product_addresses.h"
 #include "resources/settings/settings_content.h"
-#include "support/text_codecs.h"
 #include "resources/settings/text_keys.h"
+#include "support/errors.h"
+#include "support/text_codecs.h"
 
 namespace quil {
 namespace {

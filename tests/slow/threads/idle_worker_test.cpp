@@ -4,9 +4,9 @@
 
 #include <atomic>
 
+#include "tests/win/threads/thread_test_support.h"
 #include "win/threads/quil_thread.h"
 #include "win/threads/thread_record.h"
-#include "tests/win/threads/thread_test_support.h"
 
 namespace quil::threads {
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "support/errors.h"
-#include "win/threads/thread_record.h"
 #include "tests/win/threads/thread_test_support.h"
+#include "win/threads/thread_record.h"
 
 namespace quil::threads {
 namespace {

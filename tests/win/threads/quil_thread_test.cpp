@@ -10,9 +10,9 @@
 #include "support/decimal_text.h"
 #include "support/errors.h"
 #include "support/text_codecs.h"
-#include "win/threads/thread_record.h"
 #include "tests/common/log_recorder.h"
 #include "tests/win/threads/thread_test_support.h"
+#include "win/threads/thread_record.h"
 
 namespace quil::threads {
 namespace {

@@ -1,17 +1,16 @@
 // How the process ends when threads fail or the last non-daemon thread ends. Each case runs in a
 // child process: this test program again, with one of the disabled child tests selected.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <optional>
 #include <string>
 
 #include "common/harness.h"
 #include "support/errors.h"
+#include "tests/win/threads/thread_test_support.h"
 #include "win/threads/quil_thread.h"
 #include "win/threads/thread_record.h"
-#include "tests/win/threads/thread_test_support.h"
 
 namespace quil::threads {
 namespace {
@@ -22,7 +21,8 @@ std::optional<std::uint32_t> runChild(const wchar_t* test) {
   wchar_t self[MAX_PATH];
   DWORD length = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
   std::wstring command = L"\"" + std::wstring(self, length) +
-                         L"\" --gtest_also_run_disabled_tests --gtest_filter=ThreadExitChild." + test;
+                         L"\" --gtest_also_run_disabled_tests --gtest_filter=ThreadExitChild." +
+                         test;
   return test::runProcess(command, 60000);
 }
 

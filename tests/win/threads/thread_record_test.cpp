@@ -13,8 +13,8 @@
 #include "gc.h"
 #include "support/errors.h"
 #include "support/text_codecs.h"
-#include "win/threads/quil_thread.h"
 #include "tests/win/threads/thread_test_support.h"
+#include "win/threads/quil_thread.h"
 
 namespace quil::threads {
 namespace {
