@@ -164,6 +164,8 @@ void stopClients(const std::wstring& environment = L"") {
                           SMTO_ABORTIFHUNG, 2000, &result);
     waitFor([&] { return !::IsWindow(window); }, 2000);
   }
+  // A client's process ends a moment after its window; the next test starts without one.
+  waitFor([] { return !mutexExists(L"QuillavonClientRunning"); }, 10000);
 }
 
 // What an installation of one environment is called and where it lies; the names of an internal
