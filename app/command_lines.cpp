@@ -1,5 +1,7 @@
 #include "app/command_lines.h"
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "win/command_line.h"
@@ -12,7 +14,9 @@ std::u16string relaunchCommandLine(std::u16string_view program, const SwitchMap&
   withRestart.set(u"restarted", u"");
   std::vector<std::u16string> parts{std::u16string(program)};
   for (const auto& [name, value] : withRestart.entries()) {
-    parts.push_back(value.empty() ? u"-" + name : u"-" + name + u":" + value);
+    std::u16string part = u"-" + name;
+    if (!value.empty()) part.append(u":").append(value);
+    parts.push_back(std::move(part));
   }
   return win::joinCommandLine(parts);
 }

@@ -125,6 +125,7 @@ std::vector<PreAccEULA> FlashCookieScanner::scan(
             return isFlashCookieCandidate(name);
           });
       std::vector<std::u16string> keptNames;
+      keptNames.reserve(kept.size());
       for (const win::FilePath& entry : kept) keptNames.emplace_back(entry.name());
       info(u"{%]Le1" + joined(keptNames));
 

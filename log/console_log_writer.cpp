@@ -14,7 +14,7 @@ void ConsoleLogWriter::write(const LogRecord& record) {
 }
 
 void ConsoleLogWriter::writeText(std::uint32_t level, const Render& render) {
-  std::int32_t severity = static_cast<std::int32_t>(level & 0x7F);
+  auto severity = static_cast<std::int32_t>(level & 0x7F);
   if (severity > kMaxLevel) return;
   std::lock_guard<LogLock> guard(lock_);
   if (switchedOff_) return;

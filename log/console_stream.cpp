@@ -46,11 +46,7 @@ HANDLE obtainConsole() {
 }  // namespace
 
 ConsoleStream::ConsoleStream(void* handle, std::u16string name)
-    : handle_(handle),
-      name_(std::move(name)),
-      mode_(Mode::kConsole),
-      ownConsole_(false),
-      isDiskFile_(false) {
+    : handle_(handle), name_(std::move(name)) {
   bool missing = handle_ == nullptr || handle_ == INVALID_HANDLE_VALUE;
   if (!missing && isConsole(handle_)) {
     ownConsole_ = true;

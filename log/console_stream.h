@@ -29,9 +29,9 @@ class ConsoleStream {
  private:
   void* handle_;
   std::u16string name_;
-  Mode mode_;
-  bool ownConsole_;  // the handle itself is a console
-  bool isDiskFile_;
+  Mode mode_{Mode::kConsole};
+  bool ownConsole_{false};  // the handle itself is a console
+  bool isDiskFile_{false};
   std::string bytes_;
 };
 

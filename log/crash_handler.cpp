@@ -5,6 +5,7 @@
 #include <atomic>
 #include <exception>
 #include <new>
+#include <utility>
 
 #include "log/collector_statistics.h"
 #include "log/emergency_dump.h"
@@ -65,7 +66,7 @@ std::atomic<bool> gInstalled{false};
 // An error that escaped the code of a started thread.
 void onThreadFailure(std::exception_ptr error) {
   try {
-    std::rethrow_exception(error);
+    std::rethrow_exception(std::move(error));
   } catch (...) {
     raiseCurrentException();
   }
@@ -156,7 +157,7 @@ bool handleGuardedException(EXCEPTION_POINTERS* pointers, bool onlyWhenInstalled
 }
 
 void raiseAsSystemException(const Error& error) {
-  ULONG_PTR parameter = reinterpret_cast<ULONG_PTR>(&error);
+  auto parameter = reinterpret_cast<ULONG_PTR>(&error);
   ::RaiseException(kSystemErrorException, EXCEPTION_NONCONTINUABLE, 1, &parameter);
   endProcessAfterDump();
 }

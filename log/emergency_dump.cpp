@@ -144,7 +144,7 @@ std::optional<std::uintptr_t> writeSystemError(DumpWriter& out, const OwnModule&
   out.put("quillavon.Kiln");
   char number[12];
   int n = 0;
-  unsigned type = static_cast<unsigned>(error->typeNumber());
+  auto type = static_cast<unsigned>(error->typeNumber());
   do {
     number[n++] = static_cast<char>('0' + type % 10);
     type /= 10;

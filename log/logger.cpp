@@ -97,7 +97,7 @@ std::int64_t Logger::nextSequence() const {
 }
 
 Logger& logger() {
-  static Logger* const instance = new Logger();
+  static auto* const instance = new Logger();
   return *instance;
 }
 

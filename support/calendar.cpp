@@ -39,8 +39,8 @@ std::int64_t utcMillis(std::int64_t year, int month, int day, int hour, int minu
 }
 
 CalendarFields calendarFields(std::int64_t millis, std::int64_t zoneOffsetMillis) {
-  std::int64_t local = static_cast<std::int64_t>(static_cast<std::uint64_t>(millis) +
-                                                 static_cast<std::uint64_t>(zoneOffsetMillis));
+  auto local = static_cast<std::int64_t>(static_cast<std::uint64_t>(millis) +
+                                         static_cast<std::uint64_t>(zoneOffsetMillis));
   CalendarFields f{};
   f.days = floorDiv(local, kMillisPerDay);
   // From the remainder, not days × a day: that product leaves the 64-bit range near its ends.

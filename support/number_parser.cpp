@@ -76,8 +76,9 @@ struct Parsed {
   bool ok() const { return error.empty(); }
 };
 
+// The message is moved into the result (the check does not see that inside a template).
 template <typename T>
-Parsed<T> failure(std::u16string message) {
+Parsed<T> failure(std::u16string message) {  // NOLINT(performance-unnecessary-value-param)
   Parsed<T> p;
   p.error = std::move(message);
   return p;
@@ -143,7 +144,7 @@ Parsed<NumberText> numberText(OptionalText input, NumberWidth width) {
 
   // Apostrophes stand exactly where a group ends, counted from the decimal point or the end.
   std::vector<char32_t> chars = codePoints(digits);
-  std::int64_t reference = static_cast<std::int64_t>(
+  auto reference = static_cast<std::int64_t>(
       pointIndex != std::u16string_view::npos ? pointIndex : chars.size());
   std::int64_t period = hadApostrophe ? static_cast<std::int64_t>(groupSize) + 1 : 256;
   for (std::size_t i = 1; i < chars.size(); ++i) {

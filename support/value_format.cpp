@@ -10,7 +10,7 @@ namespace {
 constexpr char16_t kMetricLetters[] = u".kMGTPEZY";
 
 std::uint64_t magnitude(std::int64_t value) {
-  std::uint64_t bits = static_cast<std::uint64_t>(value);
+  auto bits = static_cast<std::uint64_t>(value);
   return value < 0 ? ~bits + 1 : bits;
 }
 

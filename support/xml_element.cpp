@@ -15,7 +15,7 @@ struct NameTable {
 };
 
 NameTable& nameTable() {
-  static NameTable* table = new NameTable;
+  static auto* table = new NameTable;
   return *table;
 }
 

@@ -19,7 +19,7 @@ inline constexpr std::int32_t kXmlMaxDepth = 1000;
 
 // Entity references may expand to at most this many characters in one document in all (a
 // defence against documents whose entities multiply each other).
-inline constexpr std::int64_t kXmlMaxEntityExpansion = 8 * 1024 * 1024;
+inline constexpr std::int64_t kXmlMaxEntityExpansion = std::int64_t{8} * 1024 * 1024;
 
 class XmlReader {
  public:

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <utility>
 
 #include "support/decimal_text.h"
 #include "support/log_target.h"
@@ -27,7 +28,7 @@ constexpr std::uint16_t kIconResource = 10000;
 
 class EulaDialogHandler : public DialogHandler {
  public:
-  explicit EulaDialogHandler(const EulaDialog& dialog) : dialog_(dialog) {}
+  explicit EulaDialogHandler(EulaDialog dialog) : dialog_(std::move(dialog)) {}
 
   INT_PTR onInit() override {
     sendItemMessage(*this, kEulaTextId, kSetTextMode, kRichText, 0);

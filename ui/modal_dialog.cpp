@@ -1,10 +1,10 @@
 #include "ui/modal_dialog.h"
 
-#include <assert.h>
-
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <utility>
 
 #include "log/crash_handler.h"
 #include "support/log_target.h"
@@ -145,7 +145,7 @@ Answer dispatch(DialogHandler& handler, UINT message, WPARAM wParam, LPARAM lPar
 // around the dispatch turns into the emergency dump and exit code 127.
 [[noreturn]] void failInsideDialog(std::exception_ptr escaped) {
   try {
-    std::rethrow_exception(escaped);
+    std::rethrow_exception(std::move(escaped));
   } catch (const Error& e) {
     logError(e, u"{%]gU2", kTag);
     raiseAsSystemException(e);
@@ -175,9 +175,10 @@ INT_PTR handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     wd = reinterpret_cast<WindowData*>(lParam);
     guiAssert(wd != nullptr, "w!=0", 88);
     ::SetWindowLongPtrW(window, kDwlUser, reinterpret_cast<LONG_PTR>(wd));
-    wd->handler->window = window;
-    addHolder(wd);  // the window's
-    addHolder(wd);  // this message's
+    // The dialogs of this code always pass their data with WM_INITDIALOG (asserted above).
+    wd->handler->window = window;  // NOLINT(clang-analyzer-core.CallAndMessage)
+    addHolder(wd);                 // the window's
+    addHolder(wd);                 // this message's
   }
   if (message == WM_DESTROY) {
     ::SetWindowLongPtrW(window, kDwlUser, 0);

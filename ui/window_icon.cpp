@@ -12,7 +12,7 @@ constexpr int kLimLarge = 1;
 
 // Looked up once; a missing function is remembered too.
 LoadIconMetricFunction* loadIconMetric() {
-  static LoadIconMetricFunction* const function =
+  static auto* const function =
       win::optionalFunction<LoadIconMetricFunction>("Comctl32.dll", "LoadIconMetric");
   return function;
 }

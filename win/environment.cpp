@@ -25,7 +25,7 @@ std::optional<std::u16string> environmentVariable(std::optional<std::u16string_v
 }
 
 std::u16string expandEnvironment(std::u16string_view text) {
-  const std::u16string source(text);
+  std::u16string source(text);
   // One more than the input for the terminating zero.
   DWORD size = static_cast<DWORD>(source.size()) + 1;
   for (int enlargement = 0; enlargement <= 10; ++enlargement) {

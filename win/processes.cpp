@@ -1,5 +1,7 @@
 #include "win/processes.h"
 
+#include <cstddef>
+
 #include "win/optional_function.h"
 #include "win/process_status.h"
 #include "win/system_error.h"
@@ -23,14 +25,13 @@ using QueryFullProcessImageNameFunction = BOOL WINAPI(HANDLE process, DWORD flag
                                                       PDWORD size);
 
 QueryFullProcessImageNameFunction* queryFullProcessImageName() {
-  static QueryFullProcessImageNameFunction* const function =
-      optionalFunction<QueryFullProcessImageNameFunction>("kernel32.dll",
-                                                          "QueryFullProcessImageNameW");
+  static auto* const function = optionalFunction<QueryFullProcessImageNameFunction>(
+      "kernel32.dll", "QueryFullProcessImageNameW");
   return function;
 }
 
 CreateProcessWithTokenFunction* createProcessWithToken() {
-  static CreateProcessWithTokenFunction* const function =
+  static auto* const function =
       optionalFunction<CreateProcessWithTokenFunction>("advapi32.dll", "CreateProcessWithTokenW");
   return function;
 }
@@ -74,7 +75,7 @@ std::uint32_t imagePathAccess() {
 std::u16string processImagePath(HANDLE process) {
   std::u16string path(MAX_PATH, u'\0');
   for (;;) {
-    DWORD size = static_cast<DWORD>(path.size());
+    auto size = static_cast<DWORD>(path.size());
     bool done = false;
     if (QueryFullProcessImageNameFunction* query = queryFullProcessImageName()) {
       if (!query(process, 0, wideMutable(path), &size)) {
@@ -102,11 +103,14 @@ std::vector<std::uint32_t> enumerateProcesses() {
   std::vector<DWORD> ids(kFirstProcessRoom);
   for (;;) {
     DWORD bytes = 0;
-    if (!psapi::enumProcesses(ids.data(), static_cast<DWORD>(ids.size() * sizeof(DWORD)), &bytes)) {
+    if (!psapi::enumProcesses(ids.data(), static_cast<DWORD>(ids.size()) * sizeof(DWORD), &bytes)) {
       throwLastIoError();
     }
     std::size_t count = bytes / sizeof(DWORD);
-    if (count < ids.size()) return std::vector<std::uint32_t>(ids.begin(), ids.begin() + count);
+    if (count < ids.size()) {
+      return std::vector<std::uint32_t>(ids.begin(),
+                                        ids.begin() + static_cast<std::ptrdiff_t>(count));
+    }
     ids.assign(ids.size() * 2, 0);
   }
 }
@@ -136,7 +140,7 @@ std::optional<ProcessHandles> launchProcess(const std::optional<std::u16string>&
   WritableText line(commandLine);
   WritableText application(applicationName);
   WritableText directory(currentDirectory);
-  LPVOID block = const_cast<void*>(environment);
+  auto block = const_cast<void*>(environment);
   BOOL started = FALSE;
   if (token == nullptr) {
     started = ::CreateProcessW(application.get(), line.get(), nullptr, nullptr,

@@ -15,7 +15,7 @@ using GetKnownFolderPath = GetKnownFolderPathFunction*;
 
 // Looked up once; Windows before Vista does not have the function.
 GetKnownFolderPath knownFolderFunction() {
-  static const GetKnownFolderPath function =
+  static const auto function =
       optionalFunction<GetKnownFolderPathFunction>("shell32.dll", "SHGetKnownFolderPath");
   return function;
 }

@@ -25,7 +25,7 @@ std::string timeText(std::int64_t millis) {
   if (millis == kNoPayloadTime) return "none";
   std::int64_t seconds = millis / 1000, rest = millis % 1000;
   if (rest < 0) seconds -= 1, rest += 1000;
-  std::time_t t = static_cast<std::time_t>(seconds);
+  auto t = static_cast<std::time_t>(seconds);
   std::tm utc{};
   if (!gmtime_r(&t, &utc)) return std::to_string(millis);
   char text[64];

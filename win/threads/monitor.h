@@ -72,7 +72,8 @@ class Monitor {
 class MonitorLock {
  public:
   explicit MonitorLock(Monitor& monitor) : monitor_(monitor) { monitor_.enter(); }
-  ~MonitorLock() { monitor_.exit(); }
+  // exit() throws only for a thread that does not hold the monitor, and the lock's thread does.
+  ~MonitorLock() { monitor_.exit(); }  // NOLINT(bugprone-exception-escape)
   MonitorLock(const MonitorLock&) = delete;
   MonitorLock& operator=(const MonitorLock&) = delete;
 

@@ -86,7 +86,7 @@ std::int64_t MonotonicClock::offset() {
 }
 
 std::int64_t now() {
-  static MonotonicClock* clock = new MonotonicClock(&millisecondCounter);
+  static auto* clock = new MonotonicClock(&millisecondCounter);
   return clock->now();
 }
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/decimal_text.h"
@@ -78,7 +79,7 @@ struct ThreadTable {
 };
 
 ThreadTable& table() {
-  static ThreadTable* instance = new ThreadTable();
+  static auto* instance = new ThreadTable();
   return *instance;
 }
 
@@ -102,7 +103,7 @@ ThreadRecord* makeFloatingRecord() {
 
 void logThreadFailure(std::exception_ptr error) {
   try {
-    std::rethrow_exception(error);
+    std::rethrow_exception(std::move(error));
   } catch (const Error& e) {
     logError(e, u"{%]2Qq", u"thread");
   } catch (const std::exception& e) {
@@ -114,7 +115,7 @@ void logThreadFailure(std::exception_ptr error) {
 
 void exitAfterThreadFailure(std::exception_ptr error) {
   try {
-    logThreadFailure(error);
+    logThreadFailure(std::move(error));
   } catch (...) {
   }
   ::ExitProcess(127);
