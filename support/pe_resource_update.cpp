@@ -1,6 +1,7 @@
 #include "support/pe_resource_update.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "support/decimal_text.h"
 #include "support/errors.h"
@@ -90,8 +91,12 @@ Bytes replaceResources(const PeImage& image, const std::vector<PeResource>& reso
   const std::uint32_t sectionAlignment = image.sectionAlignment();
   Bytes tree = writeResourceSection(resources, resourceSection.virtualAddress);
 
+  // The old file's bytes from an offset on (offsets are below 2 GB, checked when it was read).
+  auto oldAt = [&old](std::uint64_t offset) {
+    return old.begin() + static_cast<std::ptrdiff_t>(offset);
+  };
   // Everything before the resource section's data stays as it is.
-  Bytes file(old.begin(), old.begin() + resourceSection.rawOffset);
+  Bytes file(old.begin(), oldAt(resourceSection.rawOffset));
   std::vector<PeSection> placed(sections.begin(), sections.end());
   PeSection& resourcesPlaced = placed[index];
   resourcesPlaced.virtualSize = static_cast<std::uint32_t>(tree.size());
@@ -112,8 +117,8 @@ Bytes replaceResources(const PeImage& image, const std::vector<PeResource>& reso
     }
     if (was.rawSize != 0) {
       now.rawOffset = static_cast<std::uint32_t>(file.size());
-      file.insert(file.end(), old.begin() + was.rawOffset,
-                  old.begin() + was.rawOffset + was.rawSize);
+      file.insert(file.end(), oldAt(was.rawOffset),
+                  oldAt(std::uint64_t{was.rawOffset} + was.rawSize));
     }
     nextAddress = alignUp(nextAddress + now.span(), sectionAlignment);
   }
@@ -126,8 +131,8 @@ Bytes replaceResources(const PeImage& image, const std::vector<PeResource>& reso
   std::uint64_t signatureStart = certificate ? certificateDirectory.address : old.size();
   std::uint64_t signatureEnd =
       certificate ? signatureStart + certificateDirectory.size : old.size();
-  file.insert(file.end(), old.begin() + oldEnd, old.begin() + signatureStart);
-  file.insert(file.end(), old.begin() + signatureEnd, old.end());
+  file.insert(file.end(), oldAt(oldEnd), oldAt(signatureStart));
+  file.insert(file.end(), oldAt(signatureEnd), old.end());
 
   // The headers.
   std::uint8_t* fileHeader = file.data() + image.fileHeaderOffset();

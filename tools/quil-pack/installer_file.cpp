@@ -1,5 +1,6 @@
 #include "tools/quil-pack/installer_file.h"
 
+#include <cstddef>
 #include <string>
 
 #include "support/errors.h"
@@ -79,7 +80,7 @@ std::vector<std::string> iconTexts(const std::vector<PeResource>& resources) {
     }
     std::string line = "icon " + name + ":";
     for (std::uint16_t i = 0; i < count; ++i) {
-      const std::uint8_t* entry = d.data() + 6 + 14 * i;
+      const std::uint8_t* entry = d.data() + 6 + std::size_t{14} * i;
       unsigned width = entry[0] == 0 ? 256 : entry[0], height = entry[1] == 0 ? 256 : entry[1];
       std::uint16_t bits = peRead16(entry + 6), id = peRead16(entry + 12);
       std::uint32_t size = peRead32(entry + 8);
@@ -95,7 +96,7 @@ std::vector<std::string> iconTexts(const std::vector<PeResource>& resources) {
     }
     lines.push_back(line);
   }
-  if (lines.empty()) lines.push_back("icon: none");
+  if (lines.empty()) lines.emplace_back("icon: none");
   return lines;
 }
 
