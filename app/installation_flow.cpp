@@ -16,7 +16,9 @@
 #include "resources/archive/payload_archive.h"
 #include "resources/install_journal.h"
 #include "resources/payload_writer.h"
+#include "resources/pending_deletions.h"
 #include "resources/question.h"
+#include "resources/removal.h"
 #include "resources/resource_loader.h"
 #include "resources/settings/localized_message.h"
 #include "resources/settings_resource.h"
@@ -60,7 +62,36 @@ struct FlowState {
   resources::InstallJournal journal;
   win::FilePath installDir;
   win::FilePath launcherPath;
+  std::optional<win::FilePath> shortcutFolder;
+  // What the removal left for the restart; handed over once the run knows what it leaves.
+  resources::DeferredDeletions deferred;
+  bool deferredHandedOver = false;
+  // Set once the files are written; cleared when the installation is undone.
+  bool installationLeft = false;
 };
+
+// Undoes everything the installation wrote: the run leaves no installation.
+void rollBack(FlowState& state) {
+  state.journal.undo();
+  state.installationLeft = false;
+}
+
+// What the removal could not delete goes to Windows for the next restart, except the paths of
+// the installation this run leaves (its files, links and the folders holding them), which the
+// new version uses under the same names; what an earlier run left pending for them is withdrawn.
+void handOverDeferred(FlowState& state) {
+  if (state.deferredHandedOver) return;
+  state.deferredHandedOver = true;
+  std::vector<win::FilePath> kept;
+  if (state.installationLeft) {
+    kept = state.journal.paths();
+    kept.push_back(state.installDir);
+    if (state.shortcutFolder) kept.push_back(*state.shortcutFolder);
+  }
+  log(u"{%]fl8", kLogInfo, kTag);
+  resources::scheduleDeferred(state.deferred, kept);
+  resources::withdrawPendingDeletions(kept);
+}
 
 int ask(const FlowState& state, const Message& message, std::uint32_t type, int silentAnswer) {
   return ui::showMessage(message, *state.settings, type, silentAnswer);
@@ -73,13 +104,10 @@ resources::AskQuestion askThroughMessageBoxes(const FlowState& state) {
   };
 }
 
-std::u16string text(const FlowState& state, std::u16string key) {
-  return LocalizedMessage(std::move(key)).resolve(state.settings->texts);
-}
-
 // A text with the environment name as its argument that names something of this environment's
-// installation (the shortcut folder and links, the display name): it always carries the name, so
-// that it never names the same thing as another environment's installation.
+// installation (the display name; the shortcut folder and links are the settings' start-menu
+// names): it always carries the name, so that it never names the same thing as another
+// environment's installation.
 std::u16string environmentText(const FlowState& state, std::u16string key) {
   const std::u16string& environmentName = state.settings->environmentName;
   return withEnvironmentName(
@@ -145,13 +173,11 @@ std::vector<ShortcutLink> startMenuLinks(const FlowState& state) {
   };
   std::optional<win::FilePath> clientIcon;
   if (settings.customIcons) clientIcon = inInstallDir(u"custom.ico");
+  const ShortcutNameRecord& names = settings.startMenuNames;
   return {
-      {environmentText(state, u"ProductName"), state.launcherPath,
-       std::u16string(kStartMenuClientArguments), clientIcon, 0},
-      {text(state, u"StartMenuLicense"), inInstallDir(kLicenceFileName), std::nullopt, std::nullopt,
-       0},
-      {environmentText(state, u"StartMenuUninstall"), state.launcherPath,
-       std::u16string(kStartMenuUninstallArguments),
+      {names.product, state.launcherPath, std::u16string(kStartMenuClientArguments), clientIcon, 0},
+      {names.licence, inInstallDir(kLicenceFileName), std::nullopt, std::nullopt, 0},
+      {names.uninstall, state.launcherPath, std::u16string(kStartMenuUninstallArguments),
        settings.customIcons ? inInstallDir(u"custom-error.ico") : state.launcherPath,
        settings.customIcons ? 0 : 1},
   };
@@ -176,7 +202,8 @@ std::optional<std::uint32_t> createStartMenuShortcuts(FlowState& state) {
     log(u"{%]flI", kLogInfo, kTag);
     return std::nullopt;
   }
-  win::FilePath folder(win::FilePath(*programs), environmentText(state, u"ProductName"));
+  win::FilePath folder(win::FilePath(*programs), state.settings->startMenuNames.product);
+  state.shortcutFolder = folder;
   // A folder that cannot be made shows itself in the shortcuts' own failures.
   if (!state.journal.createDirectories(folder))
     log(u"{%]flJ" + inQuotes(folder.toString()), kLogInfo, kTag);
@@ -198,7 +225,7 @@ std::optional<std::uint32_t> createStartMenuShortcuts(FlowState& state) {
             resources::kAbortRetryIgnore, resources::kAnswerAbort);
         if (answer == resources::kAnswerRetry) continue;
         if (answer == resources::kAnswerIgnore) break;
-        state.journal.undo();
+        rollBack(state);
         return code(ExitCode::kInstallationFailed);
       }
     }
@@ -233,7 +260,7 @@ std::optional<std::uint32_t> writeRecord(FlowState& state) {
     log(error, u"{%]flN", kLogWarning, kTag);
     ask(state, LocalizedMessage(u"ErrorWritingRegistry", {error.message()}), MB_OK, 0);
     if (state.mode.protectedModeInstall) return std::nullopt;
-    state.journal.undo();
+    rollBack(state);
     return code(ExitCode::kInstallationFailed);
   }
 }
@@ -281,12 +308,14 @@ std::uint32_t install(FlowState& state, PayloadArchive& payload) {
   }
   if (!writeFiles(state, payload)) {
     log(u"{%]flF", kLogInfo, kTag);
-    state.journal.undo();
+    rollBack(state);
     return code(ExitCode::kInstallationFailed);
   }
+  state.installationLeft = true;
   writeAddRemoveProgramsEntry(state);
   if (auto exitCode = createStartMenuShortcuts(state)) return *exitCode;
   if (auto exitCode = writeRecord(state)) return *exitCode;
+  handOverDeferred(state);
 
   state.lock.reset();
   log(u"{%]flS", kLogInfo, kTag);
@@ -298,7 +327,7 @@ std::uint32_t install(FlowState& state, PayloadArchive& payload) {
 }  // namespace
 
 std::uint32_t runFlow(const SwitchMap& switches, const RunMode& mode, RunContext& context) {
-  FlowState state{switches, mode, {}, {}, {}, {}, {}, {}, {}};
+  FlowState state{switches, mode, {}, {}, {}, {}, {}, {}, {}, {}, {}, false, false};
   log(u"{%]flA", kLogInfo, kTag);
   readSettingsResource(state, context);
   const Settings& settings = *state.settings;
@@ -319,8 +348,13 @@ std::uint32_t runFlow(const SwitchMap& switches, const RunMode& mode, RunContext
   if (early.noAcceptance) return code(ExitCode::kNoLicenceAcceptance);
   state.licence = std::move(early.decision);
 
+  bool uninstalling = mode.action == RunAction::kUninstall;
   PayloadArchive payload = openArchive(resources::loadResource(resources::kPayloadResourceId));
   log(u"{%]flC" + decimalText(payload.remaining()), kLogInfo, kTag);
+  // An installation removes the previous one before it writes: a record that could not be
+  // written must end the run before anything is changed. An uninstallation never reads it.
+  std::vector<std::u16string> payloadNames;
+  if (!uninstalling) payloadNames = payload.checkRecords();
 
   state.lock = win::acquireInstallerMutex(settings.environmentName);
   if (!state.lock) {
@@ -328,15 +362,23 @@ std::uint32_t runFlow(const SwitchMap& switches, const RunMode& mode, RunContext
     return code(ExitCode::kAlreadyRunning);
   }
 
-  bool uninstalling = mode.action == RunAction::kUninstall;
-  if (std::uint32_t exitCode =
-          replaceExisting(settings, state.userContext, !state.licence, uninstalling))
+  if (std::uint32_t exitCode = replaceExisting(settings, state.userContext, !state.licence,
+                                               uninstalling, payloadNames, state.deferred)) {
     return exitCode;
+  }
   if (uninstalling) {
+    handOverDeferred(state);
     log(u"{%]flD", kLogInfo, kTag);
     return code(ExitCode::kSuccess);
   }
-  return install(state, payload);
+  try {
+    std::uint32_t exitCode = install(state, payload);
+    handOverDeferred(state);
+    return exitCode;
+  } catch (...) {
+    handOverDeferred(state);
+    throw;
+  }
 }
 
 }  // namespace quil

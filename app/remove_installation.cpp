@@ -2,7 +2,6 @@
 
 #include "resources/install_layout.h"
 #include "resources/removal.h"
-#include "resources/settings/localized_message.h"
 #include "support/errors.h"
 #include "support/log_target.h"
 #include "win/browser_registrations.h"
@@ -19,7 +18,7 @@ constexpr std::u16string_view kRegistryTag = u"{%]xBn";
 std::u16string linkName(std::u16string_view name) { return std::u16string(name) + u".lnk"; }
 
 // The shortcuts of every language: an installation in another language made other names.
-void removeShortcuts(resources::DeferredDeletions& deferred, std::u16string_view environmentName,
+void removeShortcuts(resources::DeferredDeletions& deferred,
                      const std::vector<ShortcutNameRecord>& shortcutNames,
                      const win::UserContext& userContext) {
   std::optional<std::u16string> programs =
@@ -30,25 +29,20 @@ void removeShortcuts(resources::DeferredDeletions& deferred, std::u16string_view
     return folder ? inQuotes(*folder) : std::u16string(u"(unknown)");
   };
   log(u"{%]fl3" + folderText(programs) + u"{%]fl4" + folderText(desktop), kLogInfo, kTag);
-  const std::vector<MessageArgument> arguments{std::u16string(environmentName)};
   for (const ShortcutNameRecord& names : shortcutNames) {
-    // The names as the installation made them: the environment's own folder and links.
-    std::u16string product = withEnvironmentName(format(names.product, arguments), environmentName);
     if (programs) {
       std::optional<win::FilePath> folder =
-          resources::resolveInside(win::FilePath(*programs), product);
+          resources::resolveInside(win::FilePath(*programs), names.product);
       if (folder) {
-        for (const std::u16string& name :
-             {product, format(names.licence, arguments),
-              withEnvironmentName(format(names.uninstall, arguments), environmentName)}) {
-          if (auto link = resources::resolveInside(*folder, linkName(name)))
+        for (const std::u16string* name : {&names.product, &names.licence, &names.uninstall}) {
+          if (auto link = resources::resolveInside(*folder, linkName(*name)))
             resources::removeFile(deferred, *link);
         }
         resources::removeFolder(deferred, *folder);
       }
     }
     if (desktop) {
-      if (auto link = resources::resolveInside(win::FilePath(*desktop), linkName(product)))
+      if (auto link = resources::resolveInside(win::FilePath(*desktop), linkName(names.product)))
         resources::removeFile(deferred, *link);
     }
   }
@@ -110,23 +104,27 @@ void removeRegistryEntries(std::u16string_view environmentName,
 }  // namespace
 
 void removeInstallation(const std::optional<win::FilePath>& previousDirectory,
+                        const std::optional<win::FilePath>& protectedModeDirectory,
                         std::u16string_view environmentName,
                         const std::vector<ShortcutNameRecord>& shortcutNames,
                         const std::vector<std::u16string>& extraFiles,
-                        const win::UserContext& userContext) {
-  resources::DeferredDeletions deferred;
-  if (previousDirectory) {
+                        const std::vector<std::u16string>& productFileNames,
+                        const win::UserContext& userContext,
+                        resources::DeferredDeletions& deferred) {
+  if (!previousDirectory) {
+    log(u"{%]fl2", kLogInfo, kTag);
+  } else if (previousDirectory == protectedModeDirectory) {
+    log(u"{%]fl1" + inQuotes(previousDirectory->toString()), kLogInfo, kTag);
+    resources::removeProductFiles(*previousDirectory, deferred, environmentName, extraFiles,
+                                  productFileNames);
+  } else {
     log(u"{%]fl1" + inQuotes(previousDirectory->toString()), kLogInfo, kTag);
     resources::removeInstalledFiles(*previousDirectory, deferred, environmentName, extraFiles);
-  } else {
-    log(u"{%]fl2", kLogInfo, kTag);
   }
-  removeShortcuts(deferred, environmentName, shortcutNames, userContext);
+  removeShortcuts(deferred, shortcutNames, userContext);
   removeBrowserIntegration(deferred, environmentName, userContext);
   removeRegistryEntries(environmentName, userContext);
   removeProductTempFolder(deferred, environmentName, userContext);
-  log(u"{%]fl8", kLogInfo, kTag);
-  resources::scheduleDeferred(deferred);
 }
 
 }  // namespace quil

@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "app/exit_code.h"
+#include "app/generated_files.h"
 #include "app/remove_installation.h"
 #include "licence/eula_decision.h"
+#include "resources/install_layout.h"
 #include "resources/settings/localized_message.h"
+#include "resources/settings/product_names.h"
 #include "support/attribute_values.h"
 #include "support/errors.h"
 #include "support/log_target.h"
@@ -36,16 +39,44 @@ XmlElementPtr readRecord(std::u16string_view environmentName, const win::UserCon
   return nullptr;
 }
 
+// The folder a record names, when it is an installation of this product: any program of the
+// user can write the record, and a moved profile leaves it stale. Otherwise the settings'
+// installation directory, as without a record.
+std::optional<win::FilePath> recordedDirectory(const std::u16string& recorded,
+                                               const resources::SettingsResource& settings,
+                                               const std::vector<std::u16string>& launcherNames,
+                                               const resources::ProtectedFolders& protectedFolders,
+                                               const std::optional<win::FilePath>& protectedMode) {
+  win::FilePath folder(recorded);
+  if (folder == settings.installDir ||
+      resources::isInstallationFolder(folder, launcherNames, protectedFolders, protectedMode)) {
+    return folder;
+  }
+  log(u"{%]f8A" + inQuotes(recorded), kLogWarning, kTag);
+  return settings.installDir;
+}
+
 }  // namespace
 
 std::uint32_t replaceExisting(const resources::SettingsResource& settings,
                               const win::UserContext& userContext, bool needsLicenceDialog,
-                              bool uninstalling) {
+                              bool uninstalling, const std::vector<std::u16string>& payloadNames,
+                              resources::DeferredDeletions& deferred) {
   XmlElementPtr record = readRecord(settings.environmentName, userContext);
+  std::vector<std::u16string> launcherNames{settings.launcherName,
+                                            environmentLauncherName(settings.environmentName)};
+  std::optional<win::FilePath> protectedMode = resources::protectedModeDirectory(userContext);
+  if (!deferred.protectedFolders)
+    deferred.protectedFolders = resources::ProtectedFolders::ofUser(userContext);
   std::optional<win::FilePath> previousDirectory = settings.installDir;
   if (record) {
+    std::u16string launcher = record->getAttribute(u"LauncherExe", u"");
+    if (!launcher.empty()) launcherNames.push_back(launcher);
     std::u16string recorded = record->getAttribute(u"InstallDir", u"");
-    if (!recorded.empty()) previousDirectory = win::FilePath(recorded);
+    if (!recorded.empty()) {
+      previousDirectory = recordedDirectory(recorded, settings, launcherNames,
+                                            *deferred.protectedFolders, protectedMode);
+    }
   }
   bool broadcaster = booleanAttribute(record, u"Broadcaster", false);
   log(u"{%]flR" + (previousDirectory ? inQuotes(previousDirectory->toString()) : u"unknown"),
@@ -66,8 +97,12 @@ std::uint32_t replaceExisting(const resources::SettingsResource& settings,
   if (previousDirectory) clientFolders.push_back(*previousDirectory);
   if (settings.installDir) clientFolders.push_back(*settings.installDir);
   win::stopClient(settings.environmentName, clientFolders);
-  removeInstallation(previousDirectory, settings.environmentName, settings.shortcutNames,
-                     settings.extraFiles, userContext);
+  std::vector<std::u16string> productFileNames = launcherNames;
+  productFileNames.insert(productFileNames.end(), payloadNames.begin(), payloadNames.end());
+  productFileNames.emplace_back(kLicenceFileName);
+  removeInstallation(previousDirectory, protectedMode, settings.environmentName,
+                     settings.shortcutNames, settings.extraFiles, productFileNames, userContext,
+                     deferred);
   return 0;
 }
 

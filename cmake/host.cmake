@@ -45,6 +45,7 @@ set(QUIL_NATIVE_TESTS
   tests/support/pe_image_test.cpp
   tests/support/pe_resource_update_test.cpp
   tests/support/pe_resources_test.cpp
+  tests/support/pending_renames_test.cpp
   tests/support/quil_buffer_test.cpp
   tests/support/text_codecs_test.cpp
   tests/support/unicode_category_test.cpp
@@ -55,6 +56,7 @@ set(QUIL_NATIVE_TESTS
   tests/log/log_line_prefix_test.cpp
   tests/log/message_text_map_test.cpp
   tests/log/strings_file_test.cpp
+  tests/resources/archive/module_names_test.cpp
   tests/resources/archive/payload_archive_test.cpp
   tests/resources/settings/localized_message_test.cpp
   tests/resources/settings/settings_content_test.cpp

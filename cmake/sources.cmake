@@ -16,6 +16,7 @@ set(QUIL_PORTABLE_support
   support/pe_image.cpp
   support/pe_resource_update.cpp
   support/pe_resources.cpp
+  support/pending_renames.cpp
   support/quil_buffer.cpp
   support/text_decoders.cpp
   support/unicode_category.cpp
@@ -29,6 +30,7 @@ set(QUIL_PORTABLE_log
   log/message_text_map.cpp)
 set(QUIL_PORTABLE_resources
   resources/source_files.cpp
+  resources/archive/module_names.cpp
   resources/archive/payload_archive.cpp
   resources/archive/payload_source.cpp
   resources/settings/localized_message.cpp

@@ -10,21 +10,23 @@ bool InstallJournal::createDirectories(const win::FilePath& folder) {
   if (folder.exists()) return folder.isDirectory();
   std::optional<win::FilePath> parent = folder.parent();
   if (!parent || !createDirectories(*parent)) return false;
-  append(folder);
+  paths_.push_back(folder);
+  folders_.push_back(true);
   return folder.makeDirectory();
 }
 
 void InstallJournal::undo() {
-  for (auto path = paths_.rbegin(); path != paths_.rend(); ++path) {
+  for (std::size_t i = paths_.size(); i-- > 0;) {
+    const win::FilePath& path = paths_[i];
     try {
-      if (path->isDirectory()) {
-        win::removeDirectory(path->toString());
+      if (folders_[i]) {
+        win::removeDirectory(path.toString());
       } else {
-        win::deleteFile(path->toString());
+        win::deleteFile(path.toString());
       }
-      log(u"{%]kR6" + inQuotes(path->toString()), kLogInfo, u"pjou");
+      log(u"{%]kR6" + inQuotes(path.toString()), kLogInfo, u"pjou");
     } catch (const IoError& error) {
-      log(u"{%]kR7" + inQuotes(path->toString()), error.message(), kLogInfo, u"pjou");
+      log(u"{%]kR7" + inQuotes(path.toString()), error.message(), kLogInfo, u"pjou");
     }
   }
 }

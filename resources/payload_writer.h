@@ -11,8 +11,8 @@ namespace quil::resources {
 
 // Writes every remaining record into `directory`, each straight from the archive's buffer.
 // True when the end of the archive was reached; false when `ask` answered Abort to
-// "ErrorWritingFile" (the caller then undoes the journal). A malformed record, or a name with a
-// folder part, is a FormatError that is not caught here.
+// "ErrorWritingFile" (the caller then undoes the journal). A malformed record is a FormatError
+// that is not caught here; the installation checks the payload before it changes anything.
 bool writeArchive(const win::FilePath& directory, PayloadArchive& archive, InstallJournal& journal,
                   const AskQuestion& ask);
 

@@ -3,11 +3,12 @@
 #include <limits>
 #include <set>
 
+#include "resources/archive/module_names.h"
+#include "resources/pending_deletions.h"
+#include "resources/settings/product_names.h"
 #include "support/attribute_values.h"
-#include "support/decimal_text.h"
 #include "support/errors.h"
 #include "support/log_target.h"
-#include "support/number_parser.h"
 #include "support/quil_buffer.h"
 #include "support/xml_reader.h"
 #include "win/file_operations.h"
@@ -64,22 +65,6 @@ bool matchesRemovalPattern(std::u16string_view name) {
          (startsWith(lower, u"qui") && endsWith(lower, u".tmp"));
 }
 
-// "name-version-index-…" gives the identifier "name-VERSION-index" (index a number >= 0).
-std::optional<std::u16string> moduleIdentifier(std::u16string_view fileName) {
-  std::size_t first = fileName.find(u'-');
-  if (first == std::u16string_view::npos) return std::nullopt;
-  std::size_t second = fileName.find(u'-', first + 1);
-  if (second == std::u16string_view::npos) return std::nullopt;
-  std::size_t third = fileName.find(u'-', second + 1);
-  if (third == std::u16string_view::npos) return std::nullopt;
-  std::u16string_view name = fileName.substr(0, first);
-  std::u16string_view version = fileName.substr(first + 1, second - first - 1);
-  std::u16string_view index = fileName.substr(second + 1, third - second - 1);
-  std::int32_t number = parseIntOr(index, -1);
-  if (number < 0) return std::nullopt;
-  return win::lowerCase(name) + u"-" + upperCase(version) + u"-" + decimalText(number);
-}
-
 // At most `limit` bytes of a file.
 QuilBuffer readFileBytes(const win::FilePath& file, std::int64_t limit) {
   win::FileInput in(file);
@@ -90,7 +75,7 @@ QuilBuffer readFileBytes(const win::FilePath& file, std::int64_t limit) {
 
 void removeModule(const win::FilePath& directory, DeferredDeletions& deferred,
                   const std::u16string& identifier) {
-  win::FilePath description(directory, identifier + u"-module.xml");
+  win::FilePath description(directory, moduleDescriptionName(identifier));
   try {
     QuilBuffer bytes = readFileBytes(description, std::numeric_limits<std::int32_t>::max());
     XmlElementPtr module = XmlReader::parse(bytes, description.toString());
@@ -157,6 +142,67 @@ void removeProgramFolder(const win::FilePath& folder, DeferredDeletions& deferre
   removeFolder(deferred, folder);
 }
 
+// Records a path for the restart, once.
+void defer(DeferredDeletions& deferred, char16_t kind, const std::u16string& path) {
+  std::u16string entry = kind + path;
+  for (const std::u16string& known : deferred.entries) {
+    if (win::equalsIgnoreCase(known, entry)) return;
+  }
+  deferred.entries.push_back(std::move(entry));
+}
+
+// Step 1 of a removal: the directory's names; none when it cannot be read.
+std::vector<std::u16string> listDirectory(const win::FilePath& directory) {
+  log(u"{%]kT8" + inQuotes(directory.toString()), kLogInfo, kTag);
+  try {
+    if (!directory.isDirectory())
+      throw IoError(u"Could not read directory " + directory.toString());
+    return directory.listNames();
+  } catch (const IoError& error) {
+    log(u"{%]kT9" + inQuotes(directory.toString()), error.message(), kLogInfo, kTag);
+  }
+  return {};
+}
+
+// Every distinct module among the names: the files its description lists, then the
+// description.
+void removeModules(const win::FilePath& directory, const std::vector<std::u16string>& names,
+                   DeferredDeletions& deferred) {
+  std::set<std::u16string> modules;
+  for (const std::u16string& name : names) {
+    std::optional<std::u16string> identifier = moduleIdentifier(name);
+    if (identifier && modules.insert(*identifier).second)
+      removeModule(directory, deferred, *identifier);
+  }
+}
+
+// The names a removal deletes whatever else the directory holds, in this order.
+std::vector<std::u16string> fixedNames(std::u16string_view environmentName) {
+  return {u"custom.ico",
+          u"custom-error.ico",
+          u"quillauncher-global.txt",
+          u"quillauncher-local.txt",
+          u"setup.cfg",
+          u"install.xml",
+          u"clientinfo.dat",
+          u"uninst.exe",
+          u"gc.log",
+          environmentLauncherName(environmentName),
+          u"cache.xml"};
+}
+
+// Each name resolved inside the directory and deleted; a missing file counts as deleted.
+void removeNamedFiles(const win::FilePath& directory, DeferredDeletions& deferred,
+                      const std::vector<std::u16string>& names) {
+  for (const std::u16string& name : names) {
+    if (std::optional<win::FilePath> path = resolveInside(directory, name)) {
+      removeFile(deferred, *path);
+    } else {
+      log(u"{%]kS2" + inQuotes(name), kLogWarning, kTag);
+    }
+  }
+}
+
 }  // namespace
 
 std::optional<win::FilePath> resolveInside(const win::FilePath& folder, std::u16string_view name) {
@@ -182,14 +228,20 @@ bool removeFile(DeferredDeletions& deferred, const win::FilePath& file) {
       log(u"{%]kS6" + inQuotes(file.toString()), kLogInfo, kTag);
       return true;
     }
+    // Only files go by these names: a folder that bears one holds somebody's files, and moving
+    // it aside would hide them in the temporary folder until the restart deletes them.
+    if (file.isDirectory()) {
+      log(u"{%]d8A" + inQuotes(file.toString()), kLogInfo, kTag);
+      return false;
+    }
     log(u"{%]kS7" + inQuotes(file.toString()), error.message(), kLogInfo, kTag);
   }
   if (!deferred.sameFolderMode) {
     try {
       if (!deferred.temporaryFolder) deferred.temporaryFolder = win::tempDirectory();
       std::u16string moved = moveAside(file, *deferred.temporaryFolder);
-      log(u"{%]kS8" + inQuotes(file.toString()) + u"{%]kS9" + inQuotes(moved), kLogInfo, kTag);
-      deferred.entries.push_back(u"f" + moved);
+      log(u"{%]kS8" + file.toString() + u"{%]kS9" + inQuotes(moved), kLogInfo, kTag);
+      defer(deferred, u'f', moved);
       return true;
     } catch (const IoError& error) {
       log(u"{%]kT1" + inQuotes(file.toString()), error.message(), kLogInfo, kTag);
@@ -198,16 +250,21 @@ bool removeFile(DeferredDeletions& deferred, const win::FilePath& file) {
   }
   try {
     std::u16string moved = moveAside(file, parentFolderText(file));
-    log(u"{%]kS8" + inQuotes(file.toString()) + u"{%]kS9" + inQuotes(moved), kLogInfo, kTag);
-    deferred.entries.push_back(u"f" + moved);
+    log(u"{%]kS8" + file.toString() + u"{%]kS9" + inQuotes(moved), kLogInfo, kTag);
+    defer(deferred, u'f', moved);
   } catch (const IoError& error) {
     log(u"{%]kT2" + inQuotes(file.toString()), error.message(), kLogInfo, kTag);
-    deferred.entries.push_back(u"f" + file.fullPath());
+    defer(deferred, u'f', file.fullPath());
   }
   return false;
 }
 
 bool removeFolder(DeferredDeletions& deferred, const win::FilePath& folder) {
+  if (!deferred.protectedFolders) deferred.protectedFolders = ProtectedFolders::ofUser({});
+  if (deferred.protectedFolders->covers(folder)) {
+    log(u"{%]d8C" + inQuotes(folder.toString()), kLogWarning, kTag);
+    return false;
+  }
   try {
     win::removeDirectory(folder.toString());
     log(u"{%]kT3" + inQuotes(folder.toString()), kLogInfo, kTag);
@@ -217,15 +274,24 @@ bool removeFolder(DeferredDeletions& deferred, const win::FilePath& folder) {
       log(u"{%]kT4" + inQuotes(folder.toString()), kLogInfo, kTag);
       return true;
     }
+    // A file of that name is no folder to schedule: Windows would delete the file at restart.
+    if (!folder.isDirectory()) {
+      log(u"{%]d8B" + inQuotes(folder.toString()), kLogInfo, kTag);
+      return false;
+    }
     log(u"{%]kT5" + inQuotes(folder.toString()), error.message(), kLogInfo, kTag);
-    deferred.entries.push_back(u"d" + folder.fullPath());
+    defer(deferred, u'd', folder.fullPath());
     return false;
   }
 }
 
-void scheduleDeferred(DeferredDeletions& deferred) {
+void scheduleDeferred(DeferredDeletions& deferred, const std::vector<win::FilePath>& kept) {
   for (const std::u16string& entry : deferred.entries) {
     std::u16string path = entry.substr(1);
+    if (!path.empty() && touchesKept(win::FilePath(path), kept)) {
+      log(u"{%]d8H" + inQuotes(path), kLogInfo, kTag);
+      continue;
+    }
     try {
       win::moveFile(path, std::nullopt, win::kMoveDelayUntilReboot);
       log(u"{%]kT6" + inQuotes(path), kLogInfo, kTag);
@@ -238,22 +304,8 @@ void scheduleDeferred(DeferredDeletions& deferred) {
 void removeInstalledFiles(const win::FilePath& directory, DeferredDeletions& deferred,
                           std::u16string_view environmentName,
                           const std::vector<std::u16string>& extraFiles) {
-  log(u"{%]kT8" + inQuotes(directory.toString()), kLogInfo, kTag);
-  std::vector<std::u16string> names;
-  try {
-    if (!directory.isDirectory())
-      throw IoError(u"Could not read directory " + directory.toString());
-    names = directory.listNames();
-  } catch (const IoError& error) {
-    log(u"{%]kT9" + inQuotes(directory.toString()), error.message(), kLogInfo, kTag);
-  }
-
-  std::set<std::u16string> modules;
-  for (const std::u16string& name : names) {
-    std::optional<std::u16string> identifier = moduleIdentifier(name);
-    if (identifier && modules.insert(*identifier).second)
-      removeModule(directory, deferred, *identifier);
-  }
+  std::vector<std::u16string> names = listDirectory(directory);
+  removeModules(directory, names, deferred);
   for (const std::u16string& name : names) {
     if (startsWith(upperCase(name), u"QUILPROGRAM-")) {
       removeProgramFolder(win::FilePath(directory, name), deferred);
@@ -262,28 +314,20 @@ void removeInstalledFiles(const win::FilePath& directory, DeferredDeletions& def
   for (const std::u16string& name : names) {
     if (matchesRemovalPattern(name)) removeFile(deferred, win::FilePath(directory, name));
   }
-  const std::u16string fixedNames[] = {
-      u"custom.ico",
-      u"custom-error.ico",
-      u"quillauncher-global.txt",
-      u"quillauncher-local.txt",
-      u"setup.cfg",
-      u"install.xml",
-      u"clientinfo.dat",
-      u"uninst.exe",
-      u"gc.log",
-      u"QuillavonClient" + std::u16string(environmentName) + u".exe",
-      u"cache.xml"};
-  for (const std::u16string& name : fixedNames)
-    removeFile(deferred, win::FilePath(directory, name));
-  for (const std::u16string& name : extraFiles) {
-    if (std::optional<win::FilePath> path = resolveInside(directory, name)) {
-      removeFile(deferred, *path);
-    } else {
-      log(u"{%]kS2" + inQuotes(name), kLogWarning, kTag);
-    }
-  }
+  removeNamedFiles(directory, deferred, fixedNames(environmentName));
+  removeNamedFiles(directory, deferred, extraFiles);
   removeFolder(deferred, directory);
+}
+
+void removeProductFiles(const win::FilePath& folder, DeferredDeletions& deferred,
+                        std::u16string_view environmentName,
+                        const std::vector<std::u16string>& extraFiles,
+                        const std::vector<std::u16string>& productNames) {
+  log(u"{%]d8D" + inQuotes(folder.toString()), kLogInfo, kTag);
+  removeModules(folder, listDirectory(folder), deferred);
+  removeNamedFiles(folder, deferred, fixedNames(environmentName));
+  removeNamedFiles(folder, deferred, productNames);
+  removeNamedFiles(folder, deferred, extraFiles);
 }
 
 void removeTempFiles(DeferredDeletions& deferred, const win::FilePath& folder) {

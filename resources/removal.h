@@ -10,14 +10,18 @@
 #include <string_view>
 #include <vector>
 
+#include "resources/protected_folders.h"
 #include "win/file_path.h"
 
 namespace quil::resources {
 
 // The record of one removal run.
 struct DeferredDeletions {
-  // Paths not deleted at once, each prefixed by "f" (a file) or "d" (a folder), in order.
+  // Paths not deleted at once, each prefixed by "f" (a file) or "d" (a folder), in the order
+  // they were met, each once.
   std::vector<std::u16string> entries;
+  // The folders never removed or scheduled, looked up at the first folder removal.
+  std::optional<ProtectedFolders> protectedFolders;
   // The user's temporary folder, looked up at the first use.
   std::optional<std::u16string> temporaryFolder;
   // Set once moving a locked file into the temporary folder failed; from then on locked files
@@ -25,17 +29,30 @@ struct DeferredDeletions {
   bool sameFolderMode = false;
 };
 
-// Deletes the file, or moves it aside; true when it is gone from its folder.
+// Deletes the file, or moves it aside; true when it is gone from its folder. A folder of that
+// name is left where it is (false).
 bool removeFile(DeferredDeletions& deferred, const win::FilePath& file);
-// Removes an empty folder; true when it is gone. A folder that stays is scheduled.
+// Removes an empty folder; true when it is gone. A folder that stays is scheduled; a file of
+// that name and a protected folder are left alone (false).
 bool removeFolder(DeferredDeletions& deferred, const win::FilePath& folder);
-// Hands every entry to Windows for deletion at the next restart; refusals are logged.
-void scheduleDeferred(DeferredDeletions& deferred);
+// Hands every entry to Windows for deletion at the next restart, in order; refusals are logged.
+// An entry for a path in `kept`, or for a folder that holds one, is left out: the installation
+// that the run leaves uses it.
+void scheduleDeferred(DeferredDeletions& deferred, const std::vector<win::FilePath>& kept = {});
 
 // Removes what an installation left in `directory`, then the directory itself.
 void removeInstalledFiles(const win::FilePath& directory, DeferredDeletions& deferred,
                           std::u16string_view environmentName,
                           const std::vector<std::u16string>& extraFiles);
+// Removes from a folder that other programs share (the protected-mode installation directory)
+// only what this product puts there by name: the files its module descriptions list and the
+// descriptions, the fixed names, `productNames` (launchers, payload and generated files) and
+// the extra files. No name pattern applies, and the folder itself stays.
+void removeProductFiles(const win::FilePath& folder, DeferredDeletions& deferred,
+                        std::u16string_view environmentName,
+                        const std::vector<std::u16string>& extraFiles,
+                        const std::vector<std::u16string>& productNames);
+
 // Deletes every file whose name starts with "tmp-" (ignoring case) in `folder`.
 void removeTempFiles(DeferredDeletions& deferred, const win::FilePath& folder);
 

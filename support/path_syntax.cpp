@@ -1,6 +1,42 @@
 #include "support/path_syntax.h"
 
 namespace quil {
+namespace {
+
+constexpr std::size_t kMaxNameLength = 255;
+
+char16_t upperAscii(char16_t c) {
+  return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
+}
+
+bool equalsAsciiIgnoreCase(std::u16string_view text, std::u16string_view upper) {
+  if (text.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (upperAscii(text[i]) != upper[i]) return false;
+  }
+  return true;
+}
+
+// Windows opens a device for these names whatever follows the first dot, and ignores spaces
+// before that dot. The digits of COM and LPT include the superscripts Windows also accepts.
+bool isDeviceName(std::u16string_view name) {
+  std::u16string_view stem = name.substr(0, name.find(u'.'));
+  while (!stem.empty() && stem.back() == u' ') stem.remove_suffix(1);
+  for (std::u16string_view device :
+       {u"CON", u"PRN", u"AUX", u"NUL", u"CLOCK$", u"CONIN$", u"CONOUT$"}) {
+    if (equalsAsciiIgnoreCase(stem, device)) return true;
+  }
+  if (stem.size() != 4) return false;
+  if (!equalsAsciiIgnoreCase(stem.substr(0, 3), u"COM") &&
+      !equalsAsciiIgnoreCase(stem.substr(0, 3), u"LPT")) {
+    return false;
+  }
+  char16_t digit = stem[3];
+  return (digit >= u'1' && digit <= u'9') || digit == u'\u00B9' || digit == u'\u00B2' ||
+         digit == u'\u00B3';
+}
+
+}  // namespace
 
 void appendPathSegment(std::vector<std::u16string>& segments, std::u16string_view segment) {
   if (segment.empty() || segment == u".") return;
@@ -47,6 +83,18 @@ std::u16string pathText(std::u16string_view prefix, const std::vector<std::u16st
   }
   if (text.empty()) text.push_back(u'.');
   return text;
+}
+
+bool isPlainFileName(std::u16string_view name) {
+  if (name.empty() || name.size() > kMaxNameLength) return false;
+  for (char16_t c : name) {
+    if (c < 0x20 || std::u16string_view(u"\\/:<>\"|?*").find(c) != std::u16string_view::npos)
+      return false;
+  }
+  // Windows drops a final dot or space, so such a name would open another file ("." and ".."
+  // among them).
+  if (name.back() == u'.' || name.back() == u' ') return false;
+  return !isDeviceName(name);
 }
 
 }  // namespace quil

@@ -1,5 +1,6 @@
 // The syntax of Windows path texts: splitting a text into its prefix and normalised components,
-// and writing them back. Case is left alone here; the file layer upper-cases drive letters.
+// writing them back, and whether a name can stand as one component. Case is left alone here; the
+// file layer upper-cases drive letters.
 #pragma once
 
 #include <string>
@@ -24,5 +25,12 @@ void appendPathSegment(std::vector<std::u16string>& segments, std::u16string_vie
 
 // The prefix followed by the components joined with "\"; "." when both are empty.
 std::u16string pathText(std::u16string_view prefix, const std::vector<std::u16string>& segments);
+
+// True for a name that stands for one file in the folder it is resolved in, the same file on
+// every Windows: not empty, not "." or "..", at most 255 characters, without a folder part,
+// drive or stream ("\", "/", ":"), without control characters or the characters Windows refuses
+// in names (< > " | ? *), not ending in a dot or a space, and no device name (CON, PRN, AUX,
+// NUL, COM1 to COM9, LPT1 to LPT9, CLOCK$, CONIN$, CONOUT$), with any extension.
+bool isPlainFileName(std::u16string_view name);
 
 }  // namespace quil

@@ -325,6 +325,15 @@ void QuilBuffer::readStringMap(std::map<std::u16string, std::u16string>& into) {
   for (auto& [key, value] : pairs) into[std::move(key)] = std::move(value);
 }
 
+void QuilBuffer::reset(const ReadMark& mark) {
+  if (mark.position < 0 || mark.count < 0 || mark.count > capacity() ||
+      (mark.count > 0 && mark.position >= capacity())) {
+    throw ArgumentError(u"QuilBuffer reset to a mark outside its storage");
+  }
+  readPosition_ = mark.position;
+  count_ = mark.count;
+}
+
 std::int64_t QuilBuffer::skip(std::int64_t n) {
   if (n < 0) failCheckNotNull(u"{%]4Nr" + decimalText(n));
   auto skipped = static_cast<std::int32_t>(std::min<std::int64_t>(n, count_));

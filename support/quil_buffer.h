@@ -69,6 +69,15 @@ class QuilBuffer {
   // the buffer is then left with the empty storage.
   Bytes takeAll();
 
+  // Where reading stands, to come back to with `reset` after reading ahead. Writing may reuse the
+  // storage of bytes already read, so a mark holds only while nothing is written.
+  struct ReadMark {
+    std::int32_t position;
+    std::int32_t count;
+  };
+  ReadMark mark() const { return {readPosition_, count_}; }
+  void reset(const ReadMark& mark);
+
   // Inspection.
   bool isEmpty() const { return count_ == 0; }
   std::int32_t size() const { return count_; }

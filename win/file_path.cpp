@@ -122,6 +122,7 @@ std::int64_t FilePath::lastModified() const {
 }
 
 bool FilePath::setLastModified(std::int64_t millis) const {
+  if (!isFileTimeMillis(millis)) return false;
   ScopedHandle file(::CreateFileW(wide(text_), FILE_WRITE_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
                                   nullptr));

@@ -52,6 +52,7 @@ class FilePath {
   std::int64_t length() const;
   // Last-write time in milliseconds since 1970-01-01 UTC, 0 on failure.
   std::int64_t lastModified() const;
+  // False, changing nothing, for a time no file time can hold.
   bool setLastModified(std::int64_t millis) const;
   bool makeDirectory() const;
   // Creates each missing level; true when the folder exists at the end (false when a file is

@@ -31,6 +31,7 @@ inline constexpr REGSAM kKeyDelete = 0x10000;    // a parent whose subkeys are d
 inline constexpr std::uint32_t kRegString = 1;        // REG_SZ
 inline constexpr std::uint32_t kRegExpandString = 2;  // REG_EXPAND_SZ
 inline constexpr std::uint32_t kRegDword = 4;         // REG_DWORD
+inline constexpr std::uint32_t kRegMultiString = 7;   // REG_MULTI_SZ
 
 // One registry key handle. A key from openKey or createKey is owned and closed exactly once: by
 // closeKey (which raises when the close fails) or else by the destructor (which ignores a

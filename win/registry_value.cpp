@@ -4,17 +4,31 @@
 #include "win/environment.h"
 
 namespace quil::win {
+namespace {
+
+void appendUtf16Le(std::u16string_view text, Bytes& data) {
+  data.reserve(data.size() + 2 * text.size());
+  for (char16_t unit : text) {
+    data.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+    data.push_back(static_cast<std::uint8_t>(unit >> 8));
+  }
+}
+
+}  // namespace
 
 RegistryValue RegistryValue::fromString(std::u16string_view text) {
   RegistryValue value;
   value.type = kRegString;
-  value.data.reserve(2 * (text.size() + 1));
-  for (char16_t unit : text) {
-    value.data.push_back(static_cast<std::uint8_t>(unit & 0xFF));
-    value.data.push_back(static_cast<std::uint8_t>(unit >> 8));
-  }
+  appendUtf16Le(text, value.data);
   value.data.push_back(0);
   value.data.push_back(0);
+  return value;
+}
+
+RegistryValue RegistryValue::fromMultiString(std::u16string_view text) {
+  RegistryValue value;
+  value.type = kRegMultiString;
+  appendUtf16Le(text, value.data);
   return value;
 }
 
@@ -37,13 +51,18 @@ void RegistryValue::write(const RegistryKey& key, std::u16string_view name) cons
   setValue(key, name, type, data);
 }
 
-std::u16string RegistryValue::asString() const {
-  if (type != kRegString && type != kRegExpandString) failCheckNotNull(u"{%]+1h");
+std::u16string RegistryValue::units() const {
   std::u16string text;
   text.reserve(data.size() / 2);
   for (std::size_t i = 0; i + 1 < data.size(); i += 2) {
     text.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
   }
+  return text;
+}
+
+std::u16string RegistryValue::asString() const {
+  if (type != kRegString && type != kRegExpandString) failCheckNotNull(u"{%]+1h");
+  std::u16string text = units();
   if (!text.empty() && text.back() == u'\0') text.pop_back();
   if (type == kRegExpandString) text = expandEnvironment(text);
   return text;

@@ -16,6 +16,8 @@ struct RegistryValue {
 
   // REG_SZ: the UTF-16LE code units of the text and one terminating zero unit.
   static RegistryValue fromString(std::u16string_view text);
+  // REG_MULTI_SZ: the UTF-16LE code units of the text as given, its zeros included.
+  static RegistryValue fromMultiString(std::u16string_view text);
   // REG_DWORD: 4 bytes, least significant first.
   static RegistryValue fromDword(std::uint32_t number);
   // The value and its type; a missing value raises WindowsIoError with code 2.
@@ -23,6 +25,8 @@ struct RegistryValue {
 
   void write(const RegistryKey& key, std::u16string_view name) const;
 
+  // The data as UTF-16LE code units, none removed (an odd last byte ignored).
+  std::u16string units() const;
   // The text of a REG_SZ or REG_EXPAND_SZ value: UTF-16LE units (an odd last byte ignored), one
   // terminating zero removed; REG_EXPAND_SZ with the environment variables expanded. Any other
   // type is logged as a failed assertion and raises AssertionError.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quil::win {
 
@@ -29,5 +30,10 @@ std::optional<std::u16string> shellFolderPath(int folderId, HANDLE userToken = n
 // look-up raises WindowsIoError.
 std::optional<std::u16string> knownFolderPath(const GUID& folderId, std::uint32_t flags,
                                               HANDLE userToken = nullptr);
+
+// Every folder of the user and of the machine that the shell names and that exists now (the
+// profile, Documents, Desktop, Downloads, Application Data, the Start menu, the Windows and
+// program folders, ...), for the user of `userToken`. None is created.
+std::vector<std::u16string> userAndSystemFolders(HANDLE userToken = nullptr);
 
 }  // namespace quil::win

@@ -2,26 +2,35 @@
 
 #include "support/decimal_text.h"
 #include "support/errors.h"
+#include "support/path_syntax.h"
 #include "support/text_codecs.h"
 
 namespace quil {
-namespace {}  // namespace
 
 PayloadArchive::PayloadArchive(QuilBuffer buffer) : buffer_(std::move(buffer)) {}
 
 PayloadEntry PayloadArchive::readEntry() {
   QuilBuffer& cursor = buffer_;
+  QuilBuffer::ReadMark start = cursor.mark();
   PayloadEntry entry;
-  entry.name = cursor.readPrefixedString();
-  entry.time = cursor.readLong();
-  entry.size = cursor.readInt();
-  if (entry.size < 0) {
-    throw FormatError(u"Payload entry " + entry.name + u" has the negative size " +
-                      decimalText(entry.size));
-  }
-  if (entry.size > cursor.size()) {
-    throw FormatError(u"Payload entry " + entry.name + u" has " + decimalText(entry.size) +
-                      u" bytes, the archive only " + decimalText(cursor.size()));
+  try {
+    entry.name = cursor.readPrefixedString();
+    entry.time = cursor.readLong();
+    entry.size = cursor.readInt();
+    if (entry.size < 0) {
+      throw FormatError(u"Payload entry " + entry.name + u" has the negative size " +
+                        decimalText(entry.size));
+    }
+    if (entry.size > cursor.size()) {
+      throw FormatError(u"Payload entry " + entry.name + u" has " + decimalText(entry.size) +
+                        u" bytes, the archive only " + decimalText(cursor.size()));
+    }
+    // Each record becomes a file of the installation directory: its name must not lead
+    // elsewhere, open a device or be one that Windows cannot create.
+    checkPayloadEntryName(entry.name);
+  } catch (const FormatError&) {
+    cursor.reset(start);
+    throw;
   }
   // The archive's buffer is filled once and only read, so its unread bytes lie in one piece.
   if (cursor.isWrapped()) throw IllegalStateError(u"Payload archive buffer is wrapped");
@@ -30,6 +39,23 @@ PayloadEntry PayloadArchive::readEntry() {
 }
 
 void PayloadArchive::skipContents(const PayloadEntry& entry) { buffer_.skip(entry.size); }
+
+std::vector<std::u16string> PayloadArchive::checkRecords() {
+  QuilBuffer::ReadMark start = buffer_.mark();
+  std::vector<std::u16string> names;
+  try {
+    while (!atEnd()) {
+      PayloadEntry entry = readEntry();
+      skipContents(entry);
+      names.push_back(std::move(entry.name));
+    }
+  } catch (...) {
+    buffer_.reset(start);
+    throw;
+  }
+  buffer_.reset(start);
+  return names;
+}
 
 PayloadArchive openArchive(Bytes bytes) { return PayloadArchive(QuilBuffer(std::move(bytes))); }
 
@@ -41,11 +67,6 @@ void appendEntry(QuilBuffer& archive, std::u16string_view name, std::int64_t tim
   archive.writeLong(time);
   archive.writeInt(size);
   archive.writeBytes(bytes, size);
-}
-
-bool isPlainFileName(std::u16string_view name) {
-  if (name.empty() || name == u"." || name == u"..") return false;
-  return name.find_first_of(u"\\/:") == std::u16string_view::npos;
 }
 
 void checkPayloadEntryName(std::u16string_view name) {

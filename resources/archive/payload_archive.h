@@ -32,13 +32,18 @@ class PayloadArchive {
 
   bool atEnd() const { return buffer_.isEmpty(); }
   // Reads the next record's name, time and size and returns it with its contents in place; the
-  // cursor stays at the contents until `skipContents`. A negative or too large length or size
-  // is a FormatError and consumes nothing of the record.
+  // cursor stays at the contents until `skipContents`. A negative or too large length or size,
+  // and a name that is not a plain file name (one component of a Windows path), is a
+  // FormatError and consumes nothing of the record.
   PayloadEntry readEntry();
   // Moves past the contents of the record `readEntry` returned.
   void skipContents(const PayloadEntry& entry);
   // Bytes not read yet.
   std::int32_t remaining() const { return buffer_.size(); }
+  // Reads every remaining record as `readEntry` does and comes back to where it started: the
+  // FormatError of the first malformed record, otherwise the records' names in order. Only the
+  // records' headers are read, not their contents.
+  std::vector<std::u16string> checkRecords();
 
  private:
   QuilBuffer buffer_;
@@ -55,10 +60,6 @@ inline void appendEntry(QuilBuffer& archive, std::u16string_view name, std::int6
                         const Bytes& bytes) {
   appendEntry(archive, name, time, bytes.data(), static_cast<std::int32_t>(bytes.size()));
 }
-
-// True for a name the writer may resolve in the installation directory: not empty, not "." or
-// "..", and without a folder part, drive or stream (no "\", "/" or ":").
-bool isPlainFileName(std::u16string_view name);
 
 // The reader's check of a record's name: a FormatError unless it is a plain file name.
 void checkPayloadEntryName(std::u16string_view name);

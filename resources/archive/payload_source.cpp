@@ -5,9 +5,11 @@
 #include <map>
 #include <set>
 
+#include "resources/archive/module_names.h"
 #include "resources/archive/payload_archive.h"
 #include "resources/source_files.h"
 #include "support/errors.h"
+#include "support/path_syntax.h"
 #include "support/text_codecs.h"
 
 namespace quil {
@@ -76,7 +78,11 @@ Bytes writePayloadArchive(const std::vector<fs::path>& inputs,
     files.insert(files.end(), inFolder.begin(), inFolder.end());
   }
 
-  QuilBuffer archive;
+  struct Record {
+    fs::path file;
+    std::u16string name;
+  };
+  std::vector<Record> records;
   std::set<std::u16string> names;
   for (const fs::path& file : files) {
     std::string nameUtf8 = file.filename().string();
@@ -88,13 +94,41 @@ Bytes writePayloadArchive(const std::vector<fs::path>& inputs,
     if (!names.insert(payloadNameKey(name)).second) {
       throw FormatError(pathText(file) + u": the payload already holds a file named " + name);
     }
-    auto given = times.find(payloadNameKey(name));
-    std::int64_t millis = fileTimeMillis(file);
+    records.push_back({file, std::move(name)});
+  }
+
+  // A module's description goes before the module's other files, so that an installation cut
+  // short after any record has left the description by which the next removal finds them.
+  std::map<std::u16string, std::size_t> descriptions;  // module identifier to record
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (isModuleDescription(records[i].name))
+      descriptions.emplace(*moduleIdentifier(records[i].name), i);
+  }
+  std::vector<const Record*> ordered;
+  std::vector<bool> placed(records.size(), false);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (placed[i]) continue;
+    if (std::optional<std::u16string> module = moduleIdentifier(records[i].name)) {
+      auto description = descriptions.find(*module);
+      if (description != descriptions.end() && !placed[description->second]) {
+        placed[description->second] = true;
+        ordered.push_back(&records[description->second]);
+        if (description->second == i) continue;
+      }
+    }
+    placed[i] = true;
+    ordered.push_back(&records[i]);
+  }
+
+  QuilBuffer archive;
+  for (const Record* record : ordered) {
+    auto given = times.find(payloadNameKey(record->name));
+    std::int64_t millis = fileTimeMillis(record->file);
     if (given != times.end()) {
       millis = given->second.millis;
       given->second.used = true;
     }
-    appendEntry(archive, name, millis, readSourceFile(file));
+    appendEntry(archive, record->name, millis, readSourceFile(record->file));
   }
   for (const auto& [name, given] : times) {
     if (!given.used) failAt(*timesFile, given.line, name + u" is not in the payload");

@@ -11,7 +11,8 @@
 
 namespace quil {
 
-// The payload archive of `inputs` (files, and folders whose files are taken in name order).
+// The payload archive of `inputs` (files, and folders whose files are taken in name order), with
+// each module's description moved before the module's other files.
 // A folder inside a payload folder, a name that is not a plain file name and two files of the
 // same name (ignoring case, as Windows does) are FormatErrors naming the path.
 //

@@ -1,8 +1,10 @@
 #include "resources/settings/settings_content.h"
 
+#include "resources/settings/product_names.h"
 #include "support/decimal_text.h"
 #include "support/errors.h"
 #include "support/log_target.h"
+#include "support/path_syntax.h"
 #include "support/xml_reader.h"
 
 namespace quil {
@@ -18,6 +20,20 @@ std::u16string languageIdText(std::uint16_t id) {
 XmlElementPtr parseXml(const std::u16string& text) { return XmlReader::parse(text); }
 
 std::u16string_view boolText(bool value) { return value ? u"true" : u"false"; }
+
+void checkName(std::u16string_view what, const std::u16string& name) {
+  if (!isPlainFileName(name)) {
+    throw FormatError(u"The settings give a name that is not a plain file name: " +
+                      std::u16string(what) + u" \"" + name + u"\"");
+  }
+}
+
+// A folder named `names.product` holding the three links.
+void checkShortcutNames(const ShortcutNameRecord& names) {
+  checkName(u"shortcut folder", names.product);
+  for (const std::u16string* name : {&names.product, &names.licence, &names.uninstall})
+    checkName(u"shortcut", *name + u".lnk");
+}
 
 }  // namespace
 
@@ -88,13 +104,39 @@ SettingsContent parseSettings(const Bytes& bytes, std::uint16_t userLanguage) {
   eula.licenceText = licence->text;
 
   if (document.preAcceptedElement) s.preAcceptedElement = parseXml(*document.preAcceptedElement);
-  s.shortcutNames = std::move(document.shortcutNames);
+  // The folder and the product's and uninstall links always carry the environment name, so
+  // that they never name what another environment's installation made.
+  const std::u16string& environmentName = s.environmentName;
+  const std::vector<MessageArgument> environment{environmentName};
+  for (const ShortcutNameRecord& names : document.shortcutNames) {
+    s.shortcutNames.push_back(
+        {withEnvironmentName(format(names.product, environment), environmentName),
+         format(names.licence, environment),
+         withEnvironmentName(format(names.uninstall, environment), environmentName)});
+  }
+  s.startMenuNames = {
+      withEnvironmentName(LocalizedMessage(u"ProductName", environment).resolve(s.texts),
+                          environmentName),
+      LocalizedMessage(u"StartMenuLicense").resolve(s.texts),
+      withEnvironmentName(LocalizedMessage(u"StartMenuUninstall", environment).resolve(s.texts),
+                          environmentName)};
   s.extraFiles = std::move(document.extraFiles);
+  checkPathNames(s);
   log(u"{%]kR3" + std::u16string(boolText(s.customIcons)) + u"{%]kR4" +
           std::u16string(boolText(s.noticeAfterUninstall)) + u"{%]kR5" +
           s.recordTemplate->toCompactString(),
       kLogInfo, kTag);
   return s;
+}
+
+void checkPathNames(const SettingsContent& settings) {
+  checkName(u"launcherName", settings.launcherName);
+  // It ends the names of the installation folder and of the environment's launcher.
+  if (!settings.environmentName.empty()) checkName(u"environment name", settings.environmentName);
+  checkName(u"environment launcher", environmentLauncherName(settings.environmentName));
+  for (const std::u16string& name : settings.extraFiles) checkName(u"extra file", name);
+  for (const ShortcutNameRecord& names : settings.shortcutNames) checkShortcutNames(names);
+  if (settings.startMenuShortcuts) checkShortcutNames(settings.startMenuNames);
 }
 
 }  // namespace quil

@@ -57,7 +57,12 @@ struct SettingsContent {
   TextTable texts;
   EulaDialog eulaDialog;
   XmlElementPtr recordTemplate;
+  // The shortcut names of every translation, formatted with the environment name, the folder and
+  // the product's and uninstall links always carrying it: the links an uninstallation looks for.
   std::vector<ShortcutNameRecord> shortcutNames;
+  // The chosen language's "ProductName", "StartMenuLicense" and "StartMenuUninstall", the first
+  // and last carrying the environment name: the Start-menu folder and its links.
+  ShortcutNameRecord startMenuNames;
   bool customIcons = false;
   bool noticeAfterUninstall = false;
   bool startMenuShortcuts = false;
@@ -65,7 +70,14 @@ struct SettingsContent {
 
 // Reads the resource and chooses the language for `userLanguage`. Raises a FormatError for a
 // malformed resource ("Found no language for language num " + id without a usable language,
-// "No eula found" without a licence for the chosen language).
+// "No eula found" without a licence for the chosen language, or a name that becomes a file or
+// folder and is not a plain file name).
 SettingsContent parseSettings(const Bytes& bytes, std::uint16_t userLanguage);
+
+// Raises a FormatError naming the first name of the settings that becomes a file or folder of
+// an installation and is not a plain file name: the launcher, the names the environment name
+// goes into, the extra files, the shortcut names of every translation and, when the settings ask
+// for Start-menu shortcuts, the chosen language's.
+void checkPathNames(const SettingsContent& settings);
 
 }  // namespace quil

@@ -9,6 +9,7 @@
 #include "resources/source_files.h"
 #include "support/decimal_text.h"
 #include "support/errors.h"
+#include "support/path_syntax.h"
 #include "support/text_codecs.h"
 #include "support/xml_reader.h"
 

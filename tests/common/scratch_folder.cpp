@@ -1,8 +1,6 @@
 #include "common/scratch_folder.h"
 
 #include <windows.h>
-// shellapi.h needs the types of windows.h.
-#include <shellapi.h>
 
 #include <atomic>
 #include <vector>
@@ -13,14 +11,26 @@ std::atomic<unsigned> gCounter{0};
 }  // namespace
 
 void removeTree(const std::wstring& path) {
-  std::vector<wchar_t> from(path.begin(), path.end());
-  from.push_back(L'\0');
-  from.push_back(L'\0');
-  SHFILEOPSTRUCTW op{};
-  op.wFunc = FO_DELETE;
-  op.pFrom = from.data();
-  op.fFlags = FOF_NO_UI;
-  ::SHFileOperationW(&op);
+  DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ::DeleteFileW(path.c_str());
+    return;
+  }
+  // A linked folder (under Wine: a link to the Linux home folder) is never entered.
+  if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileW((path + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..") removeTree(path + L"\\" + name);
+      } while (::FindNextFileW(search, &found));
+      ::FindClose(search);
+    }
+  }
+  ::RemoveDirectoryW(path.c_str());
 }
 
 ScratchFolder::ScratchFolder() {

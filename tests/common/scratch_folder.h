@@ -20,7 +20,8 @@ class ScratchFolder {
   std::wstring path_;
 };
 
-// Removes a folder with everything in it (or a file); quietly does nothing when it is missing.
+// Removes a folder with everything in it (or a file, also a read-only one); quietly does nothing
+// when it is missing. A linked folder inside is not entered.
 void removeTree(const std::wstring& path);
 
 // The whole content of a file as bytes; empty when it cannot be read.

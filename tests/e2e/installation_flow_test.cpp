@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/harness.h"
+#include "common/installation.h"
 #include "common/scratch_folder.h"
 #include "common/test_system.h"
 #include "log/message_text_map.h"
@@ -29,89 +30,6 @@
 
 namespace quil::test {
 namespace {
-
-const std::wstring kUninstallKey =
-    L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillavon Streaming Services";
-const std::wstring kProductKey = L"Software\\Quillavon\\Quillavon Streaming Services";
-
-std::wstring installer() { return environmentPath(L"QUIL_OUT_WIN") + L"\\QuillavonSetup.exe"; }
-
-std::wstring shellFolder(int csidl) {
-  wchar_t path[MAX_PATH] = {};
-  if (FAILED(::SHGetFolderPathW(nullptr, csidl, nullptr, 0, path))) return L"";
-  return path;
-}
-
-std::wstring installDir() {
-  return shellFolder(CSIDL_APPDATA) + L"\\Quillavon\\Quillavon Streaming Services";
-}
-std::wstring installed(const std::wstring& name) { return installDir() + L"\\" + name; }
-std::wstring launcher() { return installed(L"QuillavonClient.exe"); }
-
-bool exists(const std::wstring& path) {
-  return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-void removeTree(const std::wstring& path) {
-  WIN32_FIND_DATAW found;
-  HANDLE search = ::FindFirstFileW((path + L"\\*").c_str(), &found);
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      std::wstring name = found.cFileName;
-      if (name == L"." || name == L"..") continue;
-      std::wstring child = path + L"\\" + name;
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        removeTree(child);
-      } else {
-        ::SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-        ::DeleteFileW(child.c_str());
-      }
-    } while (::FindNextFileW(search, &found));
-    ::FindClose(search);
-  }
-  ::RemoveDirectoryW(path.c_str());
-}
-
-bool keyExists(HKEY root, const std::wstring& path) {
-  HKEY key;
-  if (::RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  ::RegCloseKey(key);
-  return true;
-}
-
-std::optional<std::wstring> stringValue(const std::wstring& path, const wchar_t* name) {
-  wchar_t data[2048] = {};
-  DWORD size = sizeof data - sizeof(wchar_t);
-  DWORD type = 0;
-  HKEY key;
-  if (::RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-    return std::nullopt;
-  LONG result = ::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
-  ::RegCloseKey(key);
-  if (result != ERROR_SUCCESS || type != REG_SZ) return std::nullopt;
-  return std::wstring(data);
-}
-
-std::optional<DWORD> dwordValue(const std::wstring& path, const wchar_t* name) {
-  DWORD data = 0;
-  DWORD size = sizeof data;
-  DWORD type = 0;
-  HKEY key;
-  if (::RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-    return std::nullopt;
-  LONG result =
-      ::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size);
-  ::RegCloseKey(key);
-  if (result != ERROR_SUCCESS || type != REG_DWORD) return std::nullopt;
-  return data;
-}
-
-bool mutexExists(const std::wstring& name) {
-  HANDLE mutex = ::OpenMutexW(READ_CONTROL, FALSE, name.c_str());
-  if (mutex == nullptr) return false;
-  ::CloseHandle(mutex);
-  return true;
-}
 
 // Keys below HKEY_LOCAL_MACHINE in one registry view: KEY_WOW64_32KEY the view of 32-bit programs
 // such as the installer, KEY_WOW64_64KEY that of 64-bit programs (the same on 32-bit Windows).
@@ -142,153 +60,13 @@ void deleteMachineKeyTree(const std::wstring& path, REGSAM view) {
   ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), view, 0);
 }
 
-bool waitFor(const std::function<bool()>& condition, int milliseconds) {
-  for (int waited = 0; waited < milliseconds; waited += 50) {
-    if (condition()) return true;
-    ::Sleep(50);
-  }
-  return condition();
-}
-
-// The environments the tests install: the release build's (empty name) and an internal one.
-const wchar_t* const kEnvironments[] = {L"", L"TEST"};
-
-// Asks every running client of the environment to exit, as the installer would.
-void stopClients(const std::wstring& environment = L"") {
-  for (int i = 0; i < 20; ++i) {
-    HWND window = ::FindWindowW((L"QuillavonClientMainWindow" + environment).c_str(), nullptr);
-    if (window == nullptr) break;
-    COPYDATASTRUCT exitRequest{2, 0, nullptr};
-    DWORD_PTR result = 0;
-    ::SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&exitRequest),
-                          SMTO_ABORTIFHUNG, 2000, &result);
-    waitFor([&] { return !::IsWindow(window); }, 2000);
-  }
-  // A client's process ends a moment after its window; the next test starts without one.
-  waitFor([] { return !mutexExists(L"QuillavonClientRunning"); }, 10000);
-}
-
-// What an installation of one environment is called and where it lies; the names of an internal
-// build carry its environment name, so that they never name the release's.
-struct Environment {
-  std::wstring name;
-  std::wstring directory() const { return installDir() + name; }
-  std::wstring launcher() const { return directory() + L"\\QuillavonClient.exe"; }
-  std::wstring uninstallKey() const { return kUninstallKey + name; }
-  std::wstring productKey() const { return kProductKey + name; }
-  std::wstring displayName() const {
-    return L"Farview HD\u2122 App" + (name.empty() ? L"" : L" " + name);
-  }
-  std::wstring uninstallLink() const {
-    return L"Uninstall Farview HD\u2122 App" + (name.empty() ? L"" : L" " + name) + L".lnk";
-  }
-  std::wstring startMenuFolder() const {
-    return shellFolder(CSIDL_PROGRAMS) + L"\\" + displayName();
-  }
-  std::wstring desktopLink() const {
-    return shellFolder(CSIDL_DESKTOPDIRECTORY) + L"\\" + displayName() + L".lnk";
-  }
-};
-
-void removeEverything() {
-  for (const wchar_t* name : kEnvironments) {
-    Environment environment{name};
-    stopClients(environment.name);
-    removeTree(environment.directory());
-    removeTree(environment.startMenuFolder());
-    ::DeleteFileW(environment.desktopLink().c_str());
-    ::RegDeleteTreeW(HKEY_CURRENT_USER, environment.uninstallKey().c_str());
-    ::RegDeleteTreeW(HKEY_CURRENT_USER, environment.productKey().c_str());
-  }
-}
-
-std::optional<std::uint32_t> runInstaller(const std::wstring& arguments,
-                                          std::uint32_t timeoutMs = 120000) {
-  return runProcess(L"\"" + installer() + L"\" " + arguments, timeoutMs);
-}
-
-// The installer started without waiting, for a test that answers its questions.
-class StartedInstaller : public StartedProcess {
- public:
-  explicit StartedInstaller(const std::wstring& arguments)
-      : StartedProcess(L"\"" + installer() + L"\" " + arguments) {}
-
-  // The first message box (dialog class "#32770") the installer shows; null after the time.
-  HWND waitForBox(int milliseconds) const {
-    BoxSearch search{id(), nullptr};
-    waitFor(
-        [&] {
-          ::EnumWindows(findBox, reinterpret_cast<LPARAM>(&search));
-          return search.box != nullptr;
-        },
-        milliseconds);
-    return search.box;
-  }
-
- private:
-  struct BoxSearch {
-    DWORD process;
-    HWND box;
-  };
-  static BOOL CALLBACK findBox(HWND window, LPARAM context) {
-    auto* search = reinterpret_cast<BoxSearch*>(context);
-    DWORD owner = 0;
-    ::GetWindowThreadProcessId(window, &owner);
-    wchar_t className[32] = {};
-    ::GetClassNameW(window, className, 32);
-    if (owner != search->process || std::wstring(className) != L"#32770" ||
-        !::IsWindowVisible(window))
-      return TRUE;
-    search->box = window;
-    return FALSE;
-  }
-};
-
-std::wstring messageText(HWND box) {
-  wchar_t text[1024] = {};
-  ::GetDlgItemTextW(box, 0xFFFF, text, 1024);
-  return text;
-}
-
-std::int64_t lastWriteMillis(const std::wstring& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
-  ULARGE_INTEGER time;
-  time.LowPart = data.ftLastWriteTime.dwLowDateTime;
-  time.HighPart = data.ftLastWriteTime.dwHighDateTime;
-  return static_cast<std::int64_t>(time.QuadPart / 10000) - 11644473600000LL;
-}
-
-std::vector<std::wstring> namesIn(const std::wstring& folder) {
-  std::vector<std::wstring> names;
-  WIN32_FIND_DATAW found;
-  HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return names;
-  do {
-    std::wstring name = found.cFileName;
-    if (name != L"." && name != L"..") names.push_back(name);
-  } while (::FindNextFileW(search, &found));
-  ::FindClose(search);
-  return names;
-}
-
 // The sample client's own record of its starts is no file the installer knows, so it stays, and
 // the directory holding it is left to Windows for the next restart.
 void expectOnlyClientFilesLeft() {
   EXPECT_EQ(namesIn(installDir()), std::vector<std::wstring>{L"quillauncher-calls.txt"});
 }
 
-class InstallationFlowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    removeEverything();
-    ASSERT_FALSE(exists(installDir()));
-  }
-  void TearDown() override {
-    runInstaller(L"-uninstall -silent -accepteulaalways");
-    removeEverything();
-  }
-};
+class InstallationFlowTest : public ReleaseEnvironmentTest {};
 
 TEST_F(InstallationFlowTest, SilentInstallationWritesEverythingAndStartsTheClient) {
   ASSERT_EQ(runInstaller(L"-silent -accepteulaalways"), 3010u);
@@ -645,28 +423,6 @@ std::optional<LinkContents> readLink(const std::wstring& link) {
   contents.iconPath = text;
   return contents;
 }
-
-// The shipped installer with its settings changed by `change`, in a scratch folder.
-std::wstring installerWithSettings(const ScratchFolder& folder,
-                                   const std::function<void(SettingsDocument&)>& change) {
-  HMODULE image = ::LoadLibraryExW(installer().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-  EXPECT_NE(image, nullptr);
-  if (image == nullptr) return L"";
-  HRSRC found = ::FindResourceW(image, MAKEINTRESOURCEW(10800), RT_RCDATA);
-  const auto* data = static_cast<const std::uint8_t*>(::LockResource(::LoadResource(image, found)));
-  Bytes bytes(data, data + ::SizeofResource(image, found));
-  ::FreeLibrary(image);
-  QuilBuffer buffer(std::move(bytes));
-  SettingsDocument document = readSettingsDocument(buffer);
-  change(document);
-  Bytes changed = writeSettingsDocument(document);
-  std::wstring copy = folder.file(L"QuillavonSetup.exe");
-  EXPECT_TRUE(
-      copyWithResource(installer(), copy, 10800, std::string(changed.begin(), changed.end())));
-  return copy;
-}
-
-std::wstring startMenuFolder() { return shellFolder(CSIDL_PROGRAMS) + L"\\Farview HD\u2122 App"; }
 
 TEST_F(InstallationFlowTest,
        StartMenuShortcutsAreMadeAndAnUninstallationRemovesThoseOfEveryLanguage) {

@@ -22,8 +22,8 @@ namespace {
 using test::LogFolder;
 
 // A copy of the installer whose payload starts with a malformed record: it reads its settings,
-// takes the licence decision and creates the (empty) installation directory, then the error
-// reaches the top level. Each run removes that directory again.
+// takes the licence decision and checks the payload, whose error reaches the top level before
+// anything is changed. (Each run removes an empty installation directory, should one be left.)
 constexpr DWORD kUnexpectedError = 3040;
 constexpr char kPayloadError[] = "Payload entry a has the negative size -1";
 

@@ -199,6 +199,38 @@ TEST(PayloadWriterTest, AbortStopsAtOnceAndTheSilentAnswerIsAbort) {
   }
 }
 
+// A folder standing where a file must go is somebody's: its write fails with the question, and
+// neither Ignore nor the rollback after Abort touches the folder, empty or not.
+TEST(PayloadWriterTest, AFolderWhereAFileMustGoFailsThatWriteAndStays) {
+  ScratchFolder scratch;
+  FilePath folder = folderOf(scratch);
+  FilePath empty(folder, u"kvt-1401100-0-npquillavon.dll");
+  FilePath full(folder, u"QuillavonClient.exe");
+  ASSERT_TRUE(empty.makeDirectory());
+  ASSERT_TRUE(full.makeDirectory());
+  ASSERT_TRUE(test::writeWholeFile(std::wstring(win::wide(FilePath(full, u"mine.txt").toString())),
+                                   "the user's"));
+  std::vector<Record> records = {{u"a.txt", kNoPayloadTime, "a"},
+                                 {u"kvt-1401100-0-npquillavon.dll", kNoPayloadTime, "MZ"},
+                                 {u"QuillavonClient.exe", kNoPayloadTime, "MZ"}};
+  {
+    ScriptedQuestion question({5, 5});
+    InstallJournal journal;
+    PayloadArchive archive = archiveOf(records);
+    EXPECT_TRUE(writeArchive(folder, archive, journal, question.ask()));
+    ASSERT_EQ(question.asked.size(), 2u);
+    EXPECT_NE(question.asked[0].find(empty.toString() + u",[5] "), std::u16string::npos);
+  }
+  ScriptedQuestion question({4, 3});  // Retry fails the same way; then Abort
+  InstallJournal journal;
+  PayloadArchive archive = archiveOf(records);
+  EXPECT_FALSE(writeArchive(folder, archive, journal, question.ask()));
+  journal.undo();
+  EXPECT_FALSE(FilePath(folder, u"a.txt").exists());
+  EXPECT_TRUE(empty.isDirectory());
+  EXPECT_EQ(contentsOf(FilePath(full, u"mine.txt")), "the user's");
+}
+
 TEST(PayloadWriterTest, NameWithFolderPartIsRefused) {
   ScratchFolder scratch;
   FilePath folder(FilePath(folderOf(scratch)), u"install");

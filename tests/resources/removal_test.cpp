@@ -18,6 +18,7 @@
 #include "support/text_codecs.h"
 #include "win/file_stream.h"
 #include "win/scoped_handle.h"
+#include "win/temp_files.h"
 #include "win/wide_text.h"
 
 namespace quil::resources {
@@ -290,6 +291,48 @@ TEST_F(RemovalTest, AFileThatCanNeitherBeDeletedNorMovedIsLeftForTheRestart) {
   EXPECT_EQ(directory().listNames().size(), 1u);  // no "qui" file left behind by the failed moves
 }
 
+// The file steps act on files only: a folder that bears a pattern's, a fixed, a module file's or
+// an extra file's name stays where it is with its files, and nothing is scheduled for it.
+TEST_F(RemovalTest, FoldersBearingTheNamesOfFilesStayWhereTheyAre) {
+  writeFile(in(u"kvt-1401100-0-module.xml"), "<module><file name='lib.dll'/></module>");
+  const std::u16string_view folders[] = {u"tmp-userfolder",
+                                         u"eula.rtf",
+                                         u"EULA-old.RTF",
+                                         u"hs_err_photos.log",
+                                         u"quiet.tmp",
+                                         u"setup.cfg",
+                                         u"cache.xml",
+                                         u"QuillavonClient.exe",
+                                         u"kvt-1401100-0-lib.dll",
+                                         u"KZRstreaming.exe"};
+  for (std::u16string_view name : folders) {
+    ASSERT_TRUE(in(name).makeDirectory());
+    writeFile(FilePath(in(name), u"photo.jpg"), "the user's " + narrow(name));
+  }
+  ASSERT_TRUE(in(u"tmp-empty").makeDirectory());
+  // Folders moved aside into the temporary folder would be there under "qui…" names.
+  FilePath temp(win::tempDirectory());
+  auto movedFolders = [&] {
+    std::vector<std::u16string> found;
+    for (const std::u16string& name : temp.listNames()) {
+      if (isQuiTempName(name) && FilePath(temp, name).isDirectory()) found.push_back(name);
+    }
+    return found;
+  };
+  std::vector<std::u16string> movedBefore = movedFolders();
+
+  removeInstalledFiles(directory(), deferred_, u"", {u"KZRstreaming.exe"});
+  for (std::u16string_view name : folders) {
+    EXPECT_EQ(test::readWholeFile(wideOf(FilePath(in(name), u"photo.jpg"))),
+              "the user's " + narrow(name));
+  }
+  EXPECT_TRUE(in(u"tmp-empty").isDirectory());
+  EXPECT_FALSE(in(u"kvt-1401100-0-module.xml").exists());
+  EXPECT_EQ(movedFolders(), movedBefore) << "a folder was moved aside";
+  // Only the directory, which still holds the folders, is left for the restart.
+  EXPECT_EQ(deferred_.entries, std::vector<std::u16string>{u"d" + directory().fullPath()});
+}
+
 TEST_F(RemovalTest, FoldersAndMissingFiles) {
   EXPECT_TRUE(removeFile(deferred_, in(u"missing.txt")));
   EXPECT_TRUE(removeFolder(deferred_, in(u"missing")));
@@ -302,6 +345,15 @@ TEST_F(RemovalTest, FoldersAndMissingFiles) {
   DeferredDeletions missing;
   removeInstalledFiles(FilePath(base(), u"never installed"), missing, u"", {u"KZRstreaming.exe"});
   EXPECT_TRUE(missing.entries.empty());
+
+  // A file where the folder was expected is no folder to schedule.
+  FilePath aFile(base(), u"a file");
+  writeFile(aFile, "kept");
+  DeferredDeletions file;
+  EXPECT_FALSE(removeFolder(file, aFile));
+  removeInstalledFiles(aFile, file, u"", {});
+  EXPECT_TRUE(file.entries.empty());
+  EXPECT_EQ(test::readWholeFile(wideOf(aFile)), "kept");
 }
 
 TEST_F(RemovalTest, TempFilesStartingWithTmp) {

@@ -1,8 +1,7 @@
 # Once the settings resource is read, an error that reaches the top level is shown in the user's
 # language through the localized message box: caption "InstallDialogCaption", text
 # "ErrorDuringInstallation" with the error; the run ends with 3040 after the box is answered.
-# The error: a payload whose first record is malformed, met once the installation directory has
-# been created (the empty directory is removed again at the end).
+# The error: a payload whose first record is malformed, found before anything is changed.
 source "$(dirname "$0")/common.bash"
 work=$(mktemp -d "$QUIL_OUT/screen-XXXX")
 trap 'rm -rf "$work"' EXIT
@@ -10,8 +9,6 @@ caption="Farview HD™ App"
 printf '\0\0\0\1a\0\0\0\0\0\0\0\0\377\377\377\377' > "$work/bad-payload.bin"
 wine "$QUIL_TEST_BIN/quil-patch.exe" "$(winpath "$QUIL_OUT/win/QuillavonSetup.exe")" \
   "$(winpath "$work/setup.exe")" 10700 "$(winpath "$work/bad-payload.bin")" || fail "patching"
-appdata=$(wine winepath -u "$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')" 2>/dev/null)
-trap 'rmdir "$appdata/Quillavon/Quillavon Streaming Services" 2>/dev/null; rm -rf "$work"' EXIT
 
 wine "$QUIL_TEST_BIN/quil-run.exe" "$(winpath "$work/setup.exe") -accepteulaalways" 60000 \
   > "$work/run.txt" 2>/dev/null &

@@ -55,5 +55,60 @@ TEST(PathSyntaxTest, AppendingSegments) {
   EXPECT_EQ(segments, (std::vector<std::u16string>{u"..", u"c"}));
 }
 
+// A name that passes stands for one file in its folder; each refusal is a name that Windows
+// would resolve elsewhere, open as a device, or refuse to create.
+TEST(PathSyntaxTest, PlainFileNames) {
+  const std::pair<std::u16string_view, bool> cases[] = {
+      {u"QuillavonClient.exe", true},
+      {u"kvt-1401100-0-module.xml", true},
+      {u"caf\u00e9 \u4f60\u597d.txt", true},
+      {u".hidden", true},
+      {u" leading space", true},
+      {u"CONSOLE.txt", true},
+      {u"COM10", true},
+      {u"LPT0.txt", true},
+      {u"NULL", true},
+      {u"my CON.txt", true},
+      {u"", false},
+      {u".", false},
+      {u"..", false},
+      {u"..\\x.exe", false},
+      {u"a/b", false},
+      {u"C:x", false},
+      {u"x.txt:stream", false},
+      {u"\\\\server\\x", false},
+      {u"NUL", false},
+      {u"nul.txt", false},
+      {u"Con", false},
+      {u"PRN.tar.gz", false},
+      {u"aux", false},
+      {u"COM1", false},
+      {u"com9.log", false},
+      {u"LPT1", false},
+      {u"lpt9.txt", false},
+      {u"COM\u00b9", false},
+      {u"LPT\u00b3.dat", false},
+      {u"CLOCK$", false},
+      {u"conin$.x", false},
+      {u"CONOUT$", false},
+      {u"NUL .txt", false},
+      {u"name.", false},
+      {u"name ", false},
+      {u"a\x01b", false},
+      {u"tab\tname", false},
+      {u"line\nname", false},
+      {u"a*b", false},
+      {u"a?b", false},
+      {u"a<b>c", false},
+      {u"a|b", false},
+      {u"\"quoted\"", false},
+  };
+  for (const auto& [name, plain] : cases) {
+    EXPECT_EQ(isPlainFileName(name), plain) << encodeUtf8String(name);
+  }
+  EXPECT_TRUE(isPlainFileName(std::u16string(255, u'a')));
+  EXPECT_FALSE(isPlainFileName(std::u16string(256, u'a')));
+}
+
 }  // namespace
 }  // namespace quil

@@ -584,5 +584,21 @@ TEST(QuilBufferTest, WholeFileReadsKeepTheExactStorage) {
   EXPECT_EQ(shrunkBuffer.readAll(), counting(100));
 }
 
+// Reading ahead and coming back: also across the seam of a wrapped buffer, and after reading
+// everything (when the buffer starts over at index 0).
+TEST(QuilBufferTest, ResetReturnsToAMarkAfterReadingAhead) {
+  QuilBuffer buffer = placed(8, 5, bytesOf("abcdef"));
+  QuilBuffer::ReadMark start = buffer.mark();
+  EXPECT_EQ(buffer.readBytes(4), bytesOf("abcd"));
+  buffer.reset(start);
+  EXPECT_EQ(buffer.readAll(), bytesOf("abcdef"));
+  EXPECT_TRUE(buffer.isEmpty());
+  buffer.reset(start);
+  EXPECT_EQ(buffer.size(), 6);
+  EXPECT_EQ(buffer.readBytes(6), bytesOf("abcdef"));
+  EXPECT_THROW(buffer.reset({0, 9}), ArgumentError);
+  EXPECT_THROW(buffer.reset({8, 1}), ArgumentError);
+}
+
 }  // namespace
 }  // namespace quil

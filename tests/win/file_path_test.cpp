@@ -175,6 +175,13 @@ TEST(FilePathTest, LastModifiedRoundTripToTheMillisecond) {
     ASSERT_TRUE(file.setLastModified(millis));
     EXPECT_EQ(file.lastModified(), millis);
   }
+  // Times no file time can hold change nothing, instead of wrapping round to another time.
+  const std::int64_t kept = file.lastModified();
+  for (std::int64_t millis :
+       {INT64_MAX, INT64_MAX / 10000 - 11644473600000 + 1, -11644473600001LL, INT64_MIN}) {
+    EXPECT_FALSE(file.setLastModified(millis)) << millis;
+    EXPECT_EQ(file.lastModified(), kept) << millis;
+  }
 }
 
 TEST(FilePathTest, MakeDirectoriesCreatesEachLevel) {

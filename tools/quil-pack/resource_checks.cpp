@@ -4,6 +4,7 @@
 #include "resources/settings/localized_message.h"
 #include "resources/settings/settings_content.h"
 #include "support/errors.h"
+#include "support/path_syntax.h"
 
 namespace quil {
 namespace {
@@ -32,11 +33,7 @@ std::vector<PayloadRecord> checkPayload(const Bytes& bytes) {
 SettingsDocument checkSettings(const Bytes& bytes) {
   QuilBuffer in(bytes);
   SettingsDocument d = readSettingsDocument(in);
-  for (const LanguageBlock& block : d.languages) {
-    for (std::int16_t id : block.ids) parseSettings(bytes, static_cast<std::uint16_t>(id));
-  }
-  if (d.languages.empty()) parseSettings(bytes, 0x0409);
-
+  // The names first, each by its role; the installer's reader below refuses them too.
   checkName(u"the launcher name", d.launcherName);
   for (const std::u16string& name : d.extraFiles) checkName(u"the extra file", name);
   if (!d.environmentName.empty()) checkName(u"the environment name", d.environmentName);
@@ -46,6 +43,10 @@ SettingsDocument checkSettings(const Bytes& bytes) {
     checkName(u"the licence shortcut name", format(names.licence, environment));
     checkName(u"the uninstall shortcut name", format(names.uninstall, environment));
   }
+  for (const LanguageBlock& block : d.languages) {
+    for (std::int16_t id : block.ids) parseSettings(bytes, static_cast<std::uint16_t>(id));
+  }
+  if (d.languages.empty()) parseSettings(bytes, 0x0409);
   return d;
 }
 

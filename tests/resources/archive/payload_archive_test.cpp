@@ -65,6 +65,14 @@ TEST(PayloadArchiveTest, MalformedRecordsAreFormatErrors) {
   largeSize[4 + 5 + 8 + 3] = 4;  // 4 bytes announced, 3 present
   const Case cases[] = {
       {"negative name length", {0xFF, 0xFF, 0xFF, 0xFE}, u"readString in Quilbuffer: -2 < 0"},
+      {"name with a folder part", archiveOf({{u"..\\evil.exe", 5, "abc"}}),
+       u"Payload entry name is not a plain file name: ..\\evil.exe"},
+      {"name with a drive", archiveOf({{u"C:x.dll", 5, ""}}),
+       u"Payload entry name is not a plain file name: C:x.dll"},
+      {"name with a stream", archiveOf({{u"a.txt:hidden", 5, ""}}),
+       u"Payload entry name is not a plain file name: a.txt:hidden"},
+      {"device name", archiveOf({{u"NUL.txt", 5, "abc"}}),
+       u"Payload entry name is not a plain file name: NUL.txt"},
       {"name beyond the data", {0, 0, 0, 9, 'a'}, u"readString in Quilbuffer: 9 > 1"},
       {"time cut short", Bytes(good.begin(), good.begin() + 12),
        u"QuilBuffer not large enough (3) for readLong()"},
@@ -82,25 +90,29 @@ TEST(PayloadArchiveTest, MalformedRecordsAreFormatErrors) {
     } catch (const FormatError& error) {
       EXPECT_EQ(error.message(), c.message);
     }
+    EXPECT_EQ(archive.remaining(), static_cast<std::int32_t>(c.bytes.size())) << "consumed";
   }
 }
 
-TEST(PayloadArchiveTest, PlainFileNames) {
-  const std::pair<std::u16string_view, bool> cases[] = {
-      {u"QuillavonClient.exe", true},
-      {u"kvt-1401100-0-module.xml", true},
-      {u"caf\u00e9", true},
-      {u"", false},
-      {u".", false},
-      {u"..", false},
-      {u"..\\x.exe", false},
-      {u"a/b", false},
-      {u"C:x", false},
-      {u"x.txt:stream", false},
-      {u"\\\\server\\x", false},
-  };
-  for (const auto& [name, plain] : cases) {
-    EXPECT_EQ(isPlainFileName(name), plain) << std::string(name.begin(), name.end());
+// The check before an installation reads the records' headers only and leaves the cursor where
+// it was, whether the archive is sound or not.
+TEST(PayloadArchiveTest, CheckingTheRecordsLeavesTheCursorInPlace) {
+  Bytes sound = archiveOf({{u"kvt-1-0-module.xml", 1, "<module/>"}, {u"a.dll", 2, "MZ"}});
+  PayloadArchive archive = openArchive(sound);
+  EXPECT_EQ(archive.checkRecords(), (std::vector<std::u16string>{u"kvt-1-0-module.xml", u"a.dll"}));
+  EXPECT_EQ(archive.remaining(), static_cast<std::int32_t>(sound.size()));
+  EXPECT_EQ(archive.readEntry().name, u"kvt-1-0-module.xml");
+  EXPECT_TRUE(openArchive(Bytes()).checkRecords().empty());
+
+  // A malformed record anywhere, after sound ones: a bad name, then a size beyond the end.
+  Bytes badName = archiveOf({{u"a.dll", 2, "MZ"}, {u"b.dll", 2, "MZ"}, {u"LPT1", 2, "xx"}});
+  Bytes cutShort = archiveOf({{u"a.dll", 2, "MZ"}, {u"b.dll", 2, "MZ"}});
+  cutShort.pop_back();
+  for (const Bytes& bytes : {badName, cutShort}) {
+    PayloadArchive malformed = openArchive(bytes);
+    EXPECT_THROW(malformed.checkRecords(), FormatError);
+    EXPECT_EQ(malformed.remaining(), static_cast<std::int32_t>(bytes.size()));
+    EXPECT_EQ(malformed.readEntry().name, u"a.dll");
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "settings_fixture.h"
 #include "support/errors.h"
 #include "tests/common/log_recorder.h"
@@ -71,7 +73,7 @@ TEST(ParseSettingsTest, ChosenLanguageTextsLicenceAndDialog) {
   SettingsContent s = parseSettings(writeSettingsDocument(d), 0x0406);
   EXPECT_EQ(s.language, u"da");
   EXPECT_EQ(s.licenceCode, u"en");
-  EXPECT_EQ(s.texts.at(u"ProductName"), u"da:ProductName");
+  EXPECT_EQ(s.texts.at(u"ProductName"), u"da-ProductName");
   EXPECT_EQ(s.texts.size(), 18u);
   EXPECT_EQ(s.eulaDialog.licenceId, u"1406130.en");
   EXPECT_EQ(s.eulaDialog.licenceText, u"{\\rtf1 licence en}");
@@ -91,7 +93,14 @@ TEST(ParseSettingsTest, ChosenLanguageTextsLicenceAndDialog) {
   ASSERT_TRUE(s.preAcceptedElement->firstChild(u"check"));
   EXPECT_EQ(s.preAcceptedElement->firstChild(u"check")->getAttribute(u"kind", u""), u"oph");
   EXPECT_EQ(s.extraFiles, std::vector<std::u16string>{u"KZRstreaming.exe"});
+  // The names of the links, formatted with the environment name once.
   ASSERT_EQ(s.shortcutNames.size(), 1u);
+  EXPECT_EQ(s.shortcutNames[0].product, u"ProductTEST");
+  EXPECT_EQ(s.shortcutNames[0].licence, u"Licence");
+  EXPECT_EQ(s.shortcutNames[0].uninstall, u"Uninstall Product TEST");
+  EXPECT_EQ(s.startMenuNames.product, u"da-ProductName TEST");
+  EXPECT_EQ(s.startMenuNames.licence, u"da-StartMenuLicense");
+  EXPECT_EQ(s.startMenuNames.uninstall, u"da-StartMenuUninstall TEST");
   bool loggedChoice = false;
   for (const auto& r : log.records()) {
     loggedChoice = loggedChoice ||
@@ -141,6 +150,90 @@ TEST(ParseSettingsTest, UnusableResourcesAreFormatErrors) {
       ADD_FAILURE() << "no error";
     } catch (const FormatError& error) {
       EXPECT_EQ(error.message().substr(0, c.message.size()), c.message);
+    }
+  }
+}
+
+// Every name that becomes a file or folder of an installation must stand for one file in the
+// folder it is resolved in; the run then ends before it changes anything.
+TEST(ParseSettingsTest, NamesThatBecomePathsArePlainFileNames) {
+  struct Case {
+    const char* what;
+    std::function<void(SettingsDocument&)> change;
+    std::u16string named;  // empty: the settings are sound
+  };
+  auto setText = [](SettingsDocument& d, std::u16string_view key, std::u16string text) {
+    for (auto& [k, t] : d.languages[0].texts) {
+      if (k == key) t = text;
+    }
+  };
+  const Case cases[] = {
+      {"sound names",
+       [](SettingsDocument& d) {
+         d.environmentName = u"TEST";
+         d.launcherName = u"Quillavon Client.exe";
+       },
+       u""},
+      {"launcher outside the directory",
+       [](SettingsDocument& d) { d.launcherName = u"..\\evil.exe"; },
+       u"launcherName \"..\\evil.exe\""},
+      {"launcher as a device", [](SettingsDocument& d) { d.launcherName = u"NUL.txt"; },
+       u"launcherName \"NUL.txt\""},
+      {"environment name with a folder part",
+       [](SettingsDocument& d) { d.environmentName = u"\\..\\..\\x"; },
+       u"environment name \"\\..\\..\\x\""},
+      {"environment name ending in a dot", [](SettingsDocument& d) { d.environmentName = u"."; },
+       u"environment name \".\""},
+      {"extra file in a subfolder",
+       [](SettingsDocument& d) { d.extraFiles.push_back(u"sub\\x.exe"); },
+       u"extra file \"sub\\x.exe\""},
+      {"extra file as a device", [](SettingsDocument& d) { d.extraFiles = {u"CON"}; },
+       u"extra file \"CON\""},
+      {"shortcut folder as a device",
+       [](SettingsDocument& d) {
+         d.shortcutNames.push_back({u"LPT1", u"a", u"b"});
+       },
+       u"shortcut folder \"LPT1\""},
+      {"shortcut folder empty once formatted",
+       [](SettingsDocument& d) {
+         d.shortcutNames.push_back({u"%1", u"a", u"b"});
+       },
+       u"shortcut folder \"\""},
+      {"licence link with a stream",
+       [](SettingsDocument& d) {
+         d.shortcutNames.push_back({u"P", u"a:b", u"c"});
+       },
+       u"shortcut \"a:b.lnk\""},
+      {"uninstall link with a wildcard",
+       [](SettingsDocument& d) {
+         d.shortcutNames.push_back({u"P", u"a", u"x?"});
+       },
+       u"shortcut \"x?.lnk\""},
+      {"start-menu texts unused without start-menu shortcuts",
+       [&](SettingsDocument& d) { setText(d, u"ProductName", u"A|B"); }, u""},
+      {"start-menu folder text",
+       [&](SettingsDocument& d) {
+         d.startMenuShortcuts = true;
+         setText(d, u"ProductName", u"A|B");
+       },
+       u"shortcut folder \"A|B\""},
+      {"start-menu licence text",
+       [&](SettingsDocument& d) {
+         d.startMenuShortcuts = true;
+         setText(d, u"StartMenuLicense", u"..\\..\\x");
+       },
+       u"shortcut \"..\\..\\x.lnk\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SettingsDocument d = makeSettings({{u"en", u"en", {0x0409}}});
+    c.change(d);
+    try {
+      parseSettings(writeSettingsDocument(d), 0x0409);
+      EXPECT_EQ(c.named, u"") << "no error";
+    } catch (const FormatError& error) {
+      EXPECT_EQ(error.message(),
+                u"The settings give a name that is not a plain file name: " + c.named);
     }
   }
 }

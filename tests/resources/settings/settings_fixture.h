@@ -1,6 +1,7 @@
 // Settings documents for tests, made from a few readable lines: languages given as code,
 // licence code and identifiers carry every text key (text "code:Key", "EulaTitle" with the
-// environment placeholder), and each licence code gets one licence "1406130." + code.
+// environment placeholder; "code-Key" for the keys that name the Start-menu folder and links, as
+// a ":" is no part of a file name), and each licence code gets one licence "1406130." + code.
 #pragma once
 
 #include <initializer_list>
@@ -22,7 +23,9 @@ struct LanguageLine {
 inline LanguageBlock makeLanguage(const LanguageLine& line) {
   LanguageBlock block{line.code, line.licenceCode, line.ids, {}};
   for (std::u16string_view key : kTextKeys) {
-    std::u16string text = line.code + u":" + std::u16string(key);
+    bool namesAFile =
+        key == u"ProductName" || key == u"StartMenuLicense" || key == u"StartMenuUninstall";
+    std::u16string text = line.code + (namesAFile ? u"-" : u":") + std::u16string(key);
     if (key == u"EulaTitle") text += u"%1";
     block.texts.emplace_back(std::u16string(key), text);
   }
@@ -45,7 +48,7 @@ inline SettingsDocument makeSettings(std::initializer_list<LanguageLine> languag
   d.preAcceptedElement =
       u"<preacceptedeula><check kind=\"oph\" "
       u"directory=\"www.quillavon.example\"/></preacceptedeula>";
-  d.shortcutNames.push_back({u"Product", u"Licence", u"Uninstall Product"});
+  d.shortcutNames.push_back({u"Product%1", u"Licence", u"Uninstall Product"});
   d.extraFiles.push_back(u"KZRstreaming.exe");
   return d;
 }

@@ -248,9 +248,36 @@ TEST(PayloadSourceTest, SamplePayloadFolderRecordsNamesTimesAndContents) {
     names.push_back(entry.name);
     archive.skipContents(entry);
   }
-  EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
-  EXPECT_NE(std::find(names.begin(), names.end(), u"kvt-1401100-0-module.xml"), names.end());
+  // The module's description first, then the files in name order.
+  ASSERT_FALSE(names.empty());
+  EXPECT_EQ(names[0], u"kvt-1401100-0-module.xml");
+  EXPECT_TRUE(std::is_sorted(names.begin() + 1, names.end()));
   EXPECT_NE(std::find(names.begin(), names.end(), u"kvt-1401100-0-marker.txt"), names.end());
+}
+
+// An installation cut short after any record leaves the description by which the next removal
+// finds the module's files written so far: each description comes before its module's files.
+TEST(PayloadSourceTest, ModuleDescriptionsComeBeforeTheirFiles) {
+  fs::path folder = fs::temp_directory_path() / "quil-payload-module-order";
+  fs::remove_all(folder);
+  fs::create_directories(folder / "files");
+  for (const char* name : {"b.txt", "kvt-1-0-a.dll", "kvt-1-0-module.xml", "kvt-1-0-z.dll",
+                           "mod-2-1-lib.dll", "MOD-2-1-Module.xml", "abc-1-0-x.dll"}) {
+    std::ofstream(folder / "files" / name) << name;
+  }
+  std::ofstream(folder / "Launcher.exe") << "MZ";
+  PayloadArchive archive =
+      openArchive(writePayloadArchive({folder / "files", folder / "Launcher.exe"}));
+  std::vector<std::u16string> names;
+  while (!archive.atEnd()) {
+    PayloadEntry entry = archive.readEntry();
+    names.push_back(entry.name);
+    archive.skipContents(entry);
+  }
+  EXPECT_EQ(names, (std::vector<std::u16string>{
+                       u"MOD-2-1-Module.xml", u"abc-1-0-x.dll", u"b.txt", u"kvt-1-0-module.xml",
+                       u"kvt-1-0-a.dll", u"kvt-1-0-z.dll", u"mod-2-1-lib.dll", u"Launcher.exe"}));
+  fs::remove_all(folder);
 }
 
 TEST(PayloadSourceTest, TimesToTheMillisecond) {
