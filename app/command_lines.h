@@ -10,9 +10,11 @@
 
 namespace quil {
 
-inline constexpr std::u16string_view kStartMenuClientArguments = u"-inv:startmenu";
-inline constexpr std::u16string_view kStartMenuUninstallArguments =
-    u"-inv:startmenu -uninstall -launchrunonce:false";
+// The arguments of the Start-menu shortcut of the client: "-inv:startmenu".
+std::u16string startMenuClientArguments();
+// The arguments of the Start-menu uninstall shortcut: "-inv:startmenu" and the uninstall
+// arguments of the Add/Remove Programs entry.
+std::u16string startMenuUninstallArguments();
 
 // The program followed by every switch plus "restarted", each quoted.
 std::u16string relaunchCommandLine(std::u16string_view program, const SwitchMap& switches);

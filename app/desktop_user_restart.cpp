@@ -66,9 +66,10 @@ RestartOutcome restartWithToken(HANDLE desktopToken, const SwitchMap& switches,
   }
 }
 
-RestartOutcome restartAsDesktopUser(const SwitchMap& switches, std::u16string_view environmentName,
+RestartOutcome restartAsDesktopUser(const SwitchMap& switches, const RunMode& mode,
+                                    std::u16string_view environmentName,
                                     const PreApprovalWriter& addPreApproval) {
-  if (switches.has(u"restarted")) {
+  if (mode.restarted) {
     info(u"{%]1nl");
     return RestartOutcome{};
   }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string_view>
 
+#include "app/run_mode.h"
 #include "app/switch_map.h"
 
 namespace quil {
@@ -27,10 +28,11 @@ struct RestartOutcome {
 // the machine-wide Internet Explorer pre-approval, which only this elevated process can.
 using PreApprovalWriter = std::function<void(std::u16string_view environmentName)>;
 
-// Without the switch "restarted" and with a desktop user's token: starts this program again
+// Unless `mode` is the restarted copy, and with a desktop user's token: starts this program again
 // under that token with the same switches plus "restarted", waits for it without limit and
 // calls `addPreApproval` on its success.
-RestartOutcome restartAsDesktopUser(const SwitchMap& switches, std::u16string_view environmentName,
+RestartOutcome restartAsDesktopUser(const SwitchMap& switches, const RunMode& mode,
+                                    std::u16string_view environmentName,
                                     const PreApprovalWriter& addPreApproval);
 
 // The restart itself, under a token already found (it needs TOKEN_DUPLICATE; the caller keeps

@@ -131,9 +131,9 @@ void readSettingsResource(FlowState& state, RunContext& context) {
 // An installer that an administrator of another account elevated installs for the desktop
 // user: a copy runs under that user's token and its exit code ends this run.
 std::optional<std::uint32_t> relaunchAsDesktopUser(const FlowState& state) {
-  // The restarted copy itself ("restarted" given) is never restarted again.
+  // The restarted copy itself is never restarted again.
   RestartOutcome outcome = restartAsDesktopUser(
-      state.switches, state.settings->environmentName,
+      state.switches, state.mode, state.settings->environmentName,
       [](std::u16string_view environmentName) { win::addPreApproval(environmentName); });
   switch (outcome.kind) {
     case RestartOutcome::Kind::kNotRestarted:
@@ -175,9 +175,9 @@ std::vector<ShortcutLink> startMenuLinks(const FlowState& state) {
   if (settings.customIcons) clientIcon = inInstallDir(u"custom.ico");
   const ShortcutNameRecord& names = settings.startMenuNames;
   return {
-      {names.product, state.launcherPath, std::u16string(kStartMenuClientArguments), clientIcon, 0},
+      {names.product, state.launcherPath, startMenuClientArguments(), clientIcon, 0},
       {names.licence, inInstallDir(kLicenceFileName), std::nullopt, std::nullopt, 0},
-      {names.uninstall, state.launcherPath, std::u16string(kStartMenuUninstallArguments),
+      {names.uninstall, state.launcherPath, startMenuUninstallArguments(),
        settings.customIcons ? inInstallDir(u"custom-error.ico") : state.launcherPath,
        settings.customIcons ? 0 : 1},
   };
@@ -341,9 +341,10 @@ std::uint32_t runFlow(const SwitchMap& switches, const RunMode& mode, RunContext
 
   if (auto exitCode = relaunchAsDesktopUser(state)) return *exitCode;
 
+  const licence::LicenceSwitches licenceSwitches = quil::licenceSwitches(switches, mode);
   std::vector<licence::PreAccEULA> preAcceptances = licence::gatherPreAcceptances(
-      &switches.entries(), state.userContext.userToken, settings.preAcceptedElement);
-  licence::EarlyDecision early = licence::decideEarly(switches.entries(), preAcceptances,
+      &licenceSwitches, state.userContext.userToken, settings.preAcceptedElement);
+  licence::EarlyDecision early = licence::decideEarly(licenceSwitches, preAcceptances,
                                                       settings.licenceTable, settings.eulaDialog);
   if (early.noAcceptance) return code(ExitCode::kNoLicenceAcceptance);
   state.licence = std::move(early.decision);

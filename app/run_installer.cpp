@@ -14,6 +14,7 @@
 #include "support/log_target.h"
 #include "support/text_codecs.h"
 #include "win/environment.h"
+#include "win/switch_names.h"
 #include "win/wide_text.h"
 
 namespace quil {
@@ -33,7 +34,7 @@ void reportTopLevelError(const Error& error, const RunContext& context) {
   std::u16string text = errorSummary(error);
   if (context.showLocalizedError) {
     context.showLocalizedError(text);
-  } else if (!context.silent) {
+  } else if (!context.mode.silent) {
     std::u16string message = std::u16string(kFallbackErrorPrefix) + text;
     std::u16string caption(kFallbackCaption);
     ::MessageBoxW(nullptr, win::wide(message), win::wide(caption), MB_OK);
@@ -66,14 +67,13 @@ std::uint32_t runInstaller(const std::vector<std::u16string>& arguments) {
   RunContext context;
   try {
     SwitchMap switches = parseSwitches(arguments);
-    LogSinkChoice sinks =
-        chooseLogSinks(win::environmentVariable(u"QUILLAVON_LOG"), switches.has(u"logfile"));
-    context.silent = switches.has(u"silent");
+    LogSinkChoice sinks = chooseLogSinks(win::environmentVariable(u"QUILLAVON_LOG"),
+                                         switches.has(win::kSwitchLogFile));
+    context.mode = deriveRunMode(switches);
     if (sinks.crashHandler) installCrashHandler();
     logger().configure(sinks.file, sinks.console);
     logger().writeHeader();
-    RunMode mode = deriveRunMode(switches);
-    exitCode = runFlow(switches, mode, context);
+    exitCode = runFlow(switches, context.mode, context);
   } catch (...) {
     exitCode = toProcessExitCode(ExitCode::kUnexpectedError);
     reportCurrentException(context);

@@ -1,16 +1,29 @@
 #include "app/run_mode.h"
 
+#include "win/switch_names.h"
+
 namespace quil {
 
 RunMode deriveRunMode(const SwitchMap& switches) {
-  RunMode mode;
-  mode.action = switches.has(u"uninstall") ? RunAction::kUninstall : RunAction::kInstall;
-  mode.silent = switches.has(u"silent");
-  mode.installOnly = switches.has(u"installonly");
-  mode.protectedModeInstall = switches.has(u"pminstall");
-  mode.restarted = switches.has(u"restarted");
-  mode.promptAfterUninstall = switches.has(u"promptafteruninstall");
-  return mode;
+  return RunMode{
+      .action = switches.has(win::kSwitchUninstall) ? RunAction::kUninstall : RunAction::kInstall,
+      .silent = switches.has(win::kSwitchSilent),
+      .installOnly = switches.has(win::kSwitchInstallOnly),
+      .protectedModeInstall = switches.has(win::kSwitchProtectedModeInstall),
+      .restarted = switches.has(win::kSwitchRestarted),
+      .promptAfterUninstall = switches.has(win::kSwitchPromptAfterUninstall),
+  };
+}
+
+licence::LicenceSwitches licenceSwitches(const SwitchMap& switches, const RunMode& mode) {
+  return licence::LicenceSwitches{
+      .eulaAccepted = switches.get(win::kSwitchEulaAccepted),
+      .invoker = switches.get(win::kSwitchInvoker),
+      .eulaAcceptedUrl = switches.get(win::kSwitchEulaAcceptedUrl),
+      .acceptEulaAlways = switches.has(win::kSwitchAcceptEulaAlways),
+      .silent = mode.silent,
+      .loggedText = switchesText(switches),
+  };
 }
 
 }  // namespace quil

@@ -1,7 +1,9 @@
-// What a run does, derived once from the switches.
+// What a run does, derived once from the switches and passed down: the flow, the restart under
+// the desktop user and the licence code read it instead of the switches.
 #pragma once
 
 #include "app/switch_map.h"
+#include "licence/licence_switches.h"
 
 namespace quil {
 
@@ -19,5 +21,8 @@ struct RunMode {
 };
 
 RunMode deriveRunMode(const SwitchMap& switches);
+
+// The licence switches of the run, with the silent flag of its `mode`.
+licence::LicenceSwitches licenceSwitches(const SwitchMap& switches, const RunMode& mode);
 
 }  // namespace quil

@@ -30,4 +30,14 @@ SwitchMap parseSwitches(const std::vector<std::u16string>& arguments) {
   return map;
 }
 
+std::u16string switchesText(const SwitchMap& switches) {
+  std::u16string text = u"{";
+  for (const auto& [name, value] : switches.entries()) {
+    if (text.size() > 1) text += u", ";
+    text += name;
+    if (!value.empty()) text += u":" + value;
+  }
+  return text + u"}";
+}
+
 }  // namespace quil

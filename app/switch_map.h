@@ -26,4 +26,8 @@ class SwitchMap {
 // a leading "-" are ignored, the name runs to the first ":", the last occurrence of a name wins.
 SwitchMap parseSwitches(const std::vector<std::u16string>& arguments);
 
+// The switches as the log shows them: "{name:value, ...}" in name order, a switch without value
+// by its bare name.
+std::u16string switchesText(const SwitchMap& switches);
+
 }  // namespace quil

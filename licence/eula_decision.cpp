@@ -37,7 +37,7 @@ EulaDecision defaultDecision(const EulaDialog& defaultLicence, std::u16string_vi
 
 std::u16string EulaDecision::toString() const { return PreAccEULA(id, method, url).toString(); }
 
-EarlyDecision decideEarly(const SwitchValues& switches,
+EarlyDecision decideEarly(const LicenceSwitches& switches,
                           const std::vector<PreAccEULA>& preAcceptances,
                           const LicenceTable& licenceTable, const EulaDialog& defaultLicence) {
   info(u"{%]Lf1" + listText(preAcceptances) + u"{%]Lf2" + idsText(licenceTable));
@@ -48,13 +48,13 @@ EarlyDecision decideEarly(const SwitchValues& switches,
     info(u"{%]Lf3" + decision.toString());
     return EarlyDecision{std::move(decision), false};
   }
-  if (switches.contains(kSwitchAcceptEulaAlways)) {
+  if (switches.acceptEulaAlways) {
     EulaDecision decision = defaultDecision(defaultLicence, kMethodAlways);
     info(u"{%]Lf4" + decision.toString());
     return EarlyDecision{std::move(decision), false};
   }
   info(u"{%]Lf5" + listText(preAcceptances) + u"{%]Lf2" + idsText(licenceTable));
-  if (switches.contains(kSwitchSilent)) {
+  if (switches.silent) {
     info(u"{%]Lf6");
     return EarlyDecision{std::nullopt, true};
   }

@@ -40,7 +40,7 @@ using LicenceTable = std::map<std::u16string, std::u16string>;  // licence id to
 // The first pre-acceptance whose id the licence table carries (unknown ids are passed over),
 // else the default licence with "installeralways" when that switch is given, else nothing; in
 // a silent run nothing means `noAcceptance`.
-EarlyDecision decideEarly(const SwitchValues& switches,
+EarlyDecision decideEarly(const LicenceSwitches& switches,
                           const std::vector<PreAccEULA>& preAcceptances,
                           const LicenceTable& licenceTable, const EulaDialog& defaultLicence);
 

@@ -1,23 +1,26 @@
-// The command-line switches the licence code reads, as a plain map of switch name (without "-")
-// to value text: a switch given without a value maps to the empty text. The flow passes
-// `SwitchMap::entries()`.
+// What the command line tells the licence code: the licence switches of the run, each read once
+// from the parsed switches by the flow. A switch given without a value has the empty text.
 #pragma once
 
-#include <functional>
-#include <map>
+#include <optional>
 #include <string>
-#include <string_view>
 
 namespace quil::licence {
 
-using SwitchValues = std::map<std::u16string, std::u16string, std::less<>>;
-
-inline constexpr std::u16string_view kSwitchEulaAccepted = u"eulaaccepted";
-inline constexpr std::u16string_view kSwitchInvoker = u"inv";
-inline constexpr std::u16string_view kSwitchEulaAcceptedUrl = u"eulaacceptedurl";
-inline constexpr std::u16string_view kSwitchAcceptEulaAlways = u"accepteulaalways";
-inline constexpr std::u16string_view kSwitchSilent = u"silent";
-// The only value of "inv" that matters here (compared exactly).
-inline constexpr std::u16string_view kInvokerApplet = u"applet";
+struct LicenceSwitches {
+  // "eulaaccepted": the licence the invoker states was accepted.
+  std::optional<std::u16string> eulaAccepted = std::nullopt;
+  // "inv": who invoked the installer.
+  std::optional<std::u16string> invoker = std::nullopt;
+  // "eulaacceptedurl": the page on which the applet obtained the acceptance.
+  std::optional<std::u16string> eulaAcceptedUrl = std::nullopt;
+  // "accepteulaalways" given, with any value: the default licence counts as accepted.
+  bool acceptEulaAlways = false;
+  // The run is silent: it never shows the licence dialog.
+  bool silent = false;
+  // Every switch of the run as the log shows it: "{name:value, ...}" in name order, a switch
+  // without value by its bare name.
+  std::u16string loggedText = u"{}";
+};
 
 }  // namespace quil::licence

@@ -3,6 +3,7 @@
 #include "support/decimal_text.h"
 #include "support/log_target.h"
 #include "win/file_path.h"
+#include "win/switch_names.h"
 
 namespace quil::licence {
 
@@ -12,41 +13,22 @@ constexpr std::u16string_view kTag = u"peula";
 
 void info(const std::u16string& message) { log(message, kLogInfo, kTag); }
 
-// "{name:value, ...}" in name order; a switch without value shows as its bare name.
-std::u16string switchesText(const SwitchValues& switches) {
-  std::u16string text = u"{";
-  for (const auto& [name, value] : switches) {
-    if (text.size() > 1) text += u", ";
-    text += name;
-    if (!value.empty()) text += u":" + value;
-  }
-  return text + u"}";
-}
-
-std::optional<std::u16string> valueOf(const SwitchValues& switches, std::u16string_view name) {
-  auto it = switches.find(name);
-  if (it == switches.end()) return std::nullopt;
-  return it->second;
-}
-
 }  // namespace
 
-std::optional<PreAccEULA> commandLinePreAcceptance(const SwitchValues& switches) {
-  std::optional<std::u16string> id = valueOf(switches, kSwitchEulaAccepted);
-  info(u"{%]Lc1" + switchesText(switches));
-  if (!id) return std::nullopt;
-  std::optional<std::u16string> invoker = valueOf(switches, kSwitchInvoker);
-  if (invoker && *invoker == kInvokerApplet) {
-    std::optional<std::u16string> url = valueOf(switches, kSwitchEulaAcceptedUrl);
-    if (!url) {
-      info(u"{%]Lc2" + *id);
+std::optional<PreAccEULA> commandLinePreAcceptance(const LicenceSwitches& switches) {
+  info(u"{%]Lc1" + switches.loggedText);
+  if (!switches.eulaAccepted) return std::nullopt;
+  const std::u16string& id = *switches.eulaAccepted;
+  if (switches.invoker == win::kInvokerApplet) {
+    if (!switches.eulaAcceptedUrl) {
+      info(u"{%]Lc2" + id);
       return std::nullopt;
     }
-    PreAccEULA record(std::move(*id), kMethodApplet, std::move(url));
+    PreAccEULA record(id, kMethodApplet, switches.eulaAcceptedUrl);
     info(u"{%]Lc3" + record.toString());
     return record;
   }
-  PreAccEULA record(std::move(*id), kMethodCmdLine, std::nullopt);
+  PreAccEULA record(id, kMethodCmdLine, std::nullopt);
   info(u"{%]Lc3" + record.toString());
   return record;
 }
@@ -89,12 +71,12 @@ std::vector<std::u16string> flashCheckDirectories(const XmlElement& preAcceptedE
   return directories;
 }
 
-std::vector<PreAccEULA> gatherPreAcceptances(const SwitchValues* switches, HANDLE userToken,
+std::vector<PreAccEULA> gatherPreAcceptances(const LicenceSwitches* switches, HANDLE userToken,
                                              const XmlElementPtr& preAcceptedElement) {
   return gatherPreAcceptances(switches, userToken, preAcceptedElement, FlashCookieScanner());
 }
 
-std::vector<PreAccEULA> gatherPreAcceptances(const SwitchValues* switches, HANDLE userToken,
+std::vector<PreAccEULA> gatherPreAcceptances(const LicenceSwitches* switches, HANDLE userToken,
                                              const XmlElementPtr& preAcceptedElement,
                                              const FlashCookieScanner& scanner) {
   std::vector<PreAccEULA> records;

@@ -19,7 +19,7 @@ namespace quil::licence {
 // The record of "eulaaccepted": method "installerapplet" with the page of "eulaacceptedurl"
 // when "inv" is exactly "applet" (none at all when that page is missing), otherwise
 // "installercmdline" without a page. None without "eulaaccepted".
-std::optional<PreAccEULA> commandLinePreAcceptance(const SwitchValues& switches);
+std::optional<PreAccEULA> commandLinePreAcceptance(const LicenceSwitches& switches);
 
 // The `hardcoded` children of the `preacceptedeula` element that the managers cleared
 // (`thisHasBeenClearedByMangement` "true" in any case, with a `version`), in document order.
@@ -30,10 +30,10 @@ std::vector<std::u16string> flashCheckDirectories(const XmlElement& preAcceptedE
 
 // Command line (skipped when `switches` is null), hard-coded entries, then the Flash records
 // newest first (both skipped when `preAcceptedElement` is null). Duplicates stay.
-std::vector<PreAccEULA> gatherPreAcceptances(const SwitchValues* switches, HANDLE userToken,
+std::vector<PreAccEULA> gatherPreAcceptances(const LicenceSwitches* switches, HANDLE userToken,
                                              const XmlElementPtr& preAcceptedElement);
 // As above with another Flash scanner.
-std::vector<PreAccEULA> gatherPreAcceptances(const SwitchValues* switches, HANDLE userToken,
+std::vector<PreAccEULA> gatherPreAcceptances(const LicenceSwitches* switches, HANDLE userToken,
                                              const XmlElementPtr& preAcceptedElement,
                                              const FlashCookieScanner& scanner);
 

@@ -45,4 +45,15 @@ std::u16string joinCommandLine(const std::vector<std::u16string>& texts) {
   return line;
 }
 
+std::u16string switchArgument(std::u16string_view name,
+                              const std::optional<std::u16string_view>& value) {
+  std::u16string argument = u"-";
+  argument += name;
+  if (value) {
+    argument += u':';
+    argument += *value;
+  }
+  return argument;
+}
+
 }  // namespace quil::win

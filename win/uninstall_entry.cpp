@@ -5,14 +5,19 @@
 #include "win/command_line.h"
 #include "win/product_record.h"
 #include "win/registry_value.h"
+#include "win/switch_names.h"
 
 namespace quil::win {
 namespace {
 constexpr std::u16string_view kTag = u"{%]xBn";
 }  // namespace
 
+std::u16string uninstallArguments() {
+  return switchArgument(kSwitchUninstall) + u" " + switchArgument(kSwitchLaunchRunOnce, u"false");
+}
+
 std::u16string uninstallString(std::u16string_view launcherPath) {
-  return quoteArgument(launcherPath) + u" -uninstall -launchrunonce:false";
+  return quoteArgument(launcherPath) + u" " + uninstallArguments();
 }
 
 void writeUninstallEntry(std::u16string_view launcherPath,

@@ -15,7 +15,11 @@ inline constexpr std::u16string_view kUninstallKeyPath =
     u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 inline constexpr std::u16string_view kUninstallPublisher = u"Quillavon ApS";
 
-// The "UninstallString" of the entry for the launcher at `launcherPath`.
+// The launcher's arguments that uninstall: "-uninstall -launchrunonce:false".
+std::u16string uninstallArguments();
+
+// The "UninstallString" of the entry for the launcher at `launcherPath`: the path quoted, then
+// the uninstall arguments.
 std::u16string uninstallString(std::u16string_view launcherPath);
 
 // Writes the entry: "DisplayName", "UninstallString", "Publisher", "DisplayIcon" (the custom icon

@@ -18,8 +18,8 @@ TEST(CommandLinesTest, ClientStart) {
 TEST(CommandLinesTest, UninstallAndShortcuts) {
   EXPECT_EQ(uninstallCommandLine(u"C:\\A B\\QuillavonClient.exe"),
             u"\"C:\\A B\\QuillavonClient.exe\" -uninstall -launchrunonce:false");
-  EXPECT_EQ(kStartMenuClientArguments, u"-inv:startmenu");
-  EXPECT_EQ(kStartMenuUninstallArguments, u"-inv:startmenu -uninstall -launchrunonce:false");
+  EXPECT_EQ(startMenuClientArguments(), u"-inv:startmenu");
+  EXPECT_EQ(startMenuUninstallArguments(), u"-inv:startmenu -uninstall -launchrunonce:false");
 }
 
 TEST(CommandLinesTest, RelaunchCarriesEverySwitchAndRestarted) {

@@ -69,12 +69,11 @@ std::vector<std::u16string> restartMessages(const test::LogRecorder& log) {
 }
 
 TEST(DesktopUserRestartTest, RestartedCopyNeverRestartsAgain) {
-  SwitchMap switches;
-  switches.set(u"restarted", u"");
+  SwitchMap switches = parseSwitches({u"-restarted"});
   test::LogRecorder log;
   int calls = 0;
-  RestartOutcome outcome =
-      restartAsDesktopUser(switches, u"INT", [&](std::u16string_view) { ++calls; });
+  RestartOutcome outcome = restartAsDesktopUser(switches, deriveRunMode(switches), u"INT",
+                                                [&](std::u16string_view) { ++calls; });
   EXPECT_EQ(outcome.kind, RestartOutcome::Kind::kNotRestarted);
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(restartMessages(log), std::vector<std::u16string>{u"{%]1nl"});
@@ -85,7 +84,7 @@ TEST(DesktopUserRestartTest, WithoutADesktopUserTokenTheRunGoesOn) {
   test::LogRecorder log;
   int calls = 0;
   RestartOutcome outcome =
-      restartAsDesktopUser(SwitchMap(), u"", [&](std::u16string_view) { ++calls; });
+      restartAsDesktopUser(SwitchMap(), RunMode{}, u"", [&](std::u16string_view) { ++calls; });
   EXPECT_EQ(outcome.kind, RestartOutcome::Kind::kNotRestarted);
   EXPECT_EQ(calls, 0);
   for (const std::u16string& message : restartMessages(log)) {

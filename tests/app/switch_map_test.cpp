@@ -60,5 +60,38 @@ TEST(RunModeTest, EachFlagFromItsSwitch) {
   EXPECT_EQ(valued.action, RunAction::kInstall);
 }
 
+TEST(ParseSwitchesTest, LoggedTextInNameOrder) {
+  EXPECT_EQ(switchesText(parseSwitches({u"-silent", u"-inv:applet", u"-eulaaccepted:X"})),
+            u"{eulaaccepted:X, inv:applet, silent}");
+  EXPECT_EQ(switchesText(parseSwitches({u"-x:"})), u"{x}");
+  EXPECT_EQ(switchesText(SwitchMap()), u"{}");
+}
+
+// The licence code sees the command line only through these fields.
+TEST(RunModeTest, LicenceSwitchesFromTheirSwitches) {
+  SwitchMap given = parseSwitches({u"-eulaaccepted:lic:1", u"-inv:applet", u"-eulaacceptedurl:",
+                                   u"-accepteulaalways:no", u"-silent"});
+  licence::LicenceSwitches all = licenceSwitches(given, deriveRunMode(given));
+  EXPECT_EQ(all.eulaAccepted, u"lic:1");
+  EXPECT_EQ(all.invoker, u"applet");
+  EXPECT_EQ(all.eulaAcceptedUrl, u"");
+  EXPECT_TRUE(all.acceptEulaAlways);
+  EXPECT_TRUE(all.silent);
+  EXPECT_EQ(all.loggedText, switchesText(given));
+
+  SwitchMap other = parseSwitches({u"-EulaAccepted:X", u"-Inv:applet", u"-AcceptEulaAlways"});
+  licence::LicenceSwitches none = licenceSwitches(other, deriveRunMode(other));
+  EXPECT_EQ(none.eulaAccepted, std::nullopt);
+  EXPECT_EQ(none.invoker, std::nullopt);
+  EXPECT_EQ(none.eulaAcceptedUrl, std::nullopt);
+  EXPECT_FALSE(none.acceptEulaAlways);
+  EXPECT_FALSE(none.silent);
+
+  // The silent flag is the run mode's.
+  RunMode silentMode;
+  silentMode.silent = true;
+  EXPECT_TRUE(licenceSwitches(SwitchMap(), silentMode).silent);
+}
+
 }  // namespace
 }  // namespace quil

@@ -29,7 +29,7 @@ PreAccEULA flash(const char16_t* id, const char16_t* url) {
 
 struct DecisionCase {
   const char* what;
-  SwitchValues switches;
+  LicenceSwitches switches;
   std::vector<PreAccEULA> preAcceptances;
   // Expected: none when `id` is null; `noAcceptance` for the silent end.
   const char16_t* id;
@@ -42,7 +42,7 @@ struct DecisionCase {
 TEST(EulaDecisionTest, EarlyDecisionTable) {
   const std::vector<DecisionCase> cases = {
       {"another language's licence on the command line",
-       {{u"eulaaccepted", u"1404110.de"}},
+       {.eulaAccepted = u"1404110.de"},
        {cmdLine(u"1404110.de")},
        u"1404110.de",
        u"installercmdline",
@@ -50,7 +50,7 @@ TEST(EulaDecisionTest, EarlyDecisionTable) {
        u"{\\rtf1 Deutsch}",
        false},
       {"unknown id with accept-always",
-       {{u"accepteulaalways", u""}},
+       {.acceptEulaAlways = true},
        {cmdLine(u"unknown")},
        u"1406130.en",
        u"installeralways",
@@ -67,7 +67,7 @@ TEST(EulaDecisionTest, EarlyDecisionTable) {
        u"{\\rtf1 Deutsch}",
        false},
       {"a known pre-acceptance wins over accept-always",
-       {{u"accepteulaalways", u"x"}, {u"silent", u""}},
+       {.acceptEulaAlways = true, .silent = true},
        {PreAccEULA(u"1406130.en", kMethodHardcoded, std::nullopt)},
        u"1406130.en",
        u"installerhardcoded",
@@ -83,7 +83,7 @@ TEST(EulaDecisionTest, EarlyDecisionTable) {
        nullptr,
        false},
       {"silent without any acceptance",
-       {{u"silent", u""}},
+       {.silent = true},
        {cmdLine(u"")},
        nullptr,
        nullptr,
@@ -91,7 +91,7 @@ TEST(EulaDecisionTest, EarlyDecisionTable) {
        nullptr,
        true},
       {"silent accept-always",
-       {{u"silent", u""}, {u"accepteulaalways", u""}},
+       {.acceptEulaAlways = true, .silent = true},
        {},
        u"1406130.en",
        u"installeralways",
@@ -118,7 +118,7 @@ TEST(EulaDecisionTest, EarlyDecisionTable) {
 
 TEST(EulaDecisionTest, EarlyDecisionLogsWhatItSaw) {
   quil::test::LogRecorder recorder;
-  decideEarly({{u"silent", u""}}, {cmdLine(u"X")}, kLicences, englishDialog());
+  decideEarly({.silent = true}, {cmdLine(u"X")}, kLicences, englishDialog());
   std::vector<quil::test::RecordedLog> records = recorder.records();
   ASSERT_FALSE(records.empty());
   EXPECT_EQ(records[0].message,

@@ -23,24 +23,24 @@ std::vector<std::u16string> texts(const std::vector<PreAccEULA>& records) {
 
 TEST(PreAcceptanceSourcesTest, CommandLine) {
   struct Case {
-    SwitchValues switches;
+    LicenceSwitches switches;
     const char16_t* record;  // null: no record
   };
   const std::vector<Case> cases = {
       {{}, nullptr},
-      {{{u"inv", u"applet"}, {u"eulaacceptedurl", u"U"}}, nullptr},
-      {{{u"eulaaccepted", u"X"}}, u"PreAccEULA[id:X,method:installercmdline]"},
-      {{{u"eulaaccepted", u""}}, u"PreAccEULA[id:,method:installercmdline]"},
-      {{{u"eulaaccepted", u"X"}, {u"inv", u"applet"}, {u"eulaacceptedurl", u"http://p/a?b"}},
+      {{.invoker = u"applet", .eulaAcceptedUrl = u"U"}, nullptr},
+      {{.eulaAccepted = u"X"}, u"PreAccEULA[id:X,method:installercmdline]"},
+      {{.eulaAccepted = u""}, u"PreAccEULA[id:,method:installercmdline]"},
+      {{.eulaAccepted = u"X", .invoker = u"applet", .eulaAcceptedUrl = u"http://p/a?b"},
        u"PreAccEULA[id:X,method:installerapplet,url:http://p/a?b]"},
-      {{{u"eulaaccepted", u"X"}, {u"inv", u"applet"}, {u"eulaacceptedurl", u""}},
+      {{.eulaAccepted = u"X", .invoker = u"applet", .eulaAcceptedUrl = u""},
        u"PreAccEULA[id:X,method:installerapplet,url:]"},
       // The applet must name its page; without one nothing counts.
-      {{{u"eulaaccepted", u"X"}, {u"inv", u"applet"}}, nullptr},
-      {{{u"eulaaccepted", u"X"}, {u"inv", u"Applet"}}, u"PreAccEULA[id:X,method:installercmdline]"},
-      {{{u"eulaaccepted", u"X"}, {u"inv", u"startmenu"}, {u"eulaacceptedurl", u"U"}},
+      {{.eulaAccepted = u"X", .invoker = u"applet"}, nullptr},
+      {{.eulaAccepted = u"X", .invoker = u"Applet"}, u"PreAccEULA[id:X,method:installercmdline]"},
+      {{.eulaAccepted = u"X", .invoker = u"startmenu", .eulaAcceptedUrl = u"U"},
        u"PreAccEULA[id:X,method:installercmdline]"},
-      {{{u"eulaaccepted", u"X"}, {u"eulaacceptedurl", u"U"}},
+      {{.eulaAccepted = u"X", .eulaAcceptedUrl = u"U"},
        u"PreAccEULA[id:X,method:installercmdline]"},
   };
   for (const Case& c : cases) {
@@ -56,7 +56,10 @@ TEST(PreAcceptanceSourcesTest, CommandLine) {
 
 TEST(PreAcceptanceSourcesTest, CommandLineLogsTheSwitches) {
   quil::test::LogRecorder recorder;
-  commandLinePreAcceptance({{u"eulaaccepted", u"X"}, {u"inv", u"applet"}, {u"silent", u""}});
+  commandLinePreAcceptance({.eulaAccepted = u"X",
+                            .invoker = u"applet",
+                            .silent = true,
+                            .loggedText = u"{eulaaccepted:X, inv:applet, silent}"});
   std::vector<quil::test::RecordedLog> records = recorder.records();
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].message, u"{%]Lc1{eulaaccepted:X, inv:applet, silent}");
@@ -113,7 +116,7 @@ TEST(PreAcceptanceSourcesTest, GathersCommandLineThenHardcodedThenFlashNewestFir
       u"<hardcoded thisHasBeenClearedByMangement='true' version='H1'/>"
       u"<hardcoded thisHasBeenClearedByMangement='true' version='H2'/>"
       u"<hardcoded thisHasBeenClearedByMangement='true' version='X'/></preacceptedeula>");
-  SwitchValues switches = {{u"eulaaccepted", u"X"}};
+  LicenceSwitches switches{.eulaAccepted = u"X"};
   EXPECT_EQ(texts(gatherPreAcceptances(&switches, nullptr, element, stores.scanner())),
             (std::vector<std::u16string>{
                 u"PreAccEULA[id:X,method:installercmdline]",
@@ -131,7 +134,7 @@ TEST(PreAcceptanceSourcesTest, GathersCommandLineThenHardcodedThenFlashNewestFir
 TEST(PreAcceptanceSourcesTest, WithoutTheElementNoFlashFolderIsTouched) {
   FlashStores stores;
   FlashStores::write(stores.site(0, u"R1"), u"quileula_preacc_a.sol", cookie("F", "U", kNow));
-  SwitchValues switches = {{u"eulaaccepted", u"X"}};
+  LicenceSwitches switches{.eulaAccepted = u"X"};
   EXPECT_EQ(texts(gatherPreAcceptances(&switches, nullptr, nullptr, stores.scanner())),
             (std::vector<std::u16string>{u"PreAccEULA[id:X,method:installercmdline]"}));
   EXPECT_TRUE(gatherPreAcceptances(nullptr, nullptr, nullptr, stores.scanner()).empty());
