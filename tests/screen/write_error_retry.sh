@@ -46,7 +46,9 @@ wait "$runner" || true
 grep -qx 'exit=3010' <(tr -d '\r' < "$work/run.txt") || fail "exit code: $(cat "$work/run.txt")"
 
 pending=$(wine "$QUIL_TEST_BIN/quil-probe.exe" pending | tr -d '\r')
-if grep -iF "Quillavon Streaming Services" <<<"$pending"; then
+# This installation's folder itself or a path in it; other environments' installations (the
+# packaging test's, in the same prefix) are theirs.
+if grep -iE $'Quillavon Streaming Services(\\\\|\t)' <<<"$pending"; then
   fail "the installation is left for deletion at the restart"
 fi
 cmp -s "$unixdir/$library" "$QUIL_SOURCE/content/payload/$library" || fail "the library is not the new one"
