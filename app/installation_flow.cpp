@@ -47,24 +47,23 @@ constexpr std::uint32_t kErrorBox = MB_OK | MB_ICONERROR;
 constexpr std::u16string_view kNoticeAfterUninstall =
     u"Previous version is uninstalled. This is a debug message always in English.";
 
-constexpr std::uint32_t code(ExitCode exitCode) { return toProcessExitCode(exitCode); }
-
 using Settings = resources::SettingsResource;
 
 // What one run carries from step to step.
 struct FlowState {
   const SwitchMap& switches;
   const RunMode& mode;
-  win::UserContext userContext;
-  std::shared_ptr<const Settings> settings;
-  std::optional<licence::EulaDecision> licence;
-  win::ScopedHandle lock;  // the installation lock, held until the record is written
-  resources::InstallJournal journal;
-  win::FilePath installDir;
-  win::FilePath launcherPath;
-  std::optional<win::FilePath> shortcutFolder;
+  win::UserContext userContext{};
+  std::shared_ptr<const Settings> settings{};
+  // The licence decision: the early one, then the one the run goes on with.
+  std::optional<licence::EulaDecision> licence{};
+  win::ScopedHandle lock{};  // the installation lock, held until the record is written
+  resources::InstallJournal journal{};
+  win::FilePath installDir{};
+  win::FilePath launcherPath{};
+  std::optional<win::FilePath> shortcutFolder{};
   // What the removal left for the restart; handed over once the run knows what it leaves.
-  resources::DeferredDeletions deferred;
+  resources::DeferredDeletions deferred{};
   bool deferredHandedOver = false;
   // Set once the files are written; cleared when the installation is undone.
   bool installationLeft = false;
@@ -129,7 +128,8 @@ void readSettingsResource(FlowState& state, RunContext& context) {
 }
 
 // An installer that an administrator of another account elevated installs for the desktop
-// user: a copy runs under that user's token and its exit code ends this run.
+// user: a copy runs under that user's token and its exit code, whatever number it is, ends this
+// run (3051 when the copy could not be started).
 std::optional<std::uint32_t> relaunchAsDesktopUser(const FlowState& state) {
   // The restarted copy itself is never restarted again.
   RestartOutcome outcome = restartAsDesktopUser(
@@ -145,7 +145,7 @@ std::optional<std::uint32_t> relaunchAsDesktopUser(const FlowState& state) {
       break;
   }
   ask(state, LocalizedMessage(u"InstallStandard", {state.settings->environmentName}), MB_OK, 0);
-  return code(ExitCode::kRelaunchFailed);
+  return toProcessExitCode(ExitCode::kRelaunchFailed);
 }
 
 // The payload first, then the generated files, so that a payload file of the same name never
@@ -184,7 +184,7 @@ std::vector<ShortcutLink> startMenuLinks(const FlowState& state) {
 }
 
 // Returns an exit code when the run ends here.
-std::optional<std::uint32_t> createStartMenuShortcuts(FlowState& state) {
+std::optional<ExitCode> createStartMenuShortcuts(FlowState& state) {
   if (state.mode.protectedModeInstall) {
     log(u"{%]flG", kLogInfo, kTag);
     return std::nullopt;
@@ -198,7 +198,7 @@ std::optional<std::uint32_t> createStartMenuShortcuts(FlowState& state) {
     int answer = ask(state, LocalizedMessage(u"ErrorLocatingProgramsDirectory"),
                      resources::kAbortRetryIgnore, resources::kAnswerAbort);
     if (answer == resources::kAnswerRetry) continue;
-    if (answer == resources::kAnswerAbort) return code(ExitCode::kInstallationFailed);
+    if (answer == resources::kAnswerAbort) return ExitCode::kInstallationFailed;
     log(u"{%]flI", kLogInfo, kTag);
     return std::nullopt;
   }
@@ -226,7 +226,7 @@ std::optional<std::uint32_t> createStartMenuShortcuts(FlowState& state) {
         if (answer == resources::kAnswerRetry) continue;
         if (answer == resources::kAnswerIgnore) break;
         rollBack(state);
-        return code(ExitCode::kInstallationFailed);
+        return ExitCode::kInstallationFailed;
       }
     }
   }
@@ -244,7 +244,7 @@ void writeAddRemoveProgramsEntry(const FlowState& state) {
 
 // The settings' record template with the licence acceptance and where and how the product was
 // installed. Returns an exit code when the run ends here.
-std::optional<std::uint32_t> writeRecord(FlowState& state) {
+std::optional<ExitCode> writeRecord(FlowState& state) {
   const Settings& settings = *state.settings;
   XmlElementPtr record =
       settings.recordTemplate ? settings.recordTemplate->clone(true) : XmlElement::make(u"config");
@@ -261,7 +261,7 @@ std::optional<std::uint32_t> writeRecord(FlowState& state) {
     ask(state, LocalizedMessage(u"ErrorWritingRegistry", {error.message()}), MB_OK, 0);
     if (state.mode.protectedModeInstall) return std::nullopt;
     rollBack(state);
-    return code(ExitCode::kInstallationFailed);
+    return ExitCode::kInstallationFailed;
   }
 }
 
@@ -288,15 +288,9 @@ void startClient(const FlowState& state) {
   log(u"{%]6kp", kLogInfo, kTag);
 }
 
-std::uint32_t install(FlowState& state, PayloadArchive& payload) {
+// Writes the new installation with the run's licence decision and starts the client.
+ExitCode install(FlowState& state, PayloadArchive& payload) {
   const Settings& settings = *state.settings;
-  if (!state.licence) {
-    licence::EulaDecision decision;
-    decision.id = settings.eulaDialog.licenceId;
-    decision.method = licence::kMethodWindow;
-    decision.text = settings.eulaDialog.licenceText;
-    state.licence = std::move(decision);
-  }
   if (settings.noticeAfterUninstall || state.mode.promptAfterUninstall) {
     ask(state, FixedMessage(std::u16string(kNoticeAfterUninstall)), MB_OK, 0);
   }
@@ -304,49 +298,50 @@ std::uint32_t install(FlowState& state, PayloadArchive& payload) {
   if (!state.journal.createDirectories(state.installDir)) {
     ask(state, LocalizedMessage(u"ErrorCreatingDirectory", {state.installDir.toString()}), MB_OK,
         0);
-    return code(ExitCode::kInstallationFailed);
+    return ExitCode::kInstallationFailed;
   }
   if (!writeFiles(state, payload)) {
     log(u"{%]flF", kLogInfo, kTag);
     rollBack(state);
-    return code(ExitCode::kInstallationFailed);
+    return ExitCode::kInstallationFailed;
   }
   state.installationLeft = true;
   writeAddRemoveProgramsEntry(state);
-  if (auto exitCode = createStartMenuShortcuts(state)) return *exitCode;
-  if (auto exitCode = writeRecord(state)) return *exitCode;
+  if (std::optional<ExitCode> exitCode = createStartMenuShortcuts(state)) return *exitCode;
+  if (std::optional<ExitCode> exitCode = writeRecord(state)) return *exitCode;
   handOverDeferred(state);
 
   state.lock.reset();
   log(u"{%]flS", kLogInfo, kTag);
   startClient(state);
   log(u"{%]flZ", kLogInfo, kTag);
-  return code(ExitCode::kSuccess);
+  return ExitCode::kSuccess;
 }
 
 }  // namespace
 
 std::uint32_t runFlow(const SwitchMap& switches, const RunMode& mode, RunContext& context) {
-  FlowState state{switches, mode, {}, {}, {}, {}, {}, {}, {}, {}, {}, false, false};
+  FlowState state{.switches = switches, .mode = mode};
   log(u"{%]flA", kLogInfo, kTag);
   readSettingsResource(state, context);
   const Settings& settings = *state.settings;
   if (!settings.installDir) {
     ask(state, LocalizedMessage(u"ErrorLocatingAppDataDirectoy"), kErrorBox, 0);
-    return code(ExitCode::kInstallationFailed);
+    return toProcessExitCode(ExitCode::kInstallationFailed);
   }
   state.installDir = win::FilePath(settings.installDir->fullPath());
   state.launcherPath = win::FilePath(state.installDir, settings.launcherName);
   log(u"{%]flB" + inQuotes(state.installDir.toString()), kLogInfo, kTag);
 
-  if (auto exitCode = relaunchAsDesktopUser(state)) return *exitCode;
+  if (std::optional<std::uint32_t> copyExitCode = relaunchAsDesktopUser(state))
+    return *copyExitCode;
 
   const licence::LicenceSwitches licenceSwitches = quil::licenceSwitches(switches, mode);
   std::vector<licence::PreAccEULA> preAcceptances = licence::gatherPreAcceptances(
       &licenceSwitches, state.userContext.userToken, settings.preAcceptedElement);
   licence::EarlyDecision early = licence::decideEarly(licenceSwitches, preAcceptances,
                                                       settings.licenceTable, settings.eulaDialog);
-  if (early.noAcceptance) return code(ExitCode::kNoLicenceAcceptance);
+  if (early.noAcceptance) return toProcessExitCode(ExitCode::kNoLicenceAcceptance);
   state.licence = std::move(early.decision);
 
   bool uninstalling = mode.action == RunAction::kUninstall;
@@ -360,22 +355,22 @@ std::uint32_t runFlow(const SwitchMap& switches, const RunMode& mode, RunContext
   state.lock = win::acquireInstallerMutex(settings.environmentName);
   if (!state.lock) {
     ask(state, LocalizedMessage(u"AlreadyInstalling", {settings.environmentName}), MB_OK, 0);
-    return code(ExitCode::kAlreadyRunning);
+    return toProcessExitCode(ExitCode::kAlreadyRunning);
   }
 
-  if (std::uint32_t exitCode = replaceExisting(settings, state.userContext, !state.licence,
-                                               uninstalling, payloadNames, state.deferred)) {
-    return exitCode;
-  }
+  ReplaceOutcome replaced = replaceExisting(settings, state.userContext, std::move(state.licence),
+                                            uninstalling, payloadNames, state.deferred);
+  if (replaced.exitCode) return toProcessExitCode(*replaced.exitCode);
+  state.licence = std::move(replaced.licence);
   if (uninstalling) {
     handOverDeferred(state);
     log(u"{%]flD", kLogInfo, kTag);
-    return code(ExitCode::kSuccess);
+    return toProcessExitCode(ExitCode::kSuccess);
   }
   try {
-    std::uint32_t exitCode = install(state, payload);
+    ExitCode exitCode = install(state, payload);
     handOverDeferred(state);
-    return exitCode;
+    return toProcessExitCode(exitCode);
   } catch (...) {
     handOverDeferred(state);
     throw;

@@ -58,10 +58,11 @@ std::optional<win::FilePath> recordedDirectory(const std::u16string& recorded,
 
 }  // namespace
 
-std::uint32_t replaceExisting(const resources::SettingsResource& settings,
-                              const win::UserContext& userContext, bool needsLicenceDialog,
-                              bool uninstalling, const std::vector<std::u16string>& payloadNames,
-                              resources::DeferredDeletions& deferred) {
+ReplaceOutcome replaceExisting(const resources::SettingsResource& settings,
+                               const win::UserContext& userContext,
+                               std::optional<licence::EulaDecision> earlyDecision,
+                               bool uninstalling, const std::vector<std::u16string>& payloadNames,
+                               resources::DeferredDeletions& deferred) {
   XmlElementPtr record = readRecord(settings.environmentName, userContext);
   std::vector<std::u16string> launcherNames{settings.launcherName,
                                             environmentLauncherName(settings.environmentName)};
@@ -88,11 +89,14 @@ std::uint32_t replaceExisting(const resources::SettingsResource& settings,
     if (installed || broadcaster) {
       int answer = ui::showMessage(LocalizedMessage(u"Reinstall", {settings.environmentName}),
                                    settings, MB_YESNOCANCEL, IDYES);
-      if (answer != IDYES) return toProcessExitCode(ExitCode::kReinstallDeclined);
+      if (answer != IDYES) return ReplaceOutcome{.exitCode = ExitCode::kReinstallDeclined};
     }
   }
-  if (needsLicenceDialog && !licence::confirmByDialog(settings.eulaDialog, ui::runEulaDialog))
-    return toProcessExitCode(ExitCode::kNoLicenceAcceptance);
+  std::optional<licence::EulaDecision> decision = std::move(earlyDecision);
+  if (!decision) {
+    decision = licence::confirmByDialog(settings.eulaDialog, ui::runEulaDialog);
+    if (!decision) return ReplaceOutcome{.exitCode = ExitCode::kNoLicenceAcceptance};
+  }
   std::vector<win::FilePath> clientFolders;
   if (previousDirectory) clientFolders.push_back(*previousDirectory);
   if (settings.installDir) clientFolders.push_back(*settings.installDir);
@@ -103,7 +107,7 @@ std::uint32_t replaceExisting(const resources::SettingsResource& settings,
   removeInstallation(previousDirectory, protectedMode, settings.environmentName,
                      settings.shortcutNames, settings.extraFiles, productFileNames, userContext,
                      deferred);
-  return 0;
+  return ReplaceOutcome{.licence = std::move(decision)};
 }
 
 }  // namespace quil
