@@ -13,6 +13,7 @@
 #include "app/replace_existing.h"
 #include "licence/eula_decision.h"
 #include "licence/pre_acceptance_sources.h"
+#include "resources/abort_retry_ignore.h"
 #include "resources/archive/payload_archive.h"
 #include "resources/install_journal.h"
 #include "resources/payload_writer.h"
@@ -55,6 +56,8 @@ struct FlowState {
   const RunMode& mode;
   win::UserContext userContext{};
   std::shared_ptr<const Settings> settings{};
+  // Every question and notice of the run: the settings' localized, silent-aware message box.
+  resources::AskQuestion ask{};
   // The licence decision: the early one, then the one the run goes on with.
   std::optional<licence::EulaDecision> licence{};
   win::ScopedHandle lock{};  // the installation lock, held until the record is written
@@ -92,17 +95,6 @@ void handOverDeferred(FlowState& state) {
   resources::withdrawPendingDeletions(kept);
 }
 
-int ask(const FlowState& state, const Message& message, std::uint32_t type, int silentAnswer) {
-  return ui::showMessage(message, *state.settings, type, silentAnswer);
-}
-
-resources::AskQuestion askThroughMessageBoxes(const FlowState& state) {
-  std::shared_ptr<const Settings> settings = state.settings;
-  return [settings](const Message& message, std::uint32_t type, int silentAnswer) {
-    return ui::showMessage(message, *settings, type, silentAnswer);
-  };
-}
-
 // A text with the environment name as its argument that names something of this environment's
 // installation (the display name; the shortcut folder and links are the settings' start-menu
 // names): it always carries the name, so that it never names the same thing as another
@@ -121,9 +113,11 @@ void readSettingsResource(FlowState& state, RunContext& context) {
       resources::loadResource(resources::kSettingsResourceId), state.mode.protectedModeInstall,
       state.userContext, state.mode.silent));
   std::shared_ptr<const Settings> settings = state.settings;
-  context.showLocalizedError = [settings](std::u16string_view errorText) {
-    ui::showMessage(LocalizedMessage(u"ErrorDuringInstallation", {std::u16string(errorText)}),
-                    *settings, MB_OK, 0);
+  state.ask = [settings](const Message& message, std::uint32_t type, int silentAnswer) {
+    return ui::showMessage(message, *settings, type, silentAnswer);
+  };
+  context.showLocalizedError = [ask = state.ask](std::u16string_view errorText) {
+    ask(LocalizedMessage(u"ErrorDuringInstallation", {std::u16string(errorText)}), MB_OK, 0);
   };
 }
 
@@ -144,18 +138,17 @@ std::optional<std::uint32_t> relaunchAsDesktopUser(const FlowState& state) {
     case RestartOutcome::Kind::kFailed:
       break;
   }
-  ask(state, LocalizedMessage(u"InstallStandard", {state.settings->environmentName}), MB_OK, 0);
+  state.ask(LocalizedMessage(u"InstallStandard", {state.settings->environmentName}), MB_OK, 0);
   return toProcessExitCode(ExitCode::kRelaunchFailed);
 }
 
 // The payload first, then the generated files, so that a payload file of the same name never
 // replaces the accepted licence.
 bool writeFiles(FlowState& state, PayloadArchive& payload) {
-  resources::AskQuestion question = askThroughMessageBoxes(state);
   log(u"{%]flE" + inQuotes(state.installDir.toString()), kLogInfo, kTag);
-  if (!resources::writeArchive(state.installDir, payload, state.journal, question)) return false;
+  if (!resources::writeArchive(state.installDir, payload, state.journal, state.ask)) return false;
   PayloadArchive generated(generatedArchive(state.licence->text, state.settings->environmentName));
-  return resources::writeArchive(state.installDir, generated, state.journal, question);
+  return resources::writeArchive(state.installDir, generated, state.journal, state.ask);
 }
 
 struct ShortcutLink {
@@ -195,12 +188,18 @@ std::optional<ExitCode> createStartMenuShortcuts(FlowState& state) {
   }
   std::optional<std::u16string> programs;
   while (!(programs = win::shellFolderPath(win::kFolderPrograms, state.userContext.userToken))) {
-    int answer = ask(state, LocalizedMessage(u"ErrorLocatingProgramsDirectory"),
-                     resources::kAbortRetryIgnore, resources::kAnswerAbort);
-    if (answer == resources::kAnswerRetry) continue;
-    if (answer == resources::kAnswerAbort) return ExitCode::kInstallationFailed;
-    log(u"{%]flI", kLogInfo, kTag);
-    return std::nullopt;
+    // Only Abort ends the run; any other answer but Retry goes on without shortcuts.
+    switch (resources::askAbortRetryIgnore(state.ask,
+                                           LocalizedMessage(u"ErrorLocatingProgramsDirectory"),
+                                           resources::AbortRetryIgnore::kIgnore)) {
+      case resources::AbortRetryIgnore::kRetry:
+        continue;
+      case resources::AbortRetryIgnore::kAbort:
+        return ExitCode::kInstallationFailed;
+      case resources::AbortRetryIgnore::kIgnore:
+        log(u"{%]flI", kLogInfo, kTag);
+        return std::nullopt;
+    }
   }
   win::FilePath folder(win::FilePath(*programs), state.settings->startMenuNames.product);
   state.shortcutFolder = folder;
@@ -210,24 +209,19 @@ std::optional<ExitCode> createStartMenuShortcuts(FlowState& state) {
   for (const ShortcutLink& link : startMenuLinks(state)) {
     win::FilePath linkFile(folder, link.name + u".lnk");
     state.journal.append(linkFile);
-    for (;;) {
-      try {
-        std::optional<std::u16string> icon;
-        if (link.icon) icon = link.icon->toString();
-        win::createShortcut(linkFile.toString(), state.installDir.toString(),
-                            link.target.toString(), icon, link.iconIndex, link.arguments);
-        log(u"{%]flK" + inQuotes(linkFile.toString()), kLogInfo, kTag);
-        break;
-      } catch (const IoError& error) {
-        log(u"{%]flL" + inQuotes(linkFile.toString()), error.message(), kLogInfo, kTag);
-        int answer = ask(
-            state, LocalizedMessage(u"ErrorWritingFile", {linkFile.toString(), error.message()}),
-            resources::kAbortRetryIgnore, resources::kAnswerAbort);
-        if (answer == resources::kAnswerRetry) continue;
-        if (answer == resources::kAnswerIgnore) break;
-        rollBack(state);
-        return ExitCode::kInstallationFailed;
-      }
+    std::optional<std::u16string> icon;
+    if (link.icon) icon = link.icon->toString();
+    resources::WriteOutcome outcome = resources::writeOrAsk(
+        state.ask, linkFile.toString(),
+        [&] {
+          win::createShortcut(linkFile.toString(), state.installDir.toString(),
+                              link.target.toString(), icon, link.iconIndex, link.arguments);
+          log(u"{%]flK" + inQuotes(linkFile.toString()), kLogInfo, kTag);
+        },
+        u"{%]flL", kTag);
+    if (outcome == resources::WriteOutcome::kAborted) {
+      rollBack(state);
+      return ExitCode::kInstallationFailed;
     }
   }
   return std::nullopt;
@@ -258,7 +252,7 @@ std::optional<ExitCode> writeRecord(FlowState& state) {
     return std::nullopt;
   } catch (const IoError& error) {
     log(error, u"{%]flN", kLogWarning, kTag);
-    ask(state, LocalizedMessage(u"ErrorWritingRegistry", {error.message()}), MB_OK, 0);
+    state.ask(LocalizedMessage(u"ErrorWritingRegistry", {error.message()}), MB_OK, 0);
     if (state.mode.protectedModeInstall) return std::nullopt;
     rollBack(state);
     return ExitCode::kInstallationFailed;
@@ -275,10 +269,9 @@ void startClient(const FlowState& state) {
     client = win::launchProcess(std::nullopt, commandLine, nullptr, std::nullopt, false, true);
   } catch (const WindowsIoError& error) {
     log(error, u"{%]flT", kLogWarning, kTag);
-    ask(state,
-        LocalizedMessage(u"CouldNotExecute_program_errormsg",
-                         {state.launcherPath.toString(), error.message()}),
-        MB_OK, 0);
+    state.ask(LocalizedMessage(u"CouldNotExecute_program_errormsg",
+                               {state.launcherPath.toString(), error.message()}),
+              MB_OK, 0);
     return;
   }
   // Without a process to wait for there is nothing more to do.
@@ -292,12 +285,11 @@ void startClient(const FlowState& state) {
 ExitCode install(FlowState& state, PayloadArchive& payload) {
   const Settings& settings = *state.settings;
   if (settings.noticeAfterUninstall || state.mode.promptAfterUninstall) {
-    ask(state, FixedMessage(std::u16string(kNoticeAfterUninstall)), MB_OK, 0);
+    state.ask(FixedMessage(std::u16string(kNoticeAfterUninstall)), MB_OK, 0);
   }
 
   if (!state.journal.createDirectories(state.installDir)) {
-    ask(state, LocalizedMessage(u"ErrorCreatingDirectory", {state.installDir.toString()}), MB_OK,
-        0);
+    state.ask(LocalizedMessage(u"ErrorCreatingDirectory", {state.installDir.toString()}), MB_OK, 0);
     return ExitCode::kInstallationFailed;
   }
   if (!writeFiles(state, payload)) {
@@ -326,7 +318,7 @@ std::uint32_t runFlow(const SwitchMap& switches, const RunMode& mode, RunContext
   readSettingsResource(state, context);
   const Settings& settings = *state.settings;
   if (!settings.installDir) {
-    ask(state, LocalizedMessage(u"ErrorLocatingAppDataDirectoy"), kErrorBox, 0);
+    state.ask(LocalizedMessage(u"ErrorLocatingAppDataDirectoy"), kErrorBox, 0);
     return toProcessExitCode(ExitCode::kInstallationFailed);
   }
   state.installDir = win::FilePath(settings.installDir->fullPath());
@@ -354,7 +346,7 @@ std::uint32_t runFlow(const SwitchMap& switches, const RunMode& mode, RunContext
 
   state.lock = win::acquireInstallerMutex(settings.environmentName);
   if (!state.lock) {
-    ask(state, LocalizedMessage(u"AlreadyInstalling", {settings.environmentName}), MB_OK, 0);
+    state.ask(LocalizedMessage(u"AlreadyInstalling", {settings.environmentName}), MB_OK, 0);
     return toProcessExitCode(ExitCode::kAlreadyRunning);
   }
 

@@ -1,5 +1,6 @@
 #include "resources/payload_writer.h"
 
+#include "resources/abort_retry_ignore.h"
 #include "support/errors.h"
 #include "support/log_target.h"
 #include "win/file_operations.h"
@@ -36,21 +37,10 @@ bool writeArchive(const win::FilePath& directory, PayloadArchive& archive, Insta
     PayloadEntry entry = archive.readEntry();
     win::FilePath file(directory, entry.name);
     journal.append(file);
-    bool written = false;
-    while (!written) {
-      try {
-        writeContents(file, entry);
-        written = true;
-      } catch (const IoError& error) {
-        log(u"{%]kR8" + inQuotes(file.toString()), error.message(), kLogInfo, kTag);
-        int answer = ask(LocalizedMessage(u"ErrorWritingFile", {file.toString(), error.message()}),
-                         kAbortRetryIgnore, kAnswerAbort);
-        if (answer == kAnswerRetry) continue;
-        if (answer != kAnswerIgnore) return false;
-        break;
-      }
-    }
-    if (written) {
+    WriteOutcome outcome = writeOrAsk(
+        ask, file.toString(), [&] { writeContents(file, entry); }, u"{%]kR8", kTag);
+    if (outcome == WriteOutcome::kAborted) return false;
+    if (outcome == WriteOutcome::kWritten) {
       // A failed time stamp is not an error: the file keeps the time of writing.
       if (entry.time != kNoPayloadTime) file.setLastModified(entry.time);
       log(u"{%]kR9" + inQuotes(file.toString()), kLogInfo, kTag);

@@ -9,15 +9,10 @@
 
 namespace quil::resources {
 
-// Shows `message` with the MessageBoxW `type` and returns the button pressed; a silent run
-// returns `silentAnswer` without showing anything.
+// Shows `message` with the MessageBoxW `type` (MB_OK, MB_ABORTRETRYIGNORE, ...) and returns the
+// button pressed (IDOK, IDABORT, ...); a silent run returns `silentAnswer` without showing
+// anything.
 using AskQuestion =
     std::function<int(const Message& message, std::uint32_t type, int silentAnswer)>;
-
-// MessageBoxW values used by the questions of this layer.
-inline constexpr std::uint32_t kAbortRetryIgnore = 2;  // MB_ABORTRETRYIGNORE
-inline constexpr int kAnswerAbort = 3;                 // IDABORT
-inline constexpr int kAnswerRetry = 4;                 // IDRETRY
-inline constexpr int kAnswerIgnore = 5;                // IDIGNORE
 
 }  // namespace quil::resources

@@ -1,5 +1,7 @@
 #include "common/group_file.h"
 
+#include <windows.h>
+
 #include "app/generated_files.h"
 #include "resources/archive/payload_archive.h"
 #include "resources/install_journal.h"
@@ -13,9 +15,8 @@ bool writeGeneratedFiles(const std::wstring& folder, std::u16string_view environ
   PayloadArchive generated(generatedArchive(u"", environment));
   resources::InstallJournal journal;
   // A file that cannot be written is not asked about: the answer is Abort.
-  return resources::writeArchive(
-      win::FilePath(win::fromWide(folder.c_str())), generated, journal,
-      [](const Message&, std::uint32_t, int) { return resources::kAnswerAbort; });
+  return resources::writeArchive(win::FilePath(win::fromWide(folder.c_str())), generated, journal,
+                                 [](const Message&, std::uint32_t, int) { return IDABORT; });
 }
 
 }  // namespace quil::test

@@ -1,0 +1,111 @@
+#include "resources/abort_retry_ignore.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "common/log_recorder.h"
+#include "support/errors.h"
+
+namespace quil::resources {
+namespace {
+
+struct Asked {
+  std::u16string message;
+  std::uint32_t type;
+  int silentAnswer;
+};
+
+// Answers from a list and records every question.
+struct Scripted {
+  std::vector<int> answers;
+  std::vector<Asked> asked;
+
+  AskQuestion ask() {
+    return [this](const Message& message, std::uint32_t type, int silentAnswer) {
+      asked.push_back({message.describe(), type, silentAnswer});
+      return answers.at(asked.size() - 1);
+    };
+  }
+};
+
+TEST(AbortRetryIgnoreTest, AnswersAndWhatOtherAnswersCount) {
+  struct Case {
+    int answer;
+    AbortRetryIgnore other;
+    AbortRetryIgnore expected;
+  };
+  const Case cases[] = {
+      {IDABORT, AbortRetryIgnore::kIgnore, AbortRetryIgnore::kAbort},
+      {IDRETRY, AbortRetryIgnore::kAbort, AbortRetryIgnore::kRetry},
+      {IDIGNORE, AbortRetryIgnore::kAbort, AbortRetryIgnore::kIgnore},
+      {IDOK, AbortRetryIgnore::kAbort, AbortRetryIgnore::kAbort},
+      {0, AbortRetryIgnore::kIgnore, AbortRetryIgnore::kIgnore},
+  };
+  for (const Case& c : cases) {
+    Scripted question{{c.answer}, {}};
+    EXPECT_EQ(askAbortRetryIgnore(question.ask(), LocalizedMessage(u"Key", {u"a"}), c.other),
+              c.expected)
+        << "answer " << c.answer;
+    ASSERT_EQ(question.asked.size(), 1u);
+    EXPECT_EQ(question.asked[0].message, u"Key {a}");
+    EXPECT_EQ(question.asked[0].type, static_cast<std::uint32_t>(MB_ABORTRETRYIGNORE));
+    EXPECT_EQ(question.asked[0].silentAnswer, IDABORT);
+  }
+}
+
+TEST(AbortRetryIgnoreTest, WriteIsTriedAgainUntilItSucceedsOrIsGivenUp) {
+  struct Case {
+    std::vector<int> answers;
+    int failures;  // how often the write fails before it succeeds
+    WriteOutcome expected;
+    int writes;
+  };
+  const Case cases[] = {
+      {{}, 0, WriteOutcome::kWritten, 1},
+      {{IDRETRY, IDRETRY}, 2, WriteOutcome::kWritten, 3},
+      {{IDRETRY, IDIGNORE}, 5, WriteOutcome::kIgnored, 2},
+      {{IDABORT}, 5, WriteOutcome::kAborted, 1},
+      {{IDRETRY, IDOK}, 5, WriteOutcome::kAborted, 2},
+  };
+  for (const Case& c : cases) {
+    Scripted question{c.answers, {}};
+    test::LogRecorder log;
+    int writes = 0;
+    WriteOutcome outcome = writeOrAsk(
+        question.ask(), u"C:\\d\\f.txt",
+        [&] {
+          if (++writes <= c.failures) throw IoError(u"disk full");
+        },
+        u"{%]kR8", u"parc");
+    EXPECT_EQ(outcome, c.expected);
+    EXPECT_EQ(writes, c.writes);
+    ASSERT_EQ(question.asked.size(), c.answers.size());
+    for (const Asked& asked : question.asked) {
+      EXPECT_EQ(asked.message, u"ErrorWritingFile {C:\\d\\f.txt,disk full}");
+      EXPECT_EQ(asked.type, static_cast<std::uint32_t>(MB_ABORTRETRYIGNORE));
+      EXPECT_EQ(asked.silentAnswer, IDABORT);
+    }
+    std::vector<test::RecordedLog> failures = log.withTag(u"parc");
+    ASSERT_EQ(failures.size(), c.answers.size());
+    for (const test::RecordedLog& failure : failures) {
+      EXPECT_EQ(failure.message, u"{%]kR8\"C:\\d\\f.txt\"");
+      EXPECT_EQ(failure.description, u"disk full");
+      EXPECT_EQ(failure.level, kLogInfo);
+    }
+  }
+}
+
+TEST(AbortRetryIgnoreTest, OnlyIoErrorsAreAsked) {
+  Scripted question{{}, {}};
+  EXPECT_THROW(
+      writeOrAsk(
+          question.ask(), u"f", [] { throw FormatError(u"bad record"); }, u"{%]kR8", u"parc"),
+      FormatError);
+  EXPECT_TRUE(question.asked.empty());
+}
+
+}  // namespace
+}  // namespace quil::resources
