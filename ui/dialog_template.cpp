@@ -5,11 +5,12 @@
 namespace quil::ui {
 namespace {
 
-constexpr std::uint32_t kChildVisible = 0x50000000;  // WS_CHILD | WS_VISIBLE
-constexpr std::uint32_t kTabStop = 0x00010000;
-constexpr std::uint32_t kDefPushButton = 0x00000001;
-constexpr std::uint32_t kStaticLabel = 0x00000020;
-constexpr std::uint8_t kDefaultCharset = 1;
+// The template is built without Windows headers; these are the Windows values.
+constexpr std::uint32_t kChildVisible = 0x50000000;   // WS_CHILD | WS_VISIBLE
+constexpr std::uint32_t kTabStop = 0x00010000;        // WS_TABSTOP
+constexpr std::uint32_t kDefPushButton = 0x00000001;  // BS_DEFPUSHBUTTON
+constexpr std::uint32_t kStaticLabel = 0x00000020;    // a static style bit without a name
+constexpr std::uint8_t kDefaultCharset = 1;           // DEFAULT_CHARSET
 
 void writeText(QuilBuffer& out, std::u16string_view text) {
   for (char16_t c : text) out.writeShortLE(c);

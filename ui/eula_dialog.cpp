@@ -1,6 +1,8 @@
 #include "ui/eula_dialog.h"
 
 #include <windows.h>
+// EM_SETTEXTMODE and TM_RICHTEXT; it needs the types of windows.h.
+#include <richedit.h>
 
 #include <memory>
 #include <utility>
@@ -16,14 +18,14 @@ namespace quil::ui {
 namespace {
 
 constexpr std::u16string_view kTag = u"eula";
-// WS_POPUP, WS_VISIBLE, WS_CAPTION, WS_SYSMENU, WS_THICKFRAME, WS_MAXIMIZEBOX, DS_MODALFRAME,
-// DS_SETFONT, DS_FIXEDSYS.
-constexpr std::uint32_t kDialogStyle = 0x90CD00C8;
+// 0x90CD00C8.
+constexpr std::uint32_t kDialogStyle = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU |
+                                       WS_THICKFRAME | WS_MAXIMIZEBOX | DS_MODALFRAME | DS_SETFONT |
+                                       DS_FIXEDSYS;
 constexpr std::uint32_t kTopmost = WS_EX_TOPMOST;
-// WS_BORDER, WS_VSCROLL, WS_TABSTOP, ES_READONLY, ES_MULTILINE.
-constexpr std::uint32_t kLicenceTextStyle = 0x00A10804;
-constexpr UINT kSetTextMode = WM_USER + 89;  // EM_SETTEXTMODE
-constexpr WPARAM kRichText = 2;              // TM_RICHTEXT
+// 0x00A10804.
+constexpr std::uint32_t kLicenceTextStyle =
+    WS_BORDER | WS_VSCROLL | WS_TABSTOP | ES_READONLY | ES_MULTILINE;
 constexpr std::uint16_t kIconResource = 10000;
 
 class EulaDialogHandler : public DialogHandler {
@@ -31,7 +33,7 @@ class EulaDialogHandler : public DialogHandler {
   explicit EulaDialogHandler(EulaDialog dialog) : dialog_(std::move(dialog)) {}
 
   INT_PTR onInit() override {
-    sendItemMessage(*this, kEulaTextId, kSetTextMode, kRichText, 0);
+    sendItemMessage(*this, kEulaTextId, EM_SETTEXTMODE, TM_RICHTEXT, 0);
     setItemText(*this, kEulaTextId, dialog_.licenceText);
     setIcons();
     fitAndCenter(*this, kEulaTextId, kDialogStyle, layout());

@@ -1,5 +1,9 @@
 #include "ui/window_icon.h"
 
+#include <windows.h>
+// LIM_SMALL and LIM_LARGE; it needs the types of windows.h.
+#include <commctrl.h>
+
 #include "win/optional_function.h"
 #include "win/system_error.h"
 
@@ -7,8 +11,6 @@ namespace quil::ui {
 namespace {
 
 using LoadIconMetricFunction = HRESULT WINAPI(HINSTANCE, PCWSTR, int, HICON*);
-constexpr int kLimSmall = 0;
-constexpr int kLimLarge = 1;
 
 // Looked up once; a missing function is remembered too.
 LoadIconMetricFunction* loadIconMetric() {
@@ -23,7 +25,7 @@ HICON loadIcon(HINSTANCE instance, std::uint16_t resourceId, bool large) {
   const wchar_t* name = MAKEINTRESOURCEW(resourceId);
   if (LoadIconMetricFunction* function = loadIconMetric()) {
     HICON icon = nullptr;
-    HRESULT result = function(instance, name, large ? kLimLarge : kLimSmall, &icon);
+    HRESULT result = function(instance, name, large ? LIM_LARGE : LIM_SMALL, &icon);
     if (FAILED(result)) throw win::windowsError(static_cast<std::uint32_t>(result) & 0xFFFF);
     return icon;
   }

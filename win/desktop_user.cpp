@@ -15,7 +15,6 @@ namespace quil::win {
 namespace {
 
 constexpr std::u16string_view kTag = u"{%]qew";
-constexpr std::uint32_t kElevationTypeFull = 2;  // TokenElevationTypeFull
 constexpr std::uint32_t kShellTokenAccess = TOKEN_ASSIGN_PRIMARY | TOKEN_DUPLICATE | TOKEN_QUERY;
 
 void info(std::u16string_view message) { log(message, kLogInfo, kTag); }
@@ -25,7 +24,7 @@ ScopedHandle desktopUserToken() {
   const bool elevated = tokenIsElevated(own.get());
   const std::uint32_t type = tokenElevationType(own.get());
   info(u"{%]OHr" + std::u16string(elevated ? u"true" : u"false") + u"{%]k6h" + decimalText(type));
-  if (!elevated || type != kElevationTypeFull) {
+  if (!elevated || type != TokenElevationTypeFull) {
     info(u"{%]cbR");
     return ScopedHandle();
   }

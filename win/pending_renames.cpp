@@ -10,7 +10,6 @@ namespace {
 constexpr std::u16string_view kSessionManager =
     u"System\\CurrentControlSet\\Control\\Session Manager";
 constexpr std::u16string_view kValueName = u"PendingFileRenameOperations";
-constexpr std::uint32_t kErrorFileNotFound = 2;
 
 }  // namespace
 
@@ -19,7 +18,7 @@ std::vector<PendingRename> readPendingRenames() {
   try {
     return parsePendingRenames(RegistryValue::read(key, kValueName).units());
   } catch (const WindowsIoError& error) {
-    if (error.code() == kErrorFileNotFound) return {};
+    if (error.code() == ERROR_FILE_NOT_FOUND) return {};
     throw;
   }
 }

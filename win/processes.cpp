@@ -17,7 +17,6 @@ using CreateProcessWithTokenFunction = BOOL WINAPI(HANDLE token, DWORD logonFlag
                                                    LPSTARTUPINFOW startupInfo,
                                                    LPPROCESS_INFORMATION processInformation);
 
-constexpr DWORD kLogonWithProfile = 1;  // LOGON_WITH_PROFILE
 constexpr std::size_t kFirstProcessRoom = 100;
 constexpr DWORD kFirstModuleNameRoom = 30;
 
@@ -67,8 +66,7 @@ std::uint32_t exitCode(HANDLE process) {
 }
 
 std::uint32_t imagePathAccess() {
-  constexpr std::uint32_t kQueryLimitedInformation = 0x1000;  // PROCESS_QUERY_LIMITED_INFORMATION
-  return queryFullProcessImageName() ? kQueryLimitedInformation
+  return queryFullProcessImageName() ? PROCESS_QUERY_LIMITED_INFORMATION
                                      : PROCESS_QUERY_INFORMATION | PROCESS_VM_READ;
 }
 
@@ -152,7 +150,7 @@ std::optional<ProcessHandles> launchProcess(const std::optional<std::u16string>&
       ::SetLastError(ERROR_NOT_SUPPORTED);
     } else {
       started =
-          function(token, kLogonWithProfile, application.get(), line.get(),
+          function(token, LOGON_WITH_PROFILE, application.get(), line.get(),
                    CREATE_UNICODE_ENVIRONMENT, block, directory.get(), &startup, &information);
     }
   }

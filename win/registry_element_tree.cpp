@@ -59,7 +59,7 @@ XmlElementPtr readElementTree(const RegistryKey& key, std::u16string_view elemen
   XmlElementPtr element = XmlElement::make(elementName);
   for (const std::u16string& name : valueNames(key)) {
     RegistryValue value = RegistryValue::read(key, name);
-    if (value.type != kRegString) throw IoError(u"A registry entry did not have string type");
+    if (value.type != REG_SZ) throw IoError(u"A registry entry did not have string type");
     if (XmlElement::isValidName(name)) element->setAttribute(name, value.asString());
   }
   std::vector<std::pair<std::int32_t, XmlElementPtr>> children;

@@ -18,20 +18,22 @@
 
 namespace quil::win {
 
-// Access masks of the callers (sums of the standard rights).
-inline constexpr REGSAM kKeySetValue = 0x2;      // deleting a value (autostart)
-inline constexpr REGSAM kKeyCreateSubKey = 0x4;  // creating the browser pre-approval key
-inline constexpr REGSAM kKeyWriteEntry = 0x6;    // writing the Add/Remove Programs entry
-inline constexpr REGSAM kKeyReadTree = 0x9;      // reading an element tree
-inline constexpr REGSAM kKeyDeleteTree = 0xA;    // deleting a key tree or an element subtree
-inline constexpr REGSAM kKeyWriteTree = 0xF;     // writing an element tree
-inline constexpr REGSAM kKeyDelete = 0x10000;    // a parent whose subkeys are deleted
-
-// Registry value types.
-inline constexpr std::uint32_t kRegString = 1;        // REG_SZ
-inline constexpr std::uint32_t kRegExpandString = 2;  // REG_EXPAND_SZ
-inline constexpr std::uint32_t kRegDword = 4;         // REG_DWORD
-inline constexpr std::uint32_t kRegMultiString = 7;   // REG_MULTI_SZ
+// Access masks of the callers: the rights each one needs, no more.
+// Deleting a value (autostart).
+inline constexpr REGSAM kKeySetValue = KEY_SET_VALUE;
+// Creating the browser pre-approval key.
+inline constexpr REGSAM kKeyCreateSubKey = KEY_CREATE_SUB_KEY;
+// Writing the Add/Remove Programs entry.
+inline constexpr REGSAM kKeyWriteEntry = KEY_SET_VALUE | KEY_CREATE_SUB_KEY;
+// Reading an element tree.
+inline constexpr REGSAM kKeyReadTree = KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS;
+// Deleting a key tree or an element subtree.
+inline constexpr REGSAM kKeyDeleteTree = KEY_SET_VALUE | KEY_ENUMERATE_SUB_KEYS;
+// Writing an element tree.
+inline constexpr REGSAM kKeyWriteTree =
+    KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_ENUMERATE_SUB_KEYS;
+// A parent whose subkeys are deleted.
+inline constexpr REGSAM kKeyDelete = DELETE;
 
 // One registry key handle. A key from openKey or createKey is owned and closed exactly once: by
 // closeKey (which raises when the close fails) or else by the destructor (which ignores a

@@ -18,7 +18,7 @@ void appendUtf16Le(std::u16string_view text, Bytes& data) {
 
 RegistryValue RegistryValue::fromString(std::u16string_view text) {
   RegistryValue value;
-  value.type = kRegString;
+  value.type = REG_SZ;
   appendUtf16Le(text, value.data);
   value.data.push_back(0);
   value.data.push_back(0);
@@ -27,14 +27,14 @@ RegistryValue RegistryValue::fromString(std::u16string_view text) {
 
 RegistryValue RegistryValue::fromMultiString(std::u16string_view text) {
   RegistryValue value;
-  value.type = kRegMultiString;
+  value.type = REG_MULTI_SZ;
   appendUtf16Le(text, value.data);
   return value;
 }
 
 RegistryValue RegistryValue::fromDword(std::uint32_t number) {
   RegistryValue value;
-  value.type = kRegDword;
+  value.type = REG_DWORD;
   for (int shift = 0; shift < 32; shift += 8) {
     value.data.push_back(static_cast<std::uint8_t>(number >> shift));
   }
@@ -61,10 +61,10 @@ std::u16string RegistryValue::units() const {
 }
 
 std::u16string RegistryValue::asString() const {
-  if (type != kRegString && type != kRegExpandString) failCheckNotNull(u"{%]+1h");
+  if (type != REG_SZ && type != REG_EXPAND_SZ) failCheckNotNull(u"{%]+1h");
   std::u16string text = units();
   if (!text.empty() && text.back() == u'\0') text.pop_back();
-  if (type == kRegExpandString) text = expandEnvironment(text);
+  if (type == REG_EXPAND_SZ) text = expandEnvironment(text);
   return text;
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <windows.h>
+// The folder ids and flags of the shell; it needs the types of windows.h.
+#include <shlobj.h>
 
 #include <cstdint>
 #include <optional>
@@ -12,15 +14,15 @@
 namespace quil::win {
 
 // Folder ids the program asks for.
-constexpr int kFolderPrograms = 2;       // CSIDL_PROGRAMS: Start menu programs
-constexpr int kFolderDesktop = 16;       // CSIDL_DESKTOPDIRECTORY
-constexpr int kFolderAppData = 26;       // CSIDL_APPDATA: roaming Application Data
-constexpr int kFolderLocalAppData = 28;  // CSIDL_LOCAL_APPDATA
+constexpr int kFolderPrograms = CSIDL_PROGRAMS;  // the Start menu programs
+constexpr int kFolderDesktop = CSIDL_DESKTOPDIRECTORY;
+constexpr int kFolderAppData = CSIDL_APPDATA;  // the roaming Application Data
+constexpr int kFolderLocalAppData = CSIDL_LOCAL_APPDATA;
 
 // FOLDERID_LocalAppDataLow, where programs under Internet Explorer's protected mode may write.
 constexpr GUID kFolderIdLocalAppDataLow = {
     0xA520A1A4, 0x1780, 0x4FF6, {0xBD, 0x18, 0x16, 0x73, 0x43, 0xC5, 0xAF, 0x16}};
-constexpr std::uint32_t kKnownFolderCreate = 0x8000;  // KF_FLAG_CREATE
+constexpr std::uint32_t kKnownFolderCreate = KF_FLAG_CREATE;
 
 // The current path of a shell folder for the user of `userToken` (null: this process's user);
 // none when Windows cannot tell.

@@ -74,7 +74,7 @@ TEST(RegistryValueTest, EveryTypeRoundTrips) {
       {u"", RegistryValue::fromString(u"the default value")},
       {u"long text", RegistryValue::fromString(std::u16string(3000, u'x'))},
       {u"number", RegistryValue::fromDword(0x80000001)},
-      {u"expandable", RegistryValue{kRegExpandString, utf16Data(u"%TEMP%\\x")}},
+      {u"expandable", RegistryValue{REG_EXPAND_SZ, utf16Data(u"%TEMP%\\x")}},
       {u"binary 0", RegistryValue{REG_BINARY, {}}},
       {u"binary 35", RegistryValue{REG_BINARY, filled(35)}},
       {u"binary 36", RegistryValue{REG_BINARY, filled(36)}},
@@ -110,15 +110,15 @@ TEST(RegistryValueTest, AsString) {
     std::u16string text;
   };
   const std::vector<Case> cases = {
-      {"terminated", value(kRegString, utf16Data(u"abc")), u"abc"},
-      {"two zeros keep one", value(kRegString, utf16Data(std::u16string(u"abc\0", 4))),
+      {"terminated", value(REG_SZ, utf16Data(u"abc")), u"abc"},
+      {"two zeros keep one", value(REG_SZ, utf16Data(std::u16string(u"abc\0", 4))),
        std::u16string(u"abc\0", 4)},
-      {"only a zero", value(kRegString, {0, 0}), u""},
-      {"no data", value(kRegString, {}), u""},
-      {"unterminated", value(kRegString, utf16Data(u"abc", false)), u"abc"},
-      {"odd last byte ignored", value(kRegString, {'a', 0, 'b', 0, 'c'}), u"ab"},
-      {"REG_SZ is not expanded", value(kRegString, utf16Data(u"%TEMP%\\x")), u"%TEMP%\\x"},
-      {"expanded", value(kRegExpandString, utf16Data(u"%TEMP%\\x")), temp + u"\\x"},
+      {"only a zero", value(REG_SZ, {0, 0}), u""},
+      {"no data", value(REG_SZ, {}), u""},
+      {"unterminated", value(REG_SZ, utf16Data(u"abc", false)), u"abc"},
+      {"odd last byte ignored", value(REG_SZ, {'a', 0, 'b', 0, 'c'}), u"ab"},
+      {"REG_SZ is not expanded", value(REG_SZ, utf16Data(u"%TEMP%\\x")), u"%TEMP%\\x"},
+      {"expanded", value(REG_EXPAND_SZ, utf16Data(u"%TEMP%\\x")), temp + u"\\x"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
