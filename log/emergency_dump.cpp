@@ -9,6 +9,7 @@
 #include "support/errors.h"
 #include "win/call_stack.h"
 #include "win/process_status.h"
+#include "win/scoped_handle.h"
 
 namespace quil {
 namespace {
@@ -25,23 +26,19 @@ std::atomic<DWORD> gDumpingThread{0};
 class DumpWriter {
  public:
   DumpWriter() {
-    file_ = ::CreateFileW(L"tmp-kiln.err", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                          nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file_ == INVALID_HANDLE_VALUE) file_ = nullptr;
+    file_.reset(::CreateFileW(L"tmp-kiln.err", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                              nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
     if (error != nullptr && error != INVALID_HANDLE_VALUE) {
       DWORD type = ::GetFileType(error);
       if (type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE) standardError_ = error;
     }
   }
-  ~DumpWriter() {
-    flush();
-    if (file_) ::CloseHandle(file_);
-  }
+  ~DumpWriter() { flush(); }
   DumpWriter(const DumpWriter&) = delete;
   DumpWriter& operator=(const DumpWriter&) = delete;
 
-  bool open() const { return file_ != nullptr || standardError_ != nullptr; }
+  bool open() const { return file_.valid() || standardError_ != nullptr; }
 
   void put(const char* text, std::size_t length) {
     while (length > 0) {
@@ -72,7 +69,7 @@ class DumpWriter {
   }
   void flush() {
     // Failed writes are left alone: there is nothing better to do with them here.
-    for (HANDLE destination : {file_, standardError_}) {
+    for (HANDLE destination : {file_.valid() ? file_.get() : nullptr, standardError_}) {
       if (!destination || used_ == 0) continue;
       DWORD written = 0;
       ::WriteFile(destination, buffer_, static_cast<DWORD>(used_), &written, nullptr);
@@ -80,8 +77,8 @@ class DumpWriter {
     used_ = 0;
   }
 
-  HANDLE file_ = nullptr;
-  HANDLE standardError_ = nullptr;
+  win::ScopedHandle file_;
+  HANDLE standardError_ = nullptr;  // not ours: never closed
   char buffer_[1024];
   std::size_t used_ = 0;
 };

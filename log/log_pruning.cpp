@@ -9,6 +9,7 @@
 #include "support/decimal_text.h"
 #include "support/log_target.h"
 #include "win/file_time.h"
+#include "win/scoped_handle.h"
 #include "win/wide_text.h"
 
 namespace quil {
@@ -34,8 +35,8 @@ std::vector<FoundFile> listLogFiles(std::u16string_view directory, std::u16strin
   std::u16string pattern(directory);
   pattern += u'*';
   WIN32_FIND_DATAW data;
-  HANDLE find = ::FindFirstFileW(win::wide(pattern), &data);
-  if (find == INVALID_HANDLE_VALUE) return found;
+  win::ScopedFindHandle find(::FindFirstFileW(win::wide(pattern), &data));
+  if (!find.valid()) return found;
   do {
     std::u16string name = win::fromWide(data.cFileName);
     if (!hasPrefixAndSuffix(name, prefix, suffix)) continue;
@@ -48,8 +49,7 @@ std::vector<FoundFile> listLogFiles(std::u16string_view directory, std::u16strin
         (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
     file.isDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     found.push_back(std::move(file));
-  } while (::FindNextFileW(find, &data));
-  ::FindClose(find);
+  } while (::FindNextFileW(find.get(), &data));
   return found;
 }
 

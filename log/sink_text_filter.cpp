@@ -4,30 +4,18 @@
 
 #include "log/build_constants.h"
 #include "support/log_target.h"
+#include "win/scoped_handle.h"
 #include "win/system_error.h"
 #include "win/wide_text.h"
 
 namespace quil {
 namespace {
 
-class FileHandle {
- public:
-  explicit FileHandle(HANDLE handle) : handle_(handle) {}
-  ~FileHandle() {
-    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  HANDLE get() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
-
 std::vector<std::uint8_t> readHead(const std::u16string& path, std::size_t limit) {
-  FileHandle file(::CreateFileW(win::wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (file.get() == INVALID_HANDLE_VALUE) win::throwLastIoError();
+  win::ScopedHandle file(::CreateFileW(win::wide(path), GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) win::throwLastIoError();
   std::vector<std::uint8_t> bytes(limit);
   std::size_t total = 0;
   while (total < limit) {

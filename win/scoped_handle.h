@@ -1,4 +1,5 @@
-// Owners of kernel handles: each closes its handle exactly once, on every path.
+// Owners of Windows handles: one template that closes its handle exactly once, on every path,
+// and a traits type per kind of handle that says how it is closed and which values mean none.
 #pragma once
 
 #include <windows.h>
@@ -7,53 +8,61 @@
 
 namespace quil::win {
 
-// A kernel handle (file, process, event, ...); INVALID_HANDLE_VALUE and null both mean none.
-class ScopedHandle {
+// `Traits` gives the handle type `Handle` and three functions: `closeHandle(handle)` (a failure
+// is ignored), `isHandleValid(handle)` and `nullHandle()`, the value an empty owner holds.
+template <typename Traits>
+class GenericScopedHandle {
  public:
-  ScopedHandle() = default;
-  explicit ScopedHandle(HANDLE handle) : handle_(handle) {}
-  ~ScopedHandle() { reset(); }
-  ScopedHandle(ScopedHandle&& other) noexcept : handle_(other.release()) {}
-  ScopedHandle& operator=(ScopedHandle&& other) noexcept {
+  using Handle = typename Traits::Handle;
+
+  GenericScopedHandle() = default;
+  explicit GenericScopedHandle(Handle handle) : handle_(handle) {}
+  ~GenericScopedHandle() { reset(); }
+  GenericScopedHandle(GenericScopedHandle&& other) noexcept : handle_(other.release()) {}
+  GenericScopedHandle& operator=(GenericScopedHandle&& other) noexcept {
     if (this != &other) reset(other.release());
     return *this;
   }
-  ScopedHandle(const ScopedHandle&) = delete;
-  ScopedHandle& operator=(const ScopedHandle&) = delete;
+  GenericScopedHandle(const GenericScopedHandle&) = delete;
+  GenericScopedHandle& operator=(const GenericScopedHandle&) = delete;
 
-  HANDLE get() const { return handle_; }
-  bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
+  Handle get() const { return handle_; }
+  bool valid() const { return Traits::isHandleValid(handle_); }
   explicit operator bool() const { return valid(); }
   // Gives up ownership without closing.
-  HANDLE release() { return std::exchange(handle_, INVALID_HANDLE_VALUE); }
+  Handle release() { return std::exchange(handle_, Traits::nullHandle()); }
   // Closes the current handle (ignoring a failure) and takes the new one.
-  void reset(HANDLE handle = INVALID_HANDLE_VALUE) {
-    if (valid()) ::CloseHandle(handle_);
+  void reset(Handle handle = Traits::nullHandle()) {
+    if (valid()) Traits::closeHandle(handle_);
     handle_ = handle;
   }
 
  private:
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  Handle handle_ = Traits::nullHandle();
 };
 
-// A search handle of FindFirstFileExW, closed with FindClose.
-class ScopedFindHandle {
- public:
-  explicit ScopedFindHandle(HANDLE handle) : handle_(handle) {}
-  ~ScopedFindHandle() {
-    if (valid()) ::FindClose(handle_);
+// A kernel handle (file, process, thread, token, event, mutex, ...), closed with CloseHandle;
+// INVALID_HANDLE_VALUE and null both mean none.
+struct KernelHandleTraits {
+  using Handle = HANDLE;
+  static void closeHandle(HANDLE handle) { ::CloseHandle(handle); }
+  static bool isHandleValid(HANDLE handle) {
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE;
   }
-  ScopedFindHandle(ScopedFindHandle&& other) noexcept
-      : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
-  ScopedFindHandle& operator=(ScopedFindHandle&&) = delete;
-  ScopedFindHandle(const ScopedFindHandle&) = delete;
-  ScopedFindHandle& operator=(const ScopedFindHandle&) = delete;
-
-  HANDLE get() const { return handle_; }
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
-
- private:
-  HANDLE handle_;
+  static HANDLE nullHandle() { return INVALID_HANDLE_VALUE; }
 };
+
+// A search handle of FindFirstFileW or FindFirstFileExW, closed with FindClose.
+struct FindHandleTraits {
+  using Handle = HANDLE;
+  static void closeHandle(HANDLE handle) { ::FindClose(handle); }
+  static bool isHandleValid(HANDLE handle) {
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE;
+  }
+  static HANDLE nullHandle() { return INVALID_HANDLE_VALUE; }
+};
+
+using ScopedHandle = GenericScopedHandle<KernelHandleTraits>;
+using ScopedFindHandle = GenericScopedHandle<FindHandleTraits>;
 
 }  // namespace quil::win
