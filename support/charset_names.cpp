@@ -39,10 +39,10 @@ std::unique_ptr<TextDecoder> makeAscii(QuilBuffer& source) {
   return std::make_unique<SingleByteDecoder>(source, nullptr);
 }
 std::unique_ptr<TextDecoder> makeIso1(QuilBuffer& source) {
-  return std::make_unique<SingleByteDecoder>(source, kIso8859Part1Upper);
+  return std::make_unique<SingleByteDecoder>(source, kLatin1Upper);
 }
 std::unique_ptr<TextDecoder> makeIso2(QuilBuffer& source) {
-  return std::make_unique<SingleByteDecoder>(source, kIso8859Part2Upper);
+  return std::make_unique<SingleByteDecoder>(source, kLatin2Upper);
 }
 
 constexpr std::array<NamedDecoder, 14> kDecoders = {{

@@ -42,8 +42,10 @@ class SingleByteDecoder final : public StreamDecoder {
  private:
   const char16_t* upperHalf_;  // 96 characters, or null for 7-bit ASCII
 };
-extern const char16_t kIso8859Part1Upper[96];
-extern const char16_t kIso8859Part2Upper[96];
+
+// The characters 0xA0 to 0xFF of ISO 8859-1 (Latin-1) and ISO 8859-2 (Latin-2).
+extern const char16_t kLatin1Upper[96];
+extern const char16_t kLatin2Upper[96];
 
 class Utf8Decoder final : public StreamDecoder {
  public:

@@ -298,7 +298,7 @@ Bytes shippedResource(int id) {
   return bytes;
 }
 
-std::wstring installerWithSettings(const ScratchFolder& folder,
+std::wstring installerWithSettings(const TempFolder& folder,
                                    const std::function<void(SettingsDocument&)>& change) {
   QuilBuffer buffer(shippedResource(10800));
   SettingsDocument document = readSettingsDocument(buffer);
@@ -310,7 +310,7 @@ std::wstring installerWithSettings(const ScratchFolder& folder,
   return copy;
 }
 
-std::wstring installerWithPayload(const ScratchFolder& folder, const Bytes& payload) {
+std::wstring installerWithPayload(const TempFolder& folder, const Bytes& payload) {
   std::wstring copy = folder.file(L"QuillavonSetup.exe");
   if (!copyWithResource(installer(), copy, 10700, std::string(payload.begin(), payload.end())))
     return L"";

@@ -117,10 +117,10 @@ class ReleaseEnvironmentTest : public ::testing::Test {
 Bytes shippedResource(int id);
 // A copy of the shipped installer in `folder` with its settings changed by `change`; "" when it
 // could not be made.
-std::wstring installerWithSettings(const ScratchFolder& folder,
+std::wstring installerWithSettings(const TempFolder& folder,
                                    const std::function<void(SettingsDocument&)>& change);
 // A copy of the shipped installer in `folder` with `payload` as its payload archive; "" when it
 // could not be made.
-std::wstring installerWithPayload(const ScratchFolder& folder, const Bytes& payload);
+std::wstring installerWithPayload(const TempFolder& folder, const Bytes& payload);
 
 }  // namespace quil::test

@@ -33,7 +33,7 @@ void removeTree(const std::wstring& path) {
   ::RemoveDirectoryW(path.c_str());
 }
 
-ScratchFolder::ScratchFolder() {
+TempFolder::TempFolder() {
   wchar_t temp[MAX_PATH];
   DWORD length = ::GetTempPathW(MAX_PATH, temp);
   path_ = std::wstring(temp, length) + L"quiltest-" + std::to_wstring(::GetCurrentProcessId()) +
@@ -42,7 +42,7 @@ ScratchFolder::ScratchFolder() {
   ::CreateDirectoryW(path_.c_str(), nullptr);
 }
 
-ScratchFolder::~ScratchFolder() { removeTree(path_); }
+TempFolder::~TempFolder() { removeTree(path_); }
 
 std::string readWholeFile(const std::wstring& path) {
   HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,

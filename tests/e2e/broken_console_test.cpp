@@ -233,7 +233,7 @@ TEST_F(BrokenConsoleTest, StandardOutputThatClosesDuringAReinstallationChangesNo
 // ERROR records go to standard error: an installer whose payload is malformed ends with 3040
 // whether standard error works or not.
 TEST_F(BrokenConsoleTest, StandardErrorThatIsClosedLeavesTheUnexpectedErrorAsItIs) {
-  ScratchFolder copyFolder;
+  TempFolder copyFolder;
   std::wstring malformed = copyFolder.file(L"QuillavonSetup.exe");
   ASSERT_TRUE(copyWithResource(installer(), malformed, 10700,
                                std::string("\0\0\0\1a\0\0\0\0\0\0\0\0\xff\xff\xff\xff", 17)));

@@ -42,7 +42,7 @@ class ClientLauncherTest : public ::testing::Test {
     ASSERT_TRUE(::CopyFileW((environmentPath(L"QUIL_OUT_WIN") + L"\\QuillavonClient.exe").c_str(),
                             client_.c_str(), FALSE));
   }
-  ScratchFolder folder_;
+  TempFolder folder_;
   std::wstring client_;
 };
 

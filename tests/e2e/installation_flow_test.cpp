@@ -331,7 +331,7 @@ TEST_F(InstallationFlowTest, UninstallationRemovesTheMachineWideKeysOfThe32BitVi
 
 TEST_F(InstallationFlowTest, UninstallationEmptiesTheRecordedDirectoryNotTheDefaultOne) {
   ASSERT_EQ(runInstaller(L"-silent -accepteulaalways -installonly"), 3010u);
-  ScratchFolder elsewhere;
+  TempFolder elsewhere;
   ASSERT_TRUE(writeWholeFile(elsewhere.file(L"QuillavonClient.exe"), "client"));
   ASSERT_TRUE(writeWholeFile(elsewhere.file(L"eula.rtf"), "licence"));
   ASSERT_TRUE(writeWholeFile(elsewhere.file(L"notes.doc"), "the user's own"));
@@ -426,7 +426,7 @@ std::optional<LinkContents> readLink(const std::wstring& link) {
 
 TEST_F(InstallationFlowTest,
        StartMenuShortcutsAreMadeAndAnUninstallationRemovesThoseOfEveryLanguage) {
-  ScratchFolder folder;
+  TempFolder folder;
   std::wstring withShortcuts = installerWithSettings(
       folder, [](SettingsDocument& settings) { settings.startMenuShortcuts = true; });
   ASSERT_EQ(
@@ -470,7 +470,7 @@ TEST_F(InstallationFlowTest,
 }
 
 TEST_F(InstallationFlowTest, AfterInstallValueReachesTheClientAndAFailedStartStillSucceeds) {
-  ScratchFolder folder;
+  TempFolder folder;
   std::wstring withValue = installerWithSettings(
       folder, [](SettingsDocument& settings) { settings.afterInstall = u"open:page two"; });
   ASSERT_EQ(runProcess(L"\"" + withValue + L"\" -silent -accepteulaalways -installonly", 120000),
@@ -492,7 +492,7 @@ TEST_F(InstallationFlowTest, AfterInstallValueReachesTheClientAndAFailedStartSti
 }
 
 TEST_F(InstallationFlowTest, InternalBuildWritesTheGroupFileAndLivesBesideTheRelease) {
-  ScratchFolder folder;
+  TempFolder folder;
   std::wstring test = installerWithSettings(
       folder, [](SettingsDocument& settings) { settings.environmentName = u"TEST"; });
   std::wstring testDir = installDir() + L"TEST";
@@ -521,7 +521,7 @@ TEST_F(InstallationFlowTest, InternalBuildWritesTheGroupFileAndLivesBesideTheRel
 // function (Windows XP) names no such folder: the run ends in the top-level error handling.
 TEST_F(InstallationFlowTest,
        ProtectedModeInstallationGoesIntoTheLowIntegrityFolderWithoutShortcuts) {
-  ScratchFolder folder;
+  TempFolder folder;
   std::wstring withShortcuts = installerWithSettings(
       folder, [](SettingsDocument& settings) { settings.startMenuShortcuts = true; });
   const std::optional<std::wstring> lowFolder = lowIntegrityFolder();
@@ -596,7 +596,7 @@ void expectRemoved(const Environment& environment) {
 // The release build and an internal build installed side by side, in both orders: removing one
 // leaves the other's links, entry and record as they were, pointing at its own launcher.
 TEST_F(InstallationFlowTest, BuildsOfDifferentEnvironmentsLiveSideBySide) {
-  ScratchFolder releaseFolder, testFolder;
+  TempFolder releaseFolder, testFolder;
   const std::wstring installers[] = {
       installerWithSettings(releaseFolder,
                             [](SettingsDocument& settings) { settings.startMenuShortcuts = true; }),
@@ -648,7 +648,7 @@ DWORD processOfWindow(HWND window) {
 // environment's named objects, so that the release installer leaves it alone and its own
 // installer stops it before replacing the installation.
 TEST_F(InstallationFlowTest, AnInternalBuildsClientHoldsItsOwnNamedObjects) {
-  ScratchFolder folder;
+  TempFolder folder;
   const std::wstring test = installerWithSettings(
       folder, [](SettingsDocument& settings) { settings.environmentName = u"TEST"; });
   ASSERT_EQ(runProcess(L"\"" + test + L"\" -silent -accepteulaalways", 120000), 3010u);
@@ -680,7 +680,7 @@ std::wstring buildStringsFile() {
 }
 
 // The log file that a run with -logfile left in the folder, taken out of it; empty when none.
-std::string takeLog(const ScratchFolder& folder) {
+std::string takeLog(const TempFolder& folder) {
   for (const std::wstring& name : namesIn(folder.path())) {
     if (name.rfind(L"log_NORMAL_setupwinnative_", 0) != 0) continue;
     std::string text = readWholeFile(folder.file(name));
@@ -742,7 +742,7 @@ TEST_F(InstallationFlowTest, ALogReadsAsSentences) {
   const MessageTextMap texts = MessageTextMap::parse(
       reinterpret_cast<const std::uint8_t*>(stringsBytes.data()), stringsBytes.size(), u"strings");
 
-  ScratchFolder raw, readable, copies;
+  TempFolder raw, readable, copies;
   std::wstring failing = copies.file(L"QuillavonSetup.exe");
   ASSERT_TRUE(copyWithResource(installer(), failing, 10700,
                                std::string("\0\0\0\1a\0\0\0\0\0\0\0\0\xff\xff\xff\xff", 17)));

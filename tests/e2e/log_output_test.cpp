@@ -34,7 +34,7 @@ std::wstring installDirectory() {
 }
 
 const std::wstring& installerWithoutPayload() {
-  static test::ScratchFolder folder;
+  static test::TempFolder folder;
   static const std::wstring copy = [] {
     std::wstring path = folder.file(L"QuillavonSetup.exe");
     EXPECT_TRUE(test::copyWithResource(

@@ -150,7 +150,7 @@ class PlantedLibrariesTest : public ::testing::Test {
     return loaded;
   }
 
-  ScratchFolder folder_;
+  TempFolder folder_;
   std::wstring installer_;
   std::wstring client_;
   std::vector<std::string> planted_;

@@ -84,7 +84,7 @@ class ResourceCheckTest : public ReleaseEnvironmentTest {
     EXPECT_EQ(namesIn(shellFolder(CSIDL_APPDATA) + L"\\Quillavon"), parentNames_);
   }
 
-  ScratchFolder folder_;
+  TempFolder folder_;
   InstallationState before_;
   std::vector<std::wstring> parentNames_;
 };

@@ -72,8 +72,8 @@ class RestartDeletionsTest : public ReleaseEnvironmentTest {
     forgetPendingRestartPaths(other_.path());
   }
 
-  ScratchFolder folder_;
-  ScratchFolder other_;
+  TempFolder folder_;
+  TempFolder other_;
   std::wstring installer_;
 };
 

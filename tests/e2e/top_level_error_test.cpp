@@ -11,7 +11,7 @@ namespace {
 std::wstring installer() { return environmentPath(L"QUIL_OUT_WIN") + L"\\QuillavonSetup.exe"; }
 
 TEST(TopLevelErrorTest, MalformedSettingsEndSilentRunWith3040) {
-  ScratchFolder folder;
+  TempFolder folder;
   // (An empty resource cannot be made: UpdateResourceW without data keeps or deletes it.)
   const std::string malformed[] = {std::string(1, '\0'), "\x01\x02", std::string(64, '\xff'),
                                    "<settings>"};
@@ -26,7 +26,7 @@ TEST(TopLevelErrorTest, MalformedSettingsEndSilentRunWith3040) {
 
 TEST(TopLevelErrorTest, ExitCodeIsReadInFull) {
   // 3040 does not fit the 8 bits a POSIX status keeps: the harness reads all 32.
-  ScratchFolder folder;
+  TempFolder folder;
   std::wstring copy = folder.file(L"setup.exe");
   ASSERT_TRUE(copyWithResource(installer(), copy, 10800, "x"));
   auto code = runProcess(L"\"" + copy + L"\" -silent -installonly -logfile:ignored", 60000);

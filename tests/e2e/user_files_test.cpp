@@ -100,7 +100,7 @@ TEST_F(UserFilesTest, ARecordNamingDocumentsEmptiesNothingThere) {
 // Values that name no installation of this product: each is ignored, the real installation is
 // removed, and what lies at the named place stays.
 TEST_F(UserFilesTest, ARecordNamingNoInstallationIsIgnored) {
-  ScratchFolder started;  // where the installer is started from, as Downloads usually is
+  TempFolder started;  // where the installer is started from, as Downloads usually is
   UserFiles here(started.path());
   ASSERT_TRUE(here.plant({L"tmp-download.zip", L"eula.rtf", L"setup.cfg", L"sub\\tmp-x.txt",
                           L"sub\\QuillavonClient.exe", L"a-file.txt"}));
@@ -145,7 +145,7 @@ TEST_F(UserFilesTest, ARecordNamingNoInstallationIsIgnored) {
 // An installation of this product elsewhere is still found by its record and removed.
 TEST_F(UserFilesTest, ARecordedInstallationElsewhereIsRemoved) {
   ASSERT_EQ(runInstaller(L"-silent -accepteulaalways -installonly"), 3010u);
-  ScratchFolder elsewhere;
+  TempFolder elsewhere;
   UserFiles user(elsewhere.path());
   ASSERT_TRUE(user.plant({L"notes.doc"}));
   ASSERT_TRUE(writeWholeFile(elsewhere.file(L"kvt-1401100-0-module.xml"),

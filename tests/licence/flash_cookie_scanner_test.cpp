@@ -214,7 +214,7 @@ TEST(FlashCookieScannerTest, ScannedFilesStayUnchanged) {
 }
 
 TEST(FlashCookieScannerTest, FilesBeyondTwoGibibytesAreTooLong) {
-  win::test::ScratchFolder folder;
+  win::test::TempFolderPath folder;
   win::FilePath file = folder.file(u"quileula_preacc_big.sol", "quileulaid-E-quilend");
   {
     HANDLE h = ::CreateFileW(win::wide(file.toString()), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
@@ -236,7 +236,7 @@ TEST(FlashCookieScannerTest, FilesBeyondTwoGibibytesAreTooLong) {
 }
 
 TEST(FlashCookieScannerTest, ReadsTheWholeFileLeniently) {
-  win::test::ScratchFolder folder;
+  win::test::TempFolderPath folder;
   std::string bytes = cookie("\xc3\xa9t\xe9", "U", 5);
   win::FilePath file = folder.file(u"c.sol", bytes);
   std::u16string text = readFlashCookieText(file);

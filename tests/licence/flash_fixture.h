@@ -69,7 +69,7 @@ class FlashStores {
   }
 
  private:
-  win::test::ScratchFolder scratch_;
+  win::test::TempFolderPath scratch_;
 };
 
 }  // namespace quil::licence::test

@@ -154,7 +154,7 @@ std::wstring ownProgram() {
 }
 
 Outcome runScenario(const std::wstring& name, StandardError mode = StandardError::kPipe) {
-  test::ScratchFolder folder;
+  test::TempFolder folder;
   Outcome outcome;
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE readEnd = nullptr;

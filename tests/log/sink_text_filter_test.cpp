@@ -26,7 +26,7 @@ class StringsFolder : public ::testing::Test {
   void writeStrings(const std::string& bytes) {
     ASSERT_TRUE(test::writeWholeFile(folder_.file(L"setupwinnative-1406191.strings"), bytes));
   }
-  test::ScratchFolder folder_;
+  test::TempFolder folder_;
   std::wstring previous_;
 };
 

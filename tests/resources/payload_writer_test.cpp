@@ -14,7 +14,7 @@
 namespace quil::resources {
 namespace {
 
-using test::ScratchFolder;
+using test::TempFolder;
 using win::FilePath;
 
 constexpr std::int64_t kJanuary2014 = 1389343846000;  // 2014-01-10 08:50:46 UTC
@@ -32,7 +32,7 @@ PayloadArchive archiveOf(const std::vector<Record>& records) {
   return PayloadArchive(std::move(archive));
 }
 
-FilePath folderOf(const ScratchFolder& scratch) {
+FilePath folderOf(const TempFolder& scratch) {
   return FilePath(win::fromWide(scratch.path().c_str()));
 }
 
@@ -82,7 +82,7 @@ win::ScopedHandle holdExclusively(const FilePath& file) {
 }
 
 TEST(PayloadWriterTest, EmptyArchiveWritesNothing) {
-  ScratchFolder scratch;
+  TempFolder scratch;
   InstallJournal journal;
   PayloadArchive archive = archiveOf({});
   EXPECT_TRUE(writeArchive(folderOf(scratch), archive, journal, neverAsked()));
@@ -91,7 +91,7 @@ TEST(PayloadWriterTest, EmptyArchiveWritesNothing) {
 }
 
 TEST(PayloadWriterTest, FilesTimesAndJournal) {
-  ScratchFolder scratch;
+  TempFolder scratch;
   FilePath folder = folderOf(scratch);
   // An existing file that is newer than the record is replaced all the same.
   FilePath existing(folder, u"QuillavonClient.exe");
@@ -126,7 +126,7 @@ TEST(PayloadWriterTest, FilesTimesAndJournal) {
 }
 
 TEST(PayloadWriterTest, IgnoreSkipsAHeldFileAndGoesOn) {
-  ScratchFolder scratch;
+  TempFolder scratch;
   FilePath folder = folderOf(scratch);
   FilePath held(folder, u"b.dll");
   win::ScopedHandle handle = holdExclusively(held);
@@ -148,7 +148,7 @@ TEST(PayloadWriterTest, IgnoreSkipsAHeldFileAndGoesOn) {
 }
 
 TEST(PayloadWriterTest, RetryWritesOnceTheCauseIsGone) {
-  ScratchFolder scratch;
+  TempFolder scratch;
   FilePath folder = folderOf(scratch);
   FilePath held(folder, u"b.dll");
   win::ScopedHandle handle = holdExclusively(held);
@@ -168,7 +168,7 @@ TEST(PayloadWriterTest, RetryWritesOnceTheCauseIsGone) {
 }
 
 TEST(PayloadWriterTest, AbortStopsAtOnceAndTheSilentAnswerIsAbort) {
-  ScratchFolder scratch;
+  TempFolder scratch;
   FilePath folder = folderOf(scratch);
   FilePath held(folder, u"b.dll");
   win::ScopedHandle handle = holdExclusively(held);
@@ -202,7 +202,7 @@ TEST(PayloadWriterTest, AbortStopsAtOnceAndTheSilentAnswerIsAbort) {
 // A folder standing where a file must go is somebody's: its write fails with the question, and
 // neither Ignore nor the rollback after Abort touches the folder, empty or not.
 TEST(PayloadWriterTest, AFolderWhereAFileMustGoFailsThatWriteAndStays) {
-  ScratchFolder scratch;
+  TempFolder scratch;
   FilePath folder = folderOf(scratch);
   FilePath empty(folder, u"kvt-1401100-0-npquillavon.dll");
   FilePath full(folder, u"QuillavonClient.exe");
@@ -232,7 +232,7 @@ TEST(PayloadWriterTest, AFolderWhereAFileMustGoFailsThatWriteAndStays) {
 }
 
 TEST(PayloadWriterTest, NameWithFolderPartIsRefused) {
-  ScratchFolder scratch;
+  TempFolder scratch;
   FilePath folder(FilePath(folderOf(scratch)), u"install");
   ASSERT_TRUE(folder.makeDirectory());
   for (std::u16string name : {u"..\\outside.txt", u"sub\\x.txt", u"C:x.txt", u".."}) {
@@ -246,7 +246,7 @@ TEST(PayloadWriterTest, NameWithFolderPartIsRefused) {
 }
 
 TEST(PayloadWriterTest, MalformedArchiveIsAFormatError) {
-  ScratchFolder scratch;
+  TempFolder scratch;
   InstallJournal journal;
   PayloadArchive archive =
       openArchive(Bytes{0, 0, 0, 1, 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 'x'});
@@ -254,7 +254,7 @@ TEST(PayloadWriterTest, MalformedArchiveIsAFormatError) {
 }
 
 TEST(InstallJournalTest, CreateDirectoriesRecordsWhatItMadeAndUndoRemovesNewestFirst) {
-  ScratchFolder scratch;
+  TempFolder scratch;
   FilePath base = folderOf(scratch);
   FilePath kept(base, u"kept");
   ASSERT_TRUE(kept.makeDirectory());

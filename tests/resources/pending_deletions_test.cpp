@@ -46,7 +46,7 @@ class PendingDeletionsTest : public ::testing::Test {
     if (others.size() != all.size()) win::writePendingRenames(others);
   }
 
-  test::ScratchFolder scratch_;
+  test::TempFolder scratch_;
 };
 
 TEST_F(PendingDeletionsTest, AnEarlierRunsEntriesForKeptPathsAreWithdrawn) {

@@ -61,7 +61,7 @@ TEST(ProtectedFoldersTest, TheUsersFoldersAreAmongThem) {
 // description, is given in full and is no folder of the user's (the protected-mode folder is one
 // by name only).
 TEST(ProtectedFoldersTest, WhatCountsAsARecordedInstallation) {
-  test::ScratchFolder scratch;
+  test::TempFolder scratch;
   FilePath base(win::fromWide(scratch.path().c_str()));
   auto folderWith = [&](std::u16string_view name, std::u16string_view file) {
     FilePath folder(base, name);

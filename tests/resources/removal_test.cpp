@@ -24,7 +24,7 @@
 namespace quil::resources {
 namespace {
 
-using test::ScratchFolder;
+using test::TempFolder;
 using win::FilePath;
 
 std::string narrow(std::u16string_view text) {
@@ -73,7 +73,7 @@ class RemovalTest : public ::testing::Test {
 
   void SetUp() override { ASSERT_TRUE(directory().makeDirectories()); }
 
-  ScratchFolder scratch_;
+  TempFolder scratch_;
   DeferredDeletions deferred_;
 };
 

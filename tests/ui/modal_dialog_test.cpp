@@ -220,7 +220,7 @@ TEST(ModalDialogTest, ADialogThatCannotBeMadeRaisesTheWindowsError) {
 // Even without the crash handler installed: the emergency dump in the current folder, then 127.
 TEST(ModalDialogTest, AnErrorInsideTheDialogWritesTheDumpAndEndsTheProcessWith127) {
   std::wstring program = test::environmentPath(L"QUIL_TEST_BIN") + L"\\quil-eula.exe";
-  test::ScratchFolder folder;
+  test::TempFolder folder;
   wchar_t previous[MAX_PATH] = {};
   ASSERT_GT(::GetCurrentDirectoryW(MAX_PATH, previous), 0u);
   ASSERT_TRUE(::SetCurrentDirectoryW(folder.path().c_str()));

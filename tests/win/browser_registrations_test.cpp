@@ -611,7 +611,7 @@ TEST_F(MozillaPluginTest, RemovesTheEntryAndBothFilesOfThePluginFolder) {
 }
 
 TEST_F(MozillaPluginTest, FilesAreHandedOverAlsoWhenThePluginFolderIsMissing) {
-  test::ScratchFolder scratch;
+  test::TempFolder scratch;
   const FilePath folder(FilePath(fromWide(scratch.path().c_str())), u"Mozilla\\Plugins");
   removeMozillaPlugin(u"INT", folder, recordRemoval());
   EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, kMozillaIntKey));

@@ -134,7 +134,7 @@ class SampleClient {
   static std::u16string quoteProgram(const std::wstring& program) {
     return u"\"" + fromWide(program.c_str()) + u"\"";
   }
-  quil::test::ScratchFolder folder_;
+  quil::test::TempFolder folder_;
   ProcessHandles handles_;
 };
 
@@ -232,7 +232,7 @@ TEST(ClientProcessesTest, ProcessOutsideTheClientFoldersIsLeftRunning) {
   ScopedHandle running =
       createMutex(clientRunningMutexName(environment), nullptr, nullptr, false, false);
   MutexHolder holder(environment);
-  quil::test::ScratchFolder elsewhere;
+  quil::test::TempFolder elsewhere;
   quil::test::LogRecorder log;
   stopClient(environment, {FilePath(fromWide(elsewhere.path().c_str()))}, 0);
   EXPECT_EQ(waitOne(holder.process(), 200), static_cast<std::uint32_t>(WAIT_TIMEOUT));

@@ -9,10 +9,10 @@
 namespace quil::win {
 namespace {
 
-using test::ScratchFolder;
+using test::TempFolderPath;
 
 TEST(FileBufferTest, ReadsWholeFilesUpToTheLimit) {
-  ScratchFolder scratch;
+  TempFolderPath scratch;
   std::string big(300000, '\0');
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 256);
   struct Case {
@@ -44,7 +44,7 @@ TEST(FileBufferTest, ReadsWholeFilesUpToTheLimit) {
 }
 
 TEST(FileBufferTest, LinesOfAFile) {
-  ScratchFolder scratch;
+  TempFolderPath scratch;
   FilePath file = scratch.file(u"s.strings", "\"{%]abc\" = \"one\";\r\n\"{%]def\" = \"two\";\n");
   QuilBuffer buffer = readFileBuffer(file, 1 << 20);
   EXPECT_EQ(buffer.readLine(), u"\"{%]abc\" = \"one\";");
@@ -53,7 +53,7 @@ TEST(FileBufferTest, LinesOfAFile) {
 }
 
 TEST(FileBufferTest, MissingFileRaisesWithItsPath) {
-  ScratchFolder scratch;
+  TempFolderPath scratch;
   FilePath missing = scratch / u"missing.txt";
   try {
     readFileBuffer(missing, 100);

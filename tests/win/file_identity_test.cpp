@@ -29,7 +29,7 @@ class FileIdentityTest : public ::testing::Test {
   FilePath onC(std::u16string_view child) const { return folder_ / child; }
   FilePath onZ(std::u16string_view child) const { return FilePath(*alias_, child); }
 
-  test::ScratchFolder folder_;
+  test::TempFolderPath folder_;
   std::optional<FilePath> alias_;
 };
 

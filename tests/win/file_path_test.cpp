@@ -14,7 +14,7 @@ namespace quil::win {
 namespace {
 
 using test::CurrentFolder;
-using test::ScratchFolder;
+using test::TempFolderPath;
 
 std::string narrow(std::u16string_view text) { return encodeUtf8String(text); }
 
@@ -130,7 +130,7 @@ TEST(FilePathTest, ComparesWithoutCase) {
 }
 
 TEST(FilePathTest, FullPath) {
-  ScratchFolder scratch;
+  TempFolderPath scratch;
   // A long folder name makes both Windows calls outgrow the first buffer.
   FilePath deep(scratch.path(), u"a-folder-name-well-beyond-fifteen-characters");
   ASSERT_TRUE(deep.makeDirectories());
@@ -145,7 +145,7 @@ TEST(FilePathTest, FullPath) {
 }
 
 TEST(FilePathTest, QueriesOnFilesAndFolders) {
-  ScratchFolder scratch;
+  TempFolderPath scratch;
   FilePath file = scratch.file(u"data.bin", std::string(1234, 'x'));
   EXPECT_TRUE(file.exists());
   EXPECT_FALSE(file.isDirectory());
@@ -168,7 +168,7 @@ TEST(FilePathTest, QueriesOnFilesAndFolders) {
 }
 
 TEST(FilePathTest, LastModifiedRoundTripToTheMillisecond) {
-  ScratchFolder scratch;
+  TempFolderPath scratch;
   FilePath file = scratch.file(u"t.txt", "t");
   for (std::int64_t millis : {std::int64_t{1425284130250}, std::int64_t{1}, std::int64_t{999},
                               std::int64_t{4102444800123}}) {
@@ -185,7 +185,7 @@ TEST(FilePathTest, LastModifiedRoundTripToTheMillisecond) {
 }
 
 TEST(FilePathTest, MakeDirectoriesCreatesEachLevel) {
-  ScratchFolder scratch;
+  TempFolderPath scratch;
   CurrentFolder current(scratch.path());
   EXPECT_TRUE(FilePath(u"a\\b\\c").makeDirectories());
   EXPECT_TRUE((scratch / u"a").isDirectory());
@@ -198,7 +198,7 @@ TEST(FilePathTest, MakeDirectoriesCreatesEachLevel) {
 }
 
 TEST(FilePathTest, MakeDirectoriesFailsOnAFileInTheWay) {
-  ScratchFolder scratch;
+  TempFolderPath scratch;
   FilePath file = scratch.file(u"f", "in the way");
   EXPECT_FALSE((scratch / u"f\\g\\h").makeDirectories());
   EXPECT_FALSE((scratch / u"f").makeDirectories());
@@ -208,7 +208,7 @@ TEST(FilePathTest, MakeDirectoriesFailsOnAFileInTheWay) {
 }
 
 TEST(FilePathTest, MakeDirectoryAndRemove) {
-  ScratchFolder scratch;
+  TempFolderPath scratch;
   FilePath folder = scratch / u"one";
   EXPECT_TRUE(folder.makeDirectory());
   EXPECT_FALSE(folder.makeDirectory());
@@ -221,7 +221,7 @@ TEST(FilePathTest, MakeDirectoryAndRemove) {
 }
 
 TEST(FilePathTest, ListNames) {
-  ScratchFolder scratch;
+  TempFolderPath scratch;
   EXPECT_TRUE((scratch / u"missing").listNames().empty());
   EXPECT_TRUE(scratch.path().listNames().empty());
   scratch.file(u"b.txt", "");
@@ -250,7 +250,7 @@ TEST(FilePathTest, ListNames) {
 
 // Names outside ASCII and the basic plane reach Windows and come back unchanged.
 TEST(FilePathTest, UnicodeNames) {
-  ScratchFolder scratch;
+  TempFolderPath scratch;
   const std::u16string name = u"\u00DCn\u00EFcode \u65E5\u672C \U0001F600.txt";
   FilePath file(scratch.path(), name);
   {
@@ -266,7 +266,7 @@ TEST(FilePathTest, UnicodeNames) {
 }
 
 TEST(FilePathTest, ListNamesOfTheCurrentFolder) {
-  ScratchFolder scratch;
+  TempFolderPath scratch;
   scratch.file(u"only.txt", "");
   CurrentFolder current(scratch.path());
   EXPECT_EQ(FilePath().listNames(), std::vector<std::u16string>{u"only.txt"});

@@ -14,12 +14,12 @@ namespace quil::win {
 namespace {
 
 using test::readWholeFile;
-using test::ScratchFolder;
+using test::TempFolderPath;
 
 Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 TEST(FileOperationsTest, DeleteMoveAndRemove) {
-  ScratchFolder scratch;
+  TempFolderPath scratch;
   FilePath a = scratch.file(u"a.txt", "A");
   FilePath b = scratch.file(u"b.txt", "B");
   moveFile(a.toString(), b.toString(), kMoveReplaceExisting);
@@ -38,7 +38,7 @@ TEST(FileOperationsTest, DeleteMoveAndRemove) {
 }
 
 TEST(FileOperationsTest, FailuresCarryTheWindowsCode) {
-  ScratchFolder scratch;
+  TempFolderPath scratch;
   FilePath missing = scratch / u"missing.txt";
   try {
     deleteFile(missing.toString());
@@ -62,7 +62,7 @@ TEST(FileOperationsTest, FailuresCarryTheWindowsCode) {
 }
 
 TEST(FileStreamTest, OpenModes) {
-  ScratchFolder scratch;
+  TempFolderPath scratch;
   FilePath file = scratch.file(u"f.txt", "0123456789");
   EXPECT_TRUE(openFile(file.toString(), 'I').valid());
   EXPECT_TRUE(openFile(file.toString(), 'R').valid());
@@ -92,7 +92,7 @@ TEST(FileStreamTest, OpenModes) {
 }
 
 TEST(FileStreamTest, OutputTruncatesOrAppends) {
-  ScratchFolder scratch;
+  TempFolderPath scratch;
   FilePath file = scratch.file(u"out.bin", "old contents that are long");
   {
     FileOutput out(file, false);
@@ -115,7 +115,7 @@ TEST(FileStreamTest, OutputTruncatesOrAppends) {
 }
 
 TEST(FileStreamTest, InputReadsToTheEnd) {
-  ScratchFolder scratch;
+  TempFolderPath scratch;
   FilePath file = scratch.file(u"in.bin", std::string("\x01\xFF"
                                                       "abcdef",
                                                       8));
@@ -142,7 +142,7 @@ TEST(FileStreamTest, InputReadsToTheEnd) {
 // A sparse file of 5 GiB: its length needs both size words, and what is left to read is more
 // than a read may ask for at once.
 TEST(FileStreamTest, LengthBeyond4GiBAndAvailableAtMost1GiB) {
-  ScratchFolder scratch;
+  TempFolderPath scratch;
   FilePath file = scratch / u"large.bin";
   constexpr std::int64_t kSize = (std::int64_t{5} << 30) + 7;
   {
@@ -180,7 +180,7 @@ TEST(FileStreamTest, InputFromAPipeEndsWhenTheWriterCloses) {
 }
 
 TEST(FileStreamTest, ClosedStreamsSayWhichIsClosed) {
-  ScratchFolder scratch;
+  TempFolderPath scratch;
   FilePath file = scratch.file(u"c.bin", "abc");
   FileInput in(file);
   in.close();
@@ -240,7 +240,7 @@ TEST(FileStreamTest, ReadFailureCarriesTheName) {
 }
 
 TEST(TextFileWriterTest, WritesUtf8WithoutMark) {
-  ScratchFolder scratch;
+  TempFolderPath scratch;
   FilePath file = scratch / u"log.txt";
   TextFileWriter writer(file, false);
   writer.write(u"a\u00E9\u20AC\U0001F600\r\n");
@@ -250,7 +250,7 @@ TEST(TextFileWriterTest, WritesUtf8WithoutMark) {
 }
 
 TEST(TextFileWriterTest, BuffersSmallTextAndKeepsOrderAroundLargeText) {
-  ScratchFolder scratch;
+  TempFolderPath scratch;
   FilePath file = scratch / u"big.txt";
   TextFileWriter writer(file, false);
   writer.write(u"first ");
@@ -272,14 +272,14 @@ TEST(TextFileWriterTest, BuffersSmallTextAndKeepsOrderAroundLargeText) {
 }
 
 TEST(TextFileWriterTest, AppendsAndFlushesWhenDropped) {
-  ScratchFolder scratch;
+  TempFolderPath scratch;
   FilePath file = scratch.file(u"a.txt", "old\n");
   { TextFileWriter(file, true).write(u"new\n"); }
   EXPECT_EQ(readWholeFile(file), "old\nnew\n");
 }
 
 TEST(TextFileWriterTest, ClosedWriterRefuses) {
-  ScratchFolder scratch;
+  TempFolderPath scratch;
   TextFileWriter writer(scratch / u"c.txt", false);
   writer.close();
   writer.close();
@@ -302,7 +302,7 @@ TEST(TempFilesTest, TempDirectoryEndsWithABackslash) {
 }
 
 TEST(TempFilesTest, TempFileNameLeavesAnEmptyFile) {
-  ScratchFolder scratch;
+  TempFolderPath scratch;
   std::optional<std::u16string> name = tempFileName(scratch.path().toString(), u"qui", 0);
   ASSERT_TRUE(name);
   FilePath file(*name);

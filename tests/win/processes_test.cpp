@@ -45,7 +45,7 @@ TEST(ProcessesTest, LaunchWaitAndExitCode) {
 }
 
 TEST(ProcessesTest, LaunchWithoutHandlesGivesNone) {
-  quil::test::ScratchFolder folder;
+  quil::test::TempFolder folder;
   const std::u16string marker = fromWide(folder.file(L"marker.txt").c_str());
   EXPECT_FALSE(launchProcess(std::nullopt, u"cmd.exe /c echo x> \"" + marker + u"\"", nullptr,
                              std::nullopt, false, false));
@@ -56,7 +56,7 @@ TEST(ProcessesTest, LaunchWithoutHandlesGivesNone) {
 }
 
 TEST(ProcessesTest, LaunchInAGivenFolder) {
-  quil::test::ScratchFolder folder;
+  quil::test::TempFolder folder;
   const std::u16string path = fromWide(folder.path().c_str());
   EXPECT_EQ(finish(startShell(u"cd > here.txt", path)), 0u);
   std::string here = quil::test::readWholeFile(folder.file(L"here.txt"));
@@ -142,7 +142,7 @@ TEST(ProcessesTest, ModuleFileNames) {
 // Copies of this program at paths of lengths around the buffer sizes (30, 60, 120, 240) read
 // their own full name.
 TEST(ProcessesTest, ModuleFileNameAtEveryBufferSize) {
-  quil::test::ScratchFolder folder;
+  quil::test::TempFolder folder;
   const std::wstring program = fromWideToStd(moduleFileName());
   const std::wstring file = L"\\w.exe";
   for (std::size_t length : {59u, 60u, 61u, 119u, 120u, 121u, 239u, 240u, 241u}) {

@@ -1,4 +1,5 @@
-// The shared scratch folder seen through FilePath, for the tests of the file layer.
+// TempFolderPath: a fresh temporary folder (TempFolder) seen through FilePath, for the tests of
+// the file layer; and small helpers of those tests.
 #pragma once
 
 #include <windows.h>
@@ -12,7 +13,7 @@
 
 namespace quil::win::test {
 
-class ScratchFolder {
+class TempFolderPath {
  public:
   const FilePath& path() const { return path_; }
   FilePath operator/(std::u16string_view child) const { return FilePath(path_, child); }
@@ -25,7 +26,7 @@ class ScratchFolder {
   }
 
  private:
-  quil::test::ScratchFolder folder_;
+  quil::test::TempFolder folder_;
   FilePath path_{fromWide(folder_.path().c_str())};
 };
 

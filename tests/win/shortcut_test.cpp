@@ -16,7 +16,7 @@
 namespace quil::win {
 namespace {
 
-using test::ScratchFolder;
+using test::TempFolderPath;
 
 // What a shortcut file holds, read back through the shell's own link object.
 struct LinkContents {
@@ -57,7 +57,7 @@ LinkContents readLink(const FilePath& link) {
 std::string narrow(std::u16string_view text) { return encodeUtf8String(text); }
 
 TEST(ShortcutTest, PartsReadBackThroughTheShell) {
-  ScratchFolder scratch;
+  TempFolderPath scratch;
   FilePath target = scratch.file(u"QuillavonClient.exe", "MZ");
   FilePath icon = scratch.file(u"custom.ico", "");
   FilePath link = scratch / u"Quillavon.lnk";
@@ -75,7 +75,7 @@ TEST(ShortcutTest, PartsReadBackThroughTheShell) {
 }
 
 TEST(ShortcutTest, OnlyTheGivenPartsAreSet) {
-  ScratchFolder scratch;
+  TempFolderPath scratch;
   FilePath target = scratch.file(u"eula.rtf", "{\\rtf1}");
   FilePath link = scratch / u"Licence.lnk";
   createShortcut(link.toString(), std::nullopt, target.toString(), std::nullopt, 0, std::nullopt);
@@ -87,7 +87,7 @@ TEST(ShortcutTest, OnlyTheGivenPartsAreSet) {
 }
 
 TEST(ShortcutTest, UnwritableLinkRaisesWithTheResultCode) {
-  ScratchFolder scratch;
+  TempFolderPath scratch;
   FilePath link = scratch / u"missing-folder\\x.lnk";
   try {
     createShortcut(link.toString(), std::nullopt, u"C:\\windows\\notepad.exe", std::nullopt, 0,

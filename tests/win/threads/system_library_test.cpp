@@ -68,7 +68,7 @@ TEST(SystemLibraryChild, LoadsBesidePlantedLibraries) {
 // the "unrestricted" case takes), neither the library nor its imports come from beside the
 // program; a library loaded by its name alone does, which shows that the planting works.
 TEST(SystemLibraryTest, NeitherTheLibraryNorItsImportsComeFromBesideTheProgram) {
-  test::ScratchFolder folder;
+  test::TempFolder folder;
   wchar_t self[MAX_PATH];
   DWORD length = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
   std::wstring child = folder.file(L"quil-library-child.exe");
