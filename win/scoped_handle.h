@@ -41,25 +41,24 @@ class GenericScopedHandle {
   Handle handle_ = Traits::nullHandle();
 };
 
-// A kernel handle (file, process, thread, token, event, mutex, ...), closed with CloseHandle;
-// INVALID_HANDLE_VALUE and null both mean none.
-struct KernelHandleTraits {
+// The handles of the Windows functions that return null or INVALID_HANDLE_VALUE for none
+// (either one means none to the owner).
+struct NullOrInvalidHandleTraits {
   using Handle = HANDLE;
-  static void closeHandle(HANDLE handle) { ::CloseHandle(handle); }
   static bool isHandleValid(HANDLE handle) {
     return handle != nullptr && handle != INVALID_HANDLE_VALUE;
   }
   static HANDLE nullHandle() { return INVALID_HANDLE_VALUE; }
 };
 
+// A kernel handle (file, process, thread, token, event, mutex, ...), closed with CloseHandle.
+struct KernelHandleTraits : NullOrInvalidHandleTraits {
+  static void closeHandle(HANDLE handle) { ::CloseHandle(handle); }
+};
+
 // A search handle of FindFirstFileW or FindFirstFileExW, closed with FindClose.
-struct FindHandleTraits {
-  using Handle = HANDLE;
+struct FindHandleTraits : NullOrInvalidHandleTraits {
   static void closeHandle(HANDLE handle) { ::FindClose(handle); }
-  static bool isHandleValid(HANDLE handle) {
-    return handle != nullptr && handle != INVALID_HANDLE_VALUE;
-  }
-  static HANDLE nullHandle() { return INVALID_HANDLE_VALUE; }
 };
 
 using ScopedHandle = GenericScopedHandle<KernelHandleTraits>;
