@@ -58,7 +58,7 @@ struct FlowState {
   std::shared_ptr<const Settings> settings{};
   // Every question and notice of the run: the settings' localized, silent-aware message box.
   resources::AskQuestion ask{};
-  // The licence decision: the early one, then the one the run goes on with.
+  // The licence decision the run installs with, once the previous installation is gone.
   std::optional<licence::EulaDecision> licence{};
   win::ScopedHandle lock{};  // the installation lock, held until the record is written
   resources::InstallJournal journal{};
@@ -334,7 +334,6 @@ std::uint32_t runFlow(const SwitchMap& switches, const RunMode& mode, RunContext
   licence::EarlyDecision early = licence::decideEarly(licenceSwitches, preAcceptances,
                                                       settings.licenceTable, settings.eulaDialog);
   if (early.noAcceptance) return toProcessExitCode(ExitCode::kNoLicenceAcceptance);
-  state.licence = std::move(early.decision);
 
   bool uninstalling = mode.action == RunAction::kUninstall;
   PayloadArchive payload = openArchive(resources::loadResource(resources::kPayloadResourceId));
@@ -350,7 +349,7 @@ std::uint32_t runFlow(const SwitchMap& switches, const RunMode& mode, RunContext
     return toProcessExitCode(ExitCode::kAlreadyRunning);
   }
 
-  ReplaceOutcome replaced = replaceExisting(settings, state.userContext, std::move(state.licence),
+  ReplaceOutcome replaced = replaceExisting(settings, state.userContext, std::move(early.decision),
                                             uninstalling, payloadNames, state.deferred);
   if (replaced.exitCode) return toProcessExitCode(*replaced.exitCode);
   state.licence = std::move(replaced.licence);
