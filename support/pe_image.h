@@ -13,16 +13,18 @@
 
 namespace quil {
 
-// Indices into the data directories.
-inline constexpr std::uint32_t kPeResourceDirectory = 2;
-inline constexpr std::uint32_t kPeCertificateDirectory = 4;
-inline constexpr std::uint32_t kPeBaseRelocationDirectory = 5;
+// The image format's values, read and written without Windows headers; their names in winnt.h
+// stand beside them. Indices into the data directories:
+inline constexpr std::uint32_t kPeResourceDirectory = 2;        // IMAGE_DIRECTORY_ENTRY_RESOURCE
+inline constexpr std::uint32_t kPeCertificateDirectory = 4;     // IMAGE_DIRECTORY_ENTRY_SECURITY
+inline constexpr std::uint32_t kPeBaseRelocationDirectory = 5;  // IMAGE_DIRECTORY_ENTRY_BASERELOC
 
-inline constexpr std::uint16_t kPeMachineI386 = 0x014C;
-inline constexpr std::uint16_t kPeSubsystemGui = 2;
-inline constexpr std::uint16_t kPeSubsystemConsole = 3;
+inline constexpr std::uint16_t kPeMachineI386 = 0x014C;  // IMAGE_FILE_MACHINE_I386
+inline constexpr std::uint16_t kPeSubsystemGui = 2;      // IMAGE_SUBSYSTEM_WINDOWS_GUI
+inline constexpr std::uint16_t kPeSubsystemConsole = 3;  // IMAGE_SUBSYSTEM_WINDOWS_CUI
 
-// Section flags that matter to the resource rewrite.
+// Section flags that matter to the resource rewrite: IMAGE_SCN_CNT_CODE,
+// IMAGE_SCN_CNT_INITIALIZED_DATA, IMAGE_SCN_MEM_EXECUTE and IMAGE_SCN_MEM_WRITE.
 inline constexpr std::uint32_t kPeSectionCode = 0x00000020;
 inline constexpr std::uint32_t kPeSectionInitializedData = 0x00000040;
 inline constexpr std::uint32_t kPeSectionExecute = 0x20000000;

@@ -13,6 +13,7 @@
 
 namespace quil {
 
+// Resource types (RT_ICON, RT_RCDATA, RT_GROUP_ICON and RT_MANIFEST of winuser.h).
 inline constexpr std::uint16_t kResourceIcon = 3;
 inline constexpr std::uint16_t kResourceRcData = 10;
 inline constexpr std::uint16_t kResourceGroupIcon = 14;

@@ -14,8 +14,8 @@ inline constexpr int kEulaRejectId = 15;
 
 // Dialog results: the accept button ends with 1, the reject button, Escape and the close box
 // with 2.
-inline constexpr int kEulaAccepted = 1;
-inline constexpr int kEulaRejected = 2;
+inline constexpr int kEulaAccepted = 1;  // IDOK
+inline constexpr int kEulaRejected = 2;  // IDCANCEL, which Escape and the close box send
 
 // Shows the licence dialog modally (no owner window) and returns true exactly when the user
 // accepted. Errors of the dialog layer propagate (a failure inside the open dialog is fatal).
