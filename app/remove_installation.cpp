@@ -84,7 +84,7 @@ void removeBrowserIntegration(resources::DeferredDeletions& deferred,
   try {
     win::removeElevationPolicy(userContext.root);
   } catch (const IoError& error) {
-    log(error, u"{%]fl9", kLogInfo, kTag);
+    log(u"{%]Svo" + error.message(), kLogInfo, kRegistryTag);
   }
 }
 
@@ -108,6 +108,7 @@ void removeInstallation(const std::optional<win::FilePath>& previousDirectory,
                         std::u16string_view environmentName,
                         const std::vector<ShortcutNameRecord>& shortcutNames,
                         const std::vector<std::u16string>& extraFiles,
+                        const std::vector<std::u16string>& launcherNames,
                         const std::vector<std::u16string>& productFileNames,
                         const win::UserContext& userContext,
                         resources::DeferredDeletions& deferred) {
@@ -119,7 +120,8 @@ void removeInstallation(const std::optional<win::FilePath>& previousDirectory,
                                   productFileNames);
   } else {
     log(u"{%]fl1" + inQuotes(previousDirectory->toString()), kLogInfo, kTag);
-    resources::removeInstalledFiles(*previousDirectory, deferred, environmentName, extraFiles);
+    resources::removeInstalledFiles(*previousDirectory, deferred, environmentName, extraFiles,
+                                    launcherNames);
   }
   removeShortcuts(deferred, shortcutNames, userContext);
   removeBrowserIntegration(deferred, environmentName, userContext);

@@ -21,13 +21,16 @@ namespace quil {
 // When it is `protectedModeDirectory`, a folder that other programs share, only this product's
 // files go from it (the fixed names, `productFileNames`: the launchers, the payload's and the
 // generated files' names, and what module descriptions list) and the folder stays. `shortcutNames`
-// are the names of every translation, formatted with the environment name. What is left for the
+// are the names of every translation, formatted with the environment name. `launcherNames` (the
+// settings' and the record's launcher) go from an ordinary installation directory too. What is
+// left for the
 // restart is added to `deferred`. Only an unexpected error (not an I/O failure) propagates.
 void removeInstallation(const std::optional<win::FilePath>& previousDirectory,
                         const std::optional<win::FilePath>& protectedModeDirectory,
                         std::u16string_view environmentName,
                         const std::vector<ShortcutNameRecord>& shortcutNames,
                         const std::vector<std::u16string>& extraFiles,
+                        const std::vector<std::u16string>& launcherNames,
                         const std::vector<std::u16string>& productFileNames,
                         const win::UserContext& userContext,
                         resources::DeferredDeletions& deferred);

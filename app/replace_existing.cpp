@@ -105,8 +105,8 @@ ReplaceOutcome replaceExisting(const resources::SettingsResource& settings,
   productFileNames.insert(productFileNames.end(), payloadNames.begin(), payloadNames.end());
   productFileNames.emplace_back(kLicenceFileName);
   removeInstallation(previousDirectory, protectedMode, settings.environmentName,
-                     settings.shortcutNames, settings.extraFiles, productFileNames, userContext,
-                     deferred);
+                     settings.shortcutNames, settings.extraFiles, launcherNames, productFileNames,
+                     userContext, deferred);
   return ReplaceOutcome{.licence = std::move(decision)};
 }
 

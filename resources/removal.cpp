@@ -1,5 +1,6 @@
 #include "resources/removal.h"
 
+#include <algorithm>
 #include <limits>
 #include <set>
 
@@ -191,6 +192,21 @@ std::vector<std::u16string> fixedNames(std::u16string_view environmentName) {
           u"cache.xml"};
 }
 
+// The names that are not among `others` (ignoring case), each once.
+std::vector<std::u16string> namesBesides(const std::vector<std::u16string>& names,
+                                         const std::vector<std::u16string>& others) {
+  std::vector<std::u16string> left;
+  auto among = [](const std::vector<std::u16string>& list, const std::u16string& name) {
+    return std::any_of(list.begin(), list.end(), [&name](const std::u16string& other) {
+      return win::equalsIgnoreCase(other, name);
+    });
+  };
+  for (const std::u16string& name : names) {
+    if (!name.empty() && !among(others, name) && !among(left, name)) left.push_back(name);
+  }
+  return left;
+}
+
 // Each name resolved inside the directory and deleted; a missing file counts as deleted.
 void removeNamedFiles(const win::FilePath& directory, DeferredDeletions& deferred,
                       const std::vector<std::u16string>& names) {
@@ -303,7 +319,8 @@ void scheduleDeferred(DeferredDeletions& deferred, const std::vector<win::FilePa
 
 void removeInstalledFiles(const win::FilePath& directory, DeferredDeletions& deferred,
                           std::u16string_view environmentName,
-                          const std::vector<std::u16string>& extraFiles) {
+                          const std::vector<std::u16string>& extraFiles,
+                          const std::vector<std::u16string>& launcherNames) {
   std::vector<std::u16string> names = listDirectory(directory);
   removeModules(directory, names, deferred);
   for (const std::u16string& name : names) {
@@ -314,7 +331,9 @@ void removeInstalledFiles(const win::FilePath& directory, DeferredDeletions& def
   for (const std::u16string& name : names) {
     if (matchesRemovalPattern(name)) removeFile(deferred, win::FilePath(directory, name));
   }
-  removeNamedFiles(directory, deferred, fixedNames(environmentName));
+  std::vector<std::u16string> fixed = fixedNames(environmentName);
+  removeNamedFiles(directory, deferred, fixed);
+  removeNamedFiles(directory, deferred, namesBesides(launcherNames, fixed));
   removeNamedFiles(directory, deferred, extraFiles);
   removeFolder(deferred, directory);
 }

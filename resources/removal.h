@@ -40,10 +40,13 @@ bool removeFolder(DeferredDeletions& deferred, const win::FilePath& folder);
 // that the run leaves uses it.
 void scheduleDeferred(DeferredDeletions& deferred, const std::vector<win::FilePath>& kept = {});
 
-// Removes what an installation left in `directory`, then the directory itself.
+// Removes what an installation left in `directory`, then the directory itself. `launcherNames`
+// are the launchers an installation may have written besides the environment's own name (the
+// settings' and the product record's).
 void removeInstalledFiles(const win::FilePath& directory, DeferredDeletions& deferred,
                           std::u16string_view environmentName,
-                          const std::vector<std::u16string>& extraFiles);
+                          const std::vector<std::u16string>& extraFiles,
+                          const std::vector<std::u16string>& launcherNames = {});
 // Removes from a folder that other programs share (the protected-mode installation directory)
 // only what this product puts there by name: the files its module descriptions list and the
 // descriptions, the fixed names, `productNames` (launchers, payload and generated files) and

@@ -588,8 +588,9 @@ void expectRemoved(const Environment& environment) {
   EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, environment.productKey()));
   EXPECT_FALSE(exists(environment.startMenuFolder()));
   EXPECT_FALSE(exists(environment.desktopLink()));
-  // (The removal knows an internal build's launcher as "QuillavonClientTEST.exe"; the sample
-  // payload's launcher keeps the release name, so the licence stands for the files.)
+  // The launcher goes under the name the installation wrote it by, also where an internal
+  // build's launcher keeps the release name (as the sample payload's does).
+  EXPECT_FALSE(exists(environment.launcher()));
   EXPECT_FALSE(exists(environment.directory() + L"\\eula.rtf"));
 }
 

@@ -198,6 +198,23 @@ TEST_F(RemovalTest, NamesFromTheFolderNeverReachOutsideIt) {
   }
 }
 
+// The launcher goes by every name an installation may have written it under: an internal build
+// whose launcher keeps the release name leaves no launcher, and so no directory, behind.
+TEST_F(RemovalTest, LaunchersGoByTheNamesTheInstallationUsed) {
+  writeFile(in(u"QuillavonClient.exe"));
+  writeFile(in(u"QuillavonClientTEST.exe"));
+  writeFile(in(u"Branded.exe"));
+  writeFile(in(u"eula.rtf"));
+  const FilePath outside(base(), u"victim.exe");
+  writeFile(outside);
+  removeInstalledFiles(
+      directory(), deferred_, u"TEST", {},
+      {u"QuillavonClient.exe", u"quillavonclienttest.exe", u"Branded.exe", u"..\\victim.exe", u""});
+  EXPECT_FALSE(directory().exists());
+  EXPECT_TRUE(deferred_.entries.empty());
+  EXPECT_TRUE(outside.exists());
+}
+
 TEST_F(RemovalTest, ExtraFilesAreResolvedInsideTheDirectory) {
   writeFile(in(u"KZRstreaming.exe"));
   ASSERT_TRUE(in(u"sub").makeDirectory());
