@@ -61,16 +61,36 @@ quil_include_root(win QUIL_WIN_ROOT)
 target_include_directories(quil_tick_count PRIVATE ${QUIL_WIN_ROOT})
 quil_strict(quil_tick_count)
 
+# How the installer programs are linked (the one place for the installer's link options).
+set(QUIL_INSTALLER_LINK_OPTIONS -municode -s)
+
+# An installer program: the entry point, the code and the resources of `rc`, whose payload and
+# settings files are `payload` and `settings`.
+function(quil_installer target rc payload settings)
+  add_executable(${target} WIN32 ${CMAKE_SOURCE_DIR}/app/main.cpp ${rc})
+  target_link_libraries(${target} PRIVATE quil_tick_count quil_app)
+  target_link_options(${target} PRIVATE ${QUIL_INSTALLER_LINK_OPTIONS})
+  set_source_files_properties(${rc} PROPERTIES
+    OBJECT_DEPENDS "${payload};${settings};${CMAKE_SOURCE_DIR}/app/installer.manifest;${CMAKE_SOURCE_DIR}/content/installer.ico")
+  quil_strict(${target})
+endfunction()
+
 configure_file(app/installer.rc.in ${CMAKE_BINARY_DIR}/installer.rc @ONLY)
-add_executable(QuillavonSetup WIN32 app/main.cpp ${CMAKE_BINARY_DIR}/installer.rc)
-target_link_libraries(QuillavonSetup PRIVATE quil_tick_count quil_app)
+quil_installer(QuillavonSetup ${CMAKE_BINARY_DIR}/installer.rc ${QUIL_PAYLOAD} ${QUIL_SETTINGS})
 add_dependencies(QuillavonSetup installer_resources)
-target_link_options(QuillavonSetup PRIVATE -municode -s)
 set_target_properties(QuillavonSetup PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QUIL_OUT_WIN})
 quil_reproducible(QuillavonSetup)
-set_source_files_properties(${CMAKE_BINARY_DIR}/installer.rc PROPERTIES
-  OBJECT_DEPENDS "${QUIL_PAYLOAD};${QUIL_SETTINGS};${CMAKE_SOURCE_DIR}/app/installer.manifest;${CMAKE_SOURCE_DIR}/content/installer.ico")
-quil_strict(QuillavonSetup)
+
+# The installer with the payload the install benchmark puts at bench/payload.bin (built only on
+# request, by ./quil bench install).
+block()
+  set(QUIL_PAYLOAD ${CMAKE_BINARY_DIR}/bench/payload.bin)
+  configure_file(app/installer.rc.in ${CMAKE_BINARY_DIR}/bench/installer.rc @ONLY)
+endblock()
+quil_installer(QuillavonSetupBench ${CMAKE_BINARY_DIR}/bench/installer.rc
+  ${CMAKE_BINARY_DIR}/bench/payload.bin ${QUIL_SETTINGS})
+add_dependencies(QuillavonSetupBench installer_resources)
+set_target_properties(QuillavonSetupBench PROPERTIES EXCLUDE_FROM_ALL TRUE)
 
 # The sample client launcher that the sample payload carries.
 file(GLOB QUIL_CLIENT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/client/*.cpp)

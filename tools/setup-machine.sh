@@ -4,7 +4,8 @@ set -euo pipefail
 need_pkgs=(mingw-w64 g++-mingw-w64-i686-posix binutils-mingw-w64-i686 cmake ninja-build wine wine32:i386 wine64
            xvfb xdotool x11-apps imagemagick dpkg-dev unicode-data googletest libbenchmark-dev
            clang clang-format clang-tidy libclang-rt-14-dev liblnk-utils libxml2-utils file
-           fonts-wqy-microhei osslsigncode openssl)
+           fonts-wqy-microhei osslsigncode openssl
+           nsis python3 linux-perf)
 missing=()
 for p in "${need_pkgs[@]}"; do
   dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed' || missing+=("$p")
