@@ -336,7 +336,8 @@ std::uint32_t runFlow(const SwitchMap& switches, const RunMode& mode, RunContext
   if (early.noAcceptance) return toProcessExitCode(ExitCode::kNoLicenceAcceptance);
 
   bool uninstalling = mode.action == RunAction::kUninstall;
-  PayloadArchive payload = openArchive(resources::loadResource(resources::kPayloadResourceId));
+  // The archive is read where Windows mapped it with the program, never copied.
+  PayloadArchive payload = openArchive(resources::lockResource(resources::kPayloadResourceId));
   log(u"{%]flC" + decimalText(payload.remaining()), kLogInfo, kTag);
   // An installation removes the previous one before it writes: a record that could not be
   // written must end the run before anything is changed. An uninstallation never reads it.

@@ -69,6 +69,16 @@ QuilBuffer::QuilBuffer(Bytes bytes) : storage_(std::move(bytes)) {
   count_ = static_cast<std::int32_t>(storage_.size());
 }
 
+QuilBuffer QuilBuffer::inPlace(const std::uint8_t* bytes, std::int32_t count) {
+  if (count < 0) throw ArgumentError(u"QuilBuffer of " + decimalText(count) + u" bytes");
+  QuilBuffer buffer(0);
+  if (count == 0) return buffer;
+  buffer.borrowed_ = bytes;
+  buffer.borrowedSize_ = count;
+  buffer.count_ = count;
+  return buffer;
+}
+
 QuilBuffer QuilBuffer::fromStream(ByteStream& stream, std::int64_t reported, std::int64_t limit) {
   std::int64_t wanted = std::clamp<std::int64_t>(std::min(reported, limit), 0, kMaxCapacity);
   QuilBuffer buffer(static_cast<std::int32_t>(std::max<std::int64_t>(kMinStreamCapacity, wanted)));
@@ -81,7 +91,7 @@ QuilBuffer QuilBuffer::fromStream(ByteStream& stream, std::int64_t reported, std
 std::uint8_t QuilBuffer::at(std::int32_t offset) const {
   std::int64_t index = static_cast<std::int64_t>(readPosition_) + offset;
   if (index >= capacity()) index -= capacity();
-  return storage_[static_cast<std::size_t>(index)];
+  return storage()[index];
 }
 
 // Copies n unread bytes starting `offset` bytes after the read position, across the seam.
@@ -90,8 +100,8 @@ void QuilBuffer::copyOut(std::int32_t offset, std::int32_t n, std::uint8_t* into
   std::int64_t start = static_cast<std::int64_t>(readPosition_) + offset;
   if (start >= capacity()) start -= capacity();
   std::int64_t first = std::min<std::int64_t>(n, capacity() - start);
-  std::memcpy(into, storage_.data() + start, static_cast<std::size_t>(first));
-  if (first < n) std::memcpy(into + first, storage_.data(), static_cast<std::size_t>(n - first));
+  std::memcpy(into, storage() + start, static_cast<std::size_t>(first));
+  if (first < n) std::memcpy(into + first, storage(), static_cast<std::size_t>(n - first));
 }
 
 void QuilBuffer::consume(std::int32_t n) {
@@ -119,7 +129,8 @@ bool QuilBuffer::isWrapped() const {
 // ---- growth ----
 
 void QuilBuffer::ensureFree(std::int64_t n) {
-  if (n > static_cast<std::int64_t>(capacity()) - count_) grow(n);
+  // Borrowed bytes are never written: the first write moves them into storage of our own.
+  if (borrowed_ || n > static_cast<std::int64_t>(capacity()) - count_) grow(n);
 }
 
 void QuilBuffer::grow(std::int64_t n) {
@@ -129,7 +140,7 @@ void QuilBuffer::grow(std::int64_t n) {
   std::int64_t fresh = std::max<std::int64_t>(2, old);
   while (fresh <= required) fresh = fresh * 3 / 2;
   fresh = std::min<std::int64_t>(fresh, kMaxCapacity);
-  if (fresh == old) {
+  if (fresh == old && !(borrowed_ && fresh >= required)) {
     // Already at the limit: there is no room to make, and writing on would lose bytes.
     log(u"{%]jyG" + decimalText(old) + u" " + decimalText(n), kLogError, kGrowthTag);
     throw outOfMemory(count_, n);
@@ -141,6 +152,8 @@ void QuilBuffer::grow(std::int64_t n) {
   Bytes storage = allocate(fresh, count_, n);
   copyOut(0, count_, storage.data());
   storage_ = std::move(storage);
+  borrowed_ = nullptr;
+  borrowedSize_ = 0;
   readPosition_ = 0;
 }
 
@@ -158,7 +171,7 @@ void QuilBuffer::append(const std::uint8_t* bytes, std::int32_t n) {
 template <std::size_t N>
 void QuilBuffer::appendFixed(const std::uint8_t (&bytes)[N]) {
   constexpr auto n = static_cast<std::int32_t>(N);
-  if (capacity() - count_ >= n) {
+  if (!borrowed_ && capacity() - count_ >= n) {
     std::int32_t at = writePosition();
     if (at <= capacity() - n) {
       std::memcpy(storage_.data() + at, bytes, N);
@@ -175,7 +188,7 @@ std::uint64_t QuilBuffer::readBigEndian() {
   constexpr auto n = static_cast<std::int32_t>(N);
   std::uint64_t value = 0;
   if (readPosition_ <= capacity() - n) {
-    const std::uint8_t* p = storage_.data() + readPosition_;
+    const std::uint8_t* p = storage() + readPosition_;
     for (std::size_t i = 0; i < N; ++i) value = (value << 8) | p[i];
   } else {
     for (std::int32_t i = 0; i < n; ++i) value = (value << 8) | at(i);
@@ -190,7 +203,7 @@ std::int8_t QuilBuffer::readByte() { return static_cast<std::int8_t>(readUnsigne
 
 std::uint8_t QuilBuffer::readUnsignedByte() {
   if (count_ < 1) throw FormatError(u"QuilBuffer empty on read()");
-  std::uint8_t value = storage_[static_cast<std::size_t>(readPosition_)];
+  std::uint8_t value = storage()[readPosition_];
   consume(1);
   return value;
 }
@@ -242,7 +255,7 @@ Bytes QuilBuffer::readBytes(std::int32_t n) {
 std::u16string QuilBuffer::decode(std::int32_t n) {
   std::u16string text;
   if (static_cast<std::int64_t>(readPosition_) + n <= capacity()) {
-    text = asciiOrUtf8(storage_.data() + readPosition_, n);
+    text = asciiOrUtf8(storage() + readPosition_, n);
   } else {
     Bytes piece(static_cast<std::size_t>(n));
     copyOut(0, n, piece.data());
@@ -349,7 +362,7 @@ Bytes QuilBuffer::readAll() {
 }
 
 Bytes QuilBuffer::takeAll() {
-  if (readPosition_ != 0 || count_ != capacity()) return readAll();
+  if (borrowed_ || readPosition_ != 0 || count_ != capacity()) return readAll();
   Bytes bytes = std::move(storage_);
   storage_ = Bytes();
   readPosition_ = 0;
@@ -380,10 +393,10 @@ std::int32_t QuilBuffer::indexOf(std::uint8_t value, std::int32_t from) const {
   std::int64_t left = count_ - from;
   while (left > 0) {
     std::int64_t piece = std::min<std::int64_t>(left, capacity() - start);
-    const void* hit = std::memchr(storage_.data() + start, value, static_cast<std::size_t>(piece));
+    const void* hit = std::memchr(storage() + start, value, static_cast<std::size_t>(piece));
     if (hit) {
       return static_cast<std::int32_t>(
-          offset + (static_cast<const std::uint8_t*>(hit) - (storage_.data() + start)));
+          offset + (static_cast<const std::uint8_t*>(hit) - (storage() + start)));
     }
     offset += piece;
     left -= piece;

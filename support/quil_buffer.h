@@ -36,6 +36,10 @@ class QuilBuffer {
   QuilBuffer();                                // capacity 52
   explicit QuilBuffer(std::int32_t capacity);  // 0: the shared empty storage; < 0: ArgumentError
   explicit QuilBuffer(Bytes bytes);            // all bytes unread, no copy
+  // A buffer over `count` bytes it does not own (a resource mapped with the program's image):
+  // they are read where they lie and must outlive the buffer. The first write moves the unread
+  // bytes into storage of the buffer's own.
+  static QuilBuffer inPlace(const std::uint8_t* bytes, std::int32_t count);
 
   // The whole-file read: a buffer of capacity max(256, min(reported, limit)) filled with at most
   // `limit` bytes from `stream`. `reported` is what the file says remains (size minus position).
@@ -90,9 +94,11 @@ class QuilBuffer {
   std::int32_t indexOf(std::uint8_t value, std::int32_t from) const;
   // Direct access for callers that checked !isWrapped(): the next unread byte is
   // storage()[readPosition()].
-  const std::uint8_t* storage() const { return storage_.data(); }
+  const std::uint8_t* storage() const { return borrowed_ ? borrowed_ : storage_.data(); }
   std::int32_t readPosition() const { return readPosition_; }
-  std::int32_t capacity() const { return static_cast<std::int32_t>(storage_.size()); }
+  std::int32_t capacity() const {
+    return borrowed_ ? borrowedSize_ : static_cast<std::int32_t>(storage_.size());
+  }
 
   // Writing; each returns the number of bytes appended. Growth beyond 2^31 - 1 bytes throws
   // OutOfMemoryError and appends nothing.
@@ -132,6 +138,9 @@ class QuilBuffer {
   // The storage's size is the capacity; an empty vector owns no memory, so every buffer of
   // capacity 0 shares the same (absent) storage.
   Bytes storage_;
+  // The bytes of an in-place buffer (storage_ is then empty), until its first write.
+  const std::uint8_t* borrowed_ = nullptr;
+  std::int32_t borrowedSize_ = 0;
   std::int32_t readPosition_ = 0;
   std::int32_t count_ = 0;
 };

@@ -59,6 +59,15 @@ std::vector<std::u16string> PayloadArchive::checkRecords() {
 
 PayloadArchive openArchive(Bytes bytes) { return PayloadArchive(QuilBuffer(std::move(bytes))); }
 
+PayloadArchive openArchive(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() > static_cast<std::size_t>(QuilBuffer::kMaxCapacity)) {
+    throw FormatError(u"Payload archive of " + decimalText(static_cast<std::int64_t>(bytes.size())) +
+                      u" bytes is too large");
+  }
+  return PayloadArchive(
+      QuilBuffer::inPlace(bytes.data(), static_cast<std::int32_t>(bytes.size())));
+}
+
 void appendEntry(QuilBuffer& archive, std::u16string_view name, std::int64_t time,
                  const std::uint8_t* bytes, std::int32_t size) {
   Bytes utf8 = encodeUtf8(name);

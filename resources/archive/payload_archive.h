@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,9 @@ class PayloadArchive {
 
 // A cursor positioned at the first record of `bytes`.
 PayloadArchive openArchive(Bytes bytes);
+// The same over bytes it reads in place (the payload resource where Windows mapped it): nothing
+// is copied, and the bytes must outlive the cursor. More than 2^31 - 1 bytes is a FormatError.
+PayloadArchive openArchive(std::span<const std::uint8_t> bytes);
 
 // Appends one record at the end of an in-memory archive: name length and UTF-8 name, the time,
 // the size and the bytes.

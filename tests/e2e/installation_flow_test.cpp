@@ -390,6 +390,23 @@ TEST_F(InstallationFlowTest, UninstallationWithoutAnInstallationSucceeds) {
   EXPECT_FALSE(exists(installDir()));
 }
 
+// An uninstallation reads none of the payload's bytes: with a damaged payload it still removes
+// everything, while an installation with that payload fails.
+TEST_F(InstallationFlowTest, UninstallationDoesNotReadThePayload) {
+  ASSERT_EQ(runInstaller(L"-silent -accepteulaalways"), 3010u);
+  ASSERT_TRUE(waitFor([] { return mutexExists(L"QuillavonClientRunning"); }, 10000));
+  TempFolder folder;
+  const std::wstring damaged = folder.file(L"QuillavonSetup.exe");
+  // A first record whose name would be longer than the whole archive.
+  ASSERT_TRUE(copyWithResource(installer(), damaged, 10700, std::string("\x7f\xff\xff\xf0garbage", 11)));
+  EXPECT_EQ(runProcess(L"\"" + damaged + L"\" -uninstall -silent -accepteulaalways", 120000), 3010u);
+  expectOnlyClientFilesLeft();
+  EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, kUninstallKey));
+  EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, kProductKey));
+  EXPECT_EQ(runProcess(L"\"" + damaged + L"\" -silent -accepteulaalways", 120000), 3040u);
+  EXPECT_FALSE(exists(launcher()));
+}
+
 // What a shortcut file holds, read back through the shell's own link object.
 struct LinkContents {
   std::wstring target;

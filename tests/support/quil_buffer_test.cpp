@@ -419,6 +419,34 @@ TEST(QuilBufferTest, TakeAllHandsOverAFullStorageWithoutCopying) {
   EXPECT_EQ(roomy.capacity(), 52);
 }
 
+// The payload is read where Windows mapped it: reads see the borrowed bytes themselves, and no
+// write ever reaches them, whatever was consumed before.
+TEST(QuilBufferTest, InPlaceBuffersReadBorrowedBytesAndCopyThemOnTheFirstWrite) {
+  const std::uint8_t bytes[] = {0, 0, 0, 3, 'a', 'b', 'c', 0x7F, 0xFF, 1, 2};
+  const Bytes original(std::begin(bytes), std::end(bytes));
+  QuilBuffer buffer = QuilBuffer::inPlace(bytes, sizeof bytes);
+  EXPECT_EQ(buffer.storage(), bytes);
+  EXPECT_EQ(buffer.size(), 11);
+  EXPECT_EQ(buffer.readPrefixedString(), u"abc");
+  EXPECT_EQ(buffer.readShort(), 0x7FFF);
+  EXPECT_EQ(buffer.storage() + buffer.readPosition(), bytes + 9);
+  EXPECT_THROW(buffer.readInt(), FormatError);  // 2 bytes left; nothing consumed
+  EXPECT_EQ(buffer.size(), 2);
+
+  // Room was freed at the front; the write still goes to storage of the buffer's own.
+  buffer.writeInt(0x01020304);
+  buffer.writeByte(5);
+  EXPECT_NE(buffer.storage(), bytes);
+  EXPECT_EQ(buffer.readAll(), (Bytes{1, 2, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(Bytes(std::begin(bytes), std::end(bytes)), original);
+
+  QuilBuffer whole = QuilBuffer::inPlace(bytes, sizeof bytes);
+  EXPECT_EQ(whole.takeAll(), original);  // a copy: the bytes are not the buffer's to hand over
+  EXPECT_EQ(whole.size(), 0);
+  EXPECT_EQ(QuilBuffer::inPlace(bytes, 0).size(), 0);
+  EXPECT_THROW(QuilBuffer::inPlace(bytes, -1), ArgumentError);
+}
+
 TEST(QuilBufferTest, IndexOfCountsFromTheReadPosition) {
   struct Case {
     std::uint8_t value;

@@ -28,8 +28,9 @@ TEST(PayloadArchiveTest, RecordsReadBackInOrderWithContentsInPlace) {
       {u"eula.rtf", kNoPayloadTime, "{\\rtf1}"},
       {u"caf\u00e9-\u4f60\u597d.txt", -2, std::string(70000, 'x')},
   };
-  Bytes bytes = archiveOf(records);
-  PayloadArchive archive = openArchive(bytes);
+  const Bytes bytes = archiveOf(records);
+  // Read where the bytes lie, as the installer reads its resource: contents point into them.
+  PayloadArchive archive = openArchive(std::span<const std::uint8_t>(bytes));
   for (const Record& expected : records) {
     ASSERT_FALSE(archive.atEnd());
     PayloadEntry entry = archive.readEntry();
@@ -38,9 +39,12 @@ TEST(PayloadArchiveTest, RecordsReadBackInOrderWithContentsInPlace) {
     ASSERT_EQ(entry.size, static_cast<std::int32_t>(expected.contents.size()));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(entry.contents), entry.size),
               expected.contents);
+    EXPECT_GE(entry.contents, bytes.data());
+    EXPECT_LE(entry.contents + entry.size, bytes.data() + bytes.size());
     archive.skipContents(entry);
   }
   EXPECT_TRUE(archive.atEnd());
+  EXPECT_TRUE(openArchive(std::span<const std::uint8_t>()).atEnd());
 }
 
 TEST(PayloadArchiveTest, RecordLayoutIsBigEndianWithUtf8Name) {
