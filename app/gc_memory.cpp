@@ -1,5 +1,8 @@
 #include "app/gc_memory.h"
 
+#include <windows.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -20,12 +23,31 @@ thread_local bool tThreadKnown = false;
 thread_local ThreadRegistration tRegistration;
 bool gStarted = false;
 
+// The program's resources (the payload among them) hold no pointers. The linker marks their
+// section writable, so the collector would take it for data and scan all of it at every
+// collection: it is excluded from the roots.
+void excludeResources() {
+  const auto* base = reinterpret_cast<const std::uint8_t*>(::GetModuleHandleW(nullptr));
+  if (base == nullptr) return;
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& resources =
+      nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_RESOURCE];
+  if (resources.VirtualAddress == 0 || resources.Size == 0) return;
+  const std::uint8_t* start = base + resources.VirtualAddress;
+  GC_exclude_static_roots(const_cast<std::uint8_t*>(start),
+                          const_cast<std::uint8_t*>(start + resources.Size));
+}
+
 // The first allocation of the process (static construction, on the main thread) starts the
 // collector, also in programs whose entry point does not call startMemoryManager.
 void startOnce() {
   if (gStarted) return;
   gStarted = true;
+  // The collection the collector makes while it starts would come before the exclusion.
+  GC_set_dont_precollect(1);
   GC_INIT();
+  excludeResources();
   GC_allow_register_threads();
 }
 

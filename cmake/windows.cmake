@@ -17,12 +17,14 @@ string(REPLACE "-O3" "-O2" CMAKE_C_FLAGS_RELEASE "${CMAKE_C_FLAGS_RELEASE}")
 add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--gc-sections)
 include(cmake/reproducible.cmake)
 
-# The collector: the single-file build of libgc with Win32 threads.
+# The collector: the single-file build of libgc with Win32 threads. Without data sections, since
+# mingw's compiler puts each zero-filled variable of its own section into .data (the collector's
+# 115 KB of tables would then be bytes of the file instead of .bss).
 add_library(quil_gc STATIC ${QUIL_GC_SOURCE}/extra/gc.c)
 target_include_directories(quil_gc SYSTEM PUBLIC ${QUIL_GC_SOURCE}/include)
 target_compile_definitions(quil_gc PUBLIC GC_THREADS GC_WIN32_THREADS
   PRIVATE GC_BUILTIN_ATOMIC NO_EXECUTE_PERMISSION DONT_USE_USER32_DLL)
-target_compile_options(quil_gc PRIVATE -O2 -w)
+target_compile_options(quil_gc PRIVATE -O2 -w -fno-data-sections)
 
 include(cmake/generated.cmake)
 
@@ -62,7 +64,10 @@ target_include_directories(quil_tick_count PRIVATE ${QUIL_WIN_ROOT})
 quil_strict(quil_tick_count)
 
 # How the installer programs are linked (the one place for the installer's link options).
-set(QUIL_INSTALLER_LINK_OPTIONS -municode -s)
+# Page-aligned file sections: Windows and Wine then map the sections of the image from the file
+# rather than read them into private memory, so the payload resource costs no memory and no
+# time until its pages are read, and an uninstallation never reads them.
+set(QUIL_INSTALLER_LINK_OPTIONS -municode -s -Wl,--file-alignment,0x1000)
 
 # An installer program: the entry point, the code and the resources of `rc`, whose payload and
 # settings files are `payload` and `settings`.
