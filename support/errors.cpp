@@ -14,15 +14,15 @@ std::atomic<StackCapturer> gCapturer{nullptr};
 constexpr std::size_t kMostCapturedFrames = 4095;
 constexpr std::size_t kSpareFrames = 10;
 struct SpareStack {
-  std::shared_ptr<CallStack> stack;
+  std::shared_ptr<CapturedStack> stack;
   std::atomic<bool> taken{false};
 };
 
 SpareStack& spareStack() {
   static SpareStack* spare = [] {
     auto* made = new SpareStack();
-    made->stack = std::make_shared<CallStack>();
-    made->stack->reserve(kMostCapturedFrames);
+    made->stack = std::make_shared<CapturedStack>();
+    made->stack->frames.reserve(kMostCapturedFrames);
     return made;
   }();
   return *spare;
@@ -39,15 +39,15 @@ Error::Error(std::u16string message)
     : message_(std::move(message)), utf8_(encodeUtf8String(message_)) {
   if (StackCapturer capture = gCapturer.load()) {
     try {
-      auto stack = std::make_shared<CallStack>();
-      capture(*stack);
+      auto stack = std::make_shared<CapturedStack>();
+      capture(stack->frames);
       stack_ = std::move(stack);
     } catch (const std::bad_alloc&) {
       SpareStack& spare = spareStack();
       if (spare.taken.exchange(true)) return;
       try {
-        capture(*spare.stack);  // within the reserved room: nothing to allocate
-        if (spare.stack->size() > kSpareFrames) spare.stack->resize(kSpareFrames);
+        capture(spare.stack->frames);  // within the reserved room: nothing to allocate
+        if (spare.stack->frames.size() > kSpareFrames) spare.stack->frames.resize(kSpareFrames);
         stack_ = spare.stack;
       } catch (const std::bad_alloc&) {
       }
@@ -58,13 +58,22 @@ Error::Error(std::u16string message)
 Error::Error(std::u16string message, CallStack stack)
     : message_(std::move(message)),
       utf8_(encodeUtf8String(message_)),
-      stack_(std::make_shared<const CallStack>(std::move(stack))) {}
+      stack_(std::make_shared<CapturedStack>()) {
+  stack_->frames = std::move(stack);
+}
 
 Error::~Error() = default;
 Error::Error(const Error&) = default;
 Error& Error::operator=(const Error&) = default;
 
 const char* Error::what() const noexcept { return utf8_.c_str(); }
+
+const std::u16string* Error::stackText(StackRenderer render) const {
+  if (!stack_) return nullptr;
+  CapturedStack& stack = *stack_;
+  std::call_once(stack.rendered, [&] { stack.text = render(stack.frames); });
+  return &stack.text;
+}
 
 void Error::setMessage(std::u16string message) {
   message_ = std::move(message);

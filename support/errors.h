@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,13 @@ namespace quil {
 
 // Code addresses of a captured call stack, innermost first.
 using CallStack = std::vector<std::uintptr_t>;
+
+// The stack an error captured, with its text once something rendered it.
+struct CapturedStack {
+  CallStack frames;
+  std::once_flag rendered;
+  std::u16string text;
+};
 
 // The platform layer installs a capturer at start-up; without one, errors carry no stack.
 using StackCapturer = void (*)(CallStack& out);
@@ -31,7 +39,12 @@ class Error : public std::exception {
   // The message as UTF-8, for std::exception users.
   const char* what() const noexcept override;
   // The stack captured when the error was made, or null when none was captured.
-  const CallStack* stack() const { return stack_.get(); }
+  const CallStack* stack() const { return stack_ ? &stack_->frames : nullptr; }
+  // The text of that stack, made by `render` at the first call and kept: an error that several
+  // sinks write, or that is logged and then shown, is turned into text once. Null without a
+  // stack. Copies of an error share the text.
+  using StackRenderer = std::u16string (*)(const CallStack& frames);
+  const std::u16string* stackText(StackRenderer render) const;
 
  protected:
   // Keeps `stack` as the error's call stack instead of capturing the current one (an error made
@@ -42,7 +55,7 @@ class Error : public std::exception {
  private:
   std::u16string message_;
   std::string utf8_;
-  std::shared_ptr<const CallStack> stack_;
+  std::shared_ptr<CapturedStack> stack_;
 };
 
 // Malformed text or data; the message may start with a source position.

@@ -71,3 +71,33 @@ TEST(ErrorsTest, WithoutMemoryForItsStackTheFirstErrorKeepsTenFramesAndLaterOnes
 
 }  // namespace
 }  // namespace quil
+
+namespace quil {
+namespace {
+
+int gRenderings = 0;
+
+void twoFrames(CallStack& out) { out.assign({0x10, 0x20}); }
+
+std::u16string countingRenderer(const CallStack& frames) {
+  ++gRenderings;
+  return u"frames:" + std::u16string(frames.size(), u'*');
+}
+
+// Each sink that writes an error, and the top-level report after it, asks for its stack text.
+TEST(ErrorsTest, AStackIsTurnedIntoTextOnceAndCopiesShareTheText) {
+  setStackCapturer(twoFrames);
+  IoError error(u"gone");
+  setStackCapturer(nullptr);
+  IoError copy = error;
+  gRenderings = 0;
+  ASSERT_NE(error.stackText(countingRenderer), nullptr);
+  EXPECT_EQ(*error.stackText(countingRenderer), u"frames:**");
+  EXPECT_EQ(*copy.stackText(countingRenderer), u"frames:**");
+  EXPECT_EQ(gRenderings, 1);
+  EXPECT_EQ(IoError(u"no stack").stackText(countingRenderer), nullptr);
+  EXPECT_EQ(gRenderings, 1);
+}
+
+}  // namespace
+}  // namespace quil
