@@ -8,7 +8,6 @@
 #include "support/errors.h"
 #include "win/call_stack.h"
 #include "win/process_status.h"
-#include "win/system_error.h"
 #include "win/system_info.h"
 #include "win/threads/system_library.h"
 #include "win/threads/thread_record.h"
@@ -26,9 +25,8 @@ void startRuntime() {
   installLogger();
   // An error escaping a worker's task ends the run in order, also without the crash handler.
   connectUncaughtWorkerHandling();
-  // The licence dialog's text control (loading registers its window classes). Without it the
-  // program cannot work as it should: the failure is raised here, at start-up.
-  if (!threads::loadSystemLibrary(u"Riched20.dll")) win::throwLastIoError();
+  // The rich edit library of the licence dialog is loaded by the dialog itself: a run that shows
+  // no dialog (every silent run) does without its start-up cost.
   win::initSystemInfo();
   win::psapi::findFunctions();
   // Logging is not configured yet: the system summary above and this header only take their

@@ -13,6 +13,8 @@
 #include "ui/layout.h"
 #include "ui/modal_dialog.h"
 #include "ui/window_icon.h"
+#include "win/system_error.h"
+#include "win/threads/system_library.h"
 
 namespace quil::ui {
 namespace {
@@ -91,6 +93,8 @@ class EulaDialogHandler : public DialogHandler {
 }  // namespace
 
 bool runEulaDialog(const EulaDialog& dialog) {
+  // The text control's window classes; without them the dialog cannot be made.
+  if (!threads::loadSystemLibrary(u"Riched20.dll")) win::throwLastIoError();
   DialogTemplate dialogTemplate(dialog.title, kDialogStyle);
   dialogTemplate.extendedStyle = kTopmost;
   dialogTemplate.add(richEdit(kEulaTextId, kLicenceTextStyle));
