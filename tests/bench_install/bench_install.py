@@ -389,6 +389,47 @@ def phases(log_folder):
     return records, sorted(gaps, reverse=True)[:8]
 
 
+def image_mapping(exe, env):
+    """How Wine holds the installer's image: started without a licence acceptance, the
+    installer waits in its licence dialog, and its mappings of the program file are read from
+    /proc. Returns (bytes mapped from the file, private resident bytes) or None."""
+    path = os.path.realpath(exe)
+    started = subprocess.Popen(["wine", exe], env=env, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    found = None
+    pids = []
+    try:
+        deadline = time.time() + 30
+        while time.time() < deadline and found is None:
+            time.sleep(0.5)
+            for pid in filter(str.isdigit, os.listdir("/proc")):
+                try:
+                    maps = open("/proc/%s/maps" % pid).read().splitlines()
+                    status = open("/proc/%s/status" % pid).read()
+                except OSError:
+                    continue
+                spans = [l.split()[0] for l in maps if l.endswith(" " + path)]
+                if not spans:
+                    continue
+                pids.append(int(pid))
+                mapped = sum(int(b, 16) - int(a, 16) for a, b in (s.split("-") for s in spans))
+                anon = re.search(r"RssAnon:\s+(\d+) kB", status)
+                # Wait until the payload is located (the licence dialog comes after it).
+                if mapped >= os.path.getsize(path) * 0.9:
+                    found = (mapped, int(anon.group(1)) * 1024 if anon else 0)
+    finally:
+        for pid in pids:
+            try:
+                os.kill(pid, 9)
+            except OSError:
+                pass
+        try:
+            started.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            started.kill()
+    return found
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--runs", type=int, default=5, help="rounds of interleaved runs (default 5)")
@@ -450,6 +491,7 @@ def main():
         rng.shuffle(rounds)
         for steps in rounds:
             plan += steps
+    mapping = image_mapping(programs[big].ours, env)
     log("bench: %d runs under Wine (load average %s)" % (len(plan), " ".join(load_before)))
     results = measure(plan, env, "install")
     load_after = load_average()
@@ -557,6 +599,15 @@ def main():
             out.append("| %s | %s | %s | %s | %s |" % (c.title, fmt_ms(a), step, fmt_ms(f), fstep))
             previous = (c.file_count(), a, f)
 
+    out.append("")
+    big_size = os.path.getsize(programs[big].ours)
+    if mapping:
+        out.append("Wine maps the image: %.1f MB of the %.1f MB program file (%s build) are mapped from the file;"
+                   " private resident memory %.1f MB while its licence dialog waits."
+                   % (mapping[0] / MB, big_size / MB, programs[big].case.title, mapping[1] / MB))
+    else:
+        out.append("Wine does not map the image of the %s build (or the check could not see it)."
+                   % programs[big].case.title)
     out.append("")
     sizes, without = size_report(os.path.join(OUT, "win", "QuillavonSetup.exe"))
     out.append("Size of out/win/QuillavonSetup.exe by section (bytes):")
