@@ -23,20 +23,27 @@ thread_local bool tThreadKnown = false;
 thread_local ThreadRegistration tRegistration;
 bool gStarted = false;
 
-// The program's resources (the payload among them) hold no pointers. The linker marks their
-// section writable, so the collector would take it for data and scan all of it at every
-// collection: it is excluded from the roots.
-void excludeResources() {
+// The collector's roots are the program's own data: each writable section of its image except
+// the resources. The resources (the payload among them) hold no pointers, yet the linker marks
+// their section writable, so that the collector would scan all of it at every collection. The
+// data of the system's libraries (12 MB under Wine) is not scanned either: every object made
+// with `new` is uncollectable, so memory the system owns never holds the only reference to one.
+void registerOwnData() {
   const auto* base = reinterpret_cast<const std::uint8_t*>(::GetModuleHandleW(nullptr));
   if (base == nullptr) return;
   const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
   const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-  const IMAGE_DATA_DIRECTORY& resources =
-      nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_RESOURCE];
-  if (resources.VirtualAddress == 0 || resources.Size == 0) return;
-  const std::uint8_t* start = base + resources.VirtualAddress;
-  GC_exclude_static_roots(const_cast<std::uint8_t*>(start),
-                          const_cast<std::uint8_t*>(start + resources.Size));
+  const DWORD resources =
+      nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_RESOURCE].VirtualAddress;
+  const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
+  for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section) {
+    if (!(section->Characteristics & IMAGE_SCN_MEM_WRITE)) continue;
+    const DWORD size = section->Misc.VirtualSize;
+    if (size == 0) continue;
+    if (resources >= section->VirtualAddress && resources < section->VirtualAddress + size) continue;
+    auto* start = const_cast<std::uint8_t*>(base + section->VirtualAddress);
+    GC_add_roots(start, start + size);
+  }
 }
 
 // The first allocation of the process (static construction, on the main thread) starts the
@@ -44,10 +51,12 @@ void excludeResources() {
 void startOnce() {
   if (gStarted) return;
   gStarted = true;
-  // The collection the collector makes while it starts would come before the exclusion.
+  // The roots are registered by hand (below), not found among the loaded modules; the
+  // collection the collector makes while it starts would come before that.
+  GC_set_no_dls(1);
   GC_set_dont_precollect(1);
   GC_INIT();
-  excludeResources();
+  registerOwnData();
   GC_allow_register_threads();
 }
 

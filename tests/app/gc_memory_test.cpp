@@ -82,3 +82,33 @@ TEST(GcMemoryTest, ThreadsTheSystemStartsMayAllocate) {
 
 }  // namespace
 }  // namespace quil
+
+namespace quil {
+namespace {
+
+// The collector's roots are registered by hand: the program's own writable data must be among
+// them. A collectable object whose only reference is a global of the program survives.
+void* volatile gOnlyReference = nullptr;  // volatile: the stores must really happen
+bool gCollected = false;
+
+void noteCollected(void*, void*) { gCollected = true; }
+
+TEST(GcMemoryTest, TheProgramsOwnDataIsScanned) {
+  startMemoryManager();
+  // Made on a thread that then ends, so that no stack of a live thread holds a copy.
+  std::thread maker([] {
+    auto registers = std::make_unique<Marked>();  // the thread's first allocation registers it
+    gOnlyReference = GC_MALLOC(256);
+    GC_REGISTER_FINALIZER(gOnlyReference, noteCollected, nullptr, nullptr, nullptr);
+  });
+  maker.join();
+  for (int i = 0; i < 3; ++i) {
+    GC_gcollect();
+    GC_invoke_finalizers();
+  }
+  EXPECT_FALSE(gCollected);
+  gOnlyReference = nullptr;
+}
+
+}  // namespace
+}  // namespace quil
