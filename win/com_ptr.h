@@ -5,6 +5,8 @@
 
 #include <utility>
 
+#include "win/com_functions.h"
+
 namespace quil::win {
 
 // One reference to a COM interface, released when the owner goes.
@@ -44,9 +46,9 @@ class ComPtr {
 // CoInitialize for the lifetime of the owner; CoUninitialize only when it succeeded.
 class ComInitialisation {
  public:
-  ComInitialisation() : result_(::CoInitialize(nullptr)) {}
+  ComInitialisation() : result_(coInitialize()) {}
   ~ComInitialisation() {
-    if (SUCCEEDED(result_)) ::CoUninitialize();
+    if (SUCCEEDED(result_)) coUninitialize();
   }
   ComInitialisation(const ComInitialisation&) = delete;
   ComInitialisation& operator=(const ComInitialisation&) = delete;

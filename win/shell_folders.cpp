@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include "support/errors.h"
+#include "win/com_functions.h"
 #include "win/optional_function.h"
 #include "win/system_error.h"
 #include "win/wide_text.h"
@@ -25,7 +26,7 @@ GetKnownFolderPath knownFolderFunction() {
 class ShellText {
  public:
   ShellText() = default;
-  ~ShellText() { ::CoTaskMemFree(text_); }
+  ~ShellText() { coTaskMemFree(text_); }
   ShellText(const ShellText&) = delete;
   ShellText& operator=(const ShellText&) = delete;
   PWSTR* out() { return &text_; }

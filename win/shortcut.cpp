@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "win/com_functions.h"
 #include "win/com_ptr.h"
 #include "win/system_error.h"
 #include "win/wide_text.h"
@@ -37,7 +38,7 @@ void createShortcut(std::u16string_view linkPath,
   ComInitialisation com;
   check(com.result());
   ComPtr<IShellLinkW> link;
-  check(::CoCreateInstance(kShellLinkClass, nullptr, CLSCTX_INPROC_SERVER, kShellLinkInterface,
+  check(coCreateInstance(kShellLinkClass, nullptr, CLSCTX_INPROC_SERVER, kShellLinkInterface,
                            link.putVoid()));
   if (workingDirectory) check(link->SetWorkingDirectory(wide(std::u16string(*workingDirectory))));
   if (target) check(link->SetPath(wide(std::u16string(*target))));
