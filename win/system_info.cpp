@@ -6,7 +6,6 @@
 #include "support/log_target.h"
 #include "win/optional_function.h"
 #include "win/system_error.h"
-#include "win/threads/multimedia_timer.h"
 #include "win/wide_text.h"
 
 namespace quil::win {
@@ -88,7 +87,8 @@ const OsInfo& osInfo() {
 }
 
 void initSystemInfo() {
-  threads::beginOneMillisecondPeriod();
+  // The timer resolution begins with the first reading of the clock or the first sleep
+  // (win/threads/multimedia_timer.h): a run that never waits does without loading winmm.
   const OsInfo& info = osInfo();
   log(u"{%]576" + decimalText(::GetACP()) + u"{%]bvZ" + decimalText(::GetUserDefaultLangID()) +
           u"{%]mv8" + osName(info),

@@ -1,8 +1,9 @@
 # The installer and the client launcher import nothing that Windows XP lacks: Windows does not
 # start a program that imports a function its DLLs do not have, and Wine, whatever system it
-# reports, has them all. The functions that older systems lack, and those of libraries that
-# Windows does not always take from the system folder (winmm, psapi), are looked up at run time
-# instead (those listed second), never imported. The list names what a mingw-w64 program of ours
+# reports, has them all. The functions that older systems lack, those of libraries that
+# Windows does not always take from the system folder (winmm, psapi), and those of the COM
+# library, which only shortcuts need, are looked up at run time instead (those listed second),
+# never imported. The list names what a mingw-w64 program of ours
 # may pull in: Windows Vista, 7 and 8 functions of the DLLs the programs use (the "K32" process
 # functions of kernel32 are Windows 7's).
 set -euo pipefail
@@ -34,7 +35,8 @@ newer_than_xp=(
 looked_up=(CreateProcessWithTokenW LoadIconMetric IsWow64Process GetNativeSystemInfo
            SHGetKnownFolderPath SetDllDirectoryW FindActCtxSectionStringW timeBeginPeriod
            timeGetTime EnumProcesses EnumProcessModules GetModuleInformation GetModuleBaseNameW
-           GetModuleFileNameExW GetProcessMemoryInfo)
+           GetModuleFileNameExW GetProcessMemoryInfo
+           CoInitialize CoUninitialize CoCreateInstance CoTaskMemFree)
 failed=0
 for exe in QuillavonSetup QuillavonClient; do
   imports=$(i686-w64-mingw32-objdump -p "$QUIL_OUT/win/$exe.exe" |

@@ -6,6 +6,7 @@
 
 #include "support/errors.h"
 #include "win/system_error.h"
+#include "win/threads/multimedia_timer.h"
 #include "win/threads/thread_record.h"
 
 namespace quil::threads {
@@ -33,6 +34,7 @@ void Monitor::QueueLock::lock() {
   // Held only for a few pointer moves; yield the processor when the holder was preempted.
   for (int spins = 0; locked_.exchange(true, std::memory_order_acquire); ++spins) {
     if (spins < 64) continue;
+    if (spins >= 256) beginOneMillisecondPeriod();
     ::Sleep(spins < 256 ? 0 : 1);
   }
 }

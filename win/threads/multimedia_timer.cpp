@@ -31,10 +31,15 @@ const MultimediaTimer& multimediaTimer() {
 }  // namespace
 
 void beginOneMillisecondPeriod() {
-  if (TimeBeginPeriodFunction* beginPeriod = multimediaTimer().beginPeriod) beginPeriod(1);
+  static const bool begun = [] {
+    if (TimeBeginPeriodFunction* beginPeriod = multimediaTimer().beginPeriod) beginPeriod(1);
+    return true;
+  }();
+  static_cast<void>(begun);
 }
 
 std::uint32_t millisecondCounter() {
+  beginOneMillisecondPeriod();
   if (TimeGetTimeFunction* getTime = multimediaTimer().getTime) return getTime();
   return ::GetTickCount();
 }

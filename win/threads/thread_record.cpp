@@ -12,7 +12,6 @@
 #include "support/log_target.h"
 #include "support/text_codecs.h"
 #include "win/system_error.h"
-#include "win/threads/multimedia_timer.h"
 
 // Threads register with the collector themselves; CreateThread is not redirected to it.
 #define GC_NO_THREAD_REDIRECTS
@@ -217,7 +216,7 @@ void startMainThread() {
     record->tableIndex = 0;
     t.lastTaken = 0;
   }
-  beginOneMillisecondPeriod();
+  // The 1 ms timer resolution begins with the first reading of the clock or the first sleep.
 }
 
 ThreadRecord* currentThread() {

@@ -5,6 +5,7 @@
 #include "support/decimal_text.h"
 #include "support/errors.h"
 #include "support/log_target.h"
+#include "win/threads/multimedia_timer.h"
 
 namespace quil::threads {
 
@@ -14,6 +15,7 @@ void sleep(std::int64_t ms) {
     return;
   }
   if (ms == 0) return;
+  beginOneMillisecondPeriod();
   ::Sleep(ms >= INFINITE ? INFINITE - 1 : static_cast<DWORD>(ms));
 }
 
