@@ -269,7 +269,7 @@ class Programs:
     """The command lines of one case."""
 
     def __init__(self, case, ours, payload_folder, nsis_stored, nsis_lzma, app_data):
-        self.case, self.ours = case, winpath(ours)
+        self.case, self.ours, self.ours_file = case, winpath(ours), ours
         self.payload_folder = winpath(payload_folder) if payload_folder else None
         self.nsis_stored = winpath(nsis_stored) if nsis_stored else None
         self.nsis_lzma = winpath(nsis_lzma) if nsis_lzma else None
@@ -491,7 +491,7 @@ def main():
         rng.shuffle(rounds)
         for steps in rounds:
             plan += steps
-    mapping = image_mapping(programs[big].ours, env)
+    mapping = image_mapping(programs[big].ours_file, env)
     log("bench: %d runs under Wine (load average %s)" % (len(plan), " ".join(load_before)))
     results = measure(plan, env, "install")
     load_after = load_average()
@@ -600,7 +600,7 @@ def main():
             previous = (c.file_count(), a, f)
 
     out.append("")
-    big_size = os.path.getsize(programs[big].ours)
+    big_size = os.path.getsize(programs[big].ours_file)
     if mapping:
         out.append("Wine maps the image: %.1f MB of the %.1f MB program file (%s build) are mapped from the file;"
                    " private resident memory %.1f MB while its licence dialog waits."
