@@ -11,20 +11,25 @@ add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WIN
 add_compile_definitions(PSAPI_VERSION=1)
 # Processor faults become C++ exceptions (crash handling): every trapping instruction may throw.
 add_compile_options(-fno-omit-frame-pointer -fnon-call-exceptions -ffunction-sections -fdata-sections)
-# -O2 rather than -O3: the installer is downloaded, and its speed is bound by files and Windows.
-string(REPLACE "-O3" "-O2" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
-string(REPLACE "-O3" "-O2" CMAKE_C_FLAGS_RELEASE "${CMAKE_C_FLAGS_RELEASE}")
+# Optimised for size: the installer is downloaded, and its speed is bound by files and Windows
+# (its own code takes a few per cent of a run under Wine). Interprocedural cloning is left out:
+# it copies the same library templates (the text type's members) into every file, 40 KB in all.
+string(REPLACE "-O3" "-Os" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
+string(REPLACE "-O3" "-Os" CMAKE_C_FLAGS_RELEASE "${CMAKE_C_FLAGS_RELEASE}")
+add_compile_options(-fno-ipa-sra -fno-ipa-cp -fno-declone-ctor-dtor)
 add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--gc-sections)
 include(cmake/reproducible.cmake)
 
-# The collector: the single-file build of libgc with Win32 threads. Without data sections, since
+# The collector: the single-file build of libgc with Win32 threads, without the debugging
+# allocator and the incremental mode that the program does not use. Without data sections, since
 # mingw's compiler puts each zero-filled variable of its own section into .data (the collector's
 # 115 KB of tables would then be bytes of the file instead of .bss).
 add_library(quil_gc STATIC ${QUIL_GC_SOURCE}/extra/gc.c)
 target_include_directories(quil_gc SYSTEM PUBLIC ${QUIL_GC_SOURCE}/include)
 target_compile_definitions(quil_gc PUBLIC GC_THREADS GC_WIN32_THREADS
-  PRIVATE GC_BUILTIN_ATOMIC NO_EXECUTE_PERMISSION DONT_USE_USER32_DLL)
-target_compile_options(quil_gc PRIVATE -O2 -w -fno-data-sections)
+  PRIVATE GC_BUILTIN_ATOMIC NO_EXECUTE_PERMISSION DONT_USE_USER32_DLL NO_DEBUGGING
+  GC_DISABLE_INCREMENTAL)
+target_compile_options(quil_gc PRIVATE -w -fno-data-sections)
 
 include(cmake/generated.cmake)
 
