@@ -99,6 +99,8 @@ block()
 endblock()
 quil_installer(QuillavonSetupBench ${CMAKE_BINARY_DIR}/bench/installer.rc
   ${CMAKE_BINARY_DIR}/bench/payload.bin ${QUIL_SETTINGS})
+# Its linker map names the functions of a profile.
+target_link_options(QuillavonSetupBench PRIVATE -Wl,-Map,${CMAKE_BINARY_DIR}/bin/QuillavonSetupBench.map)
 add_dependencies(QuillavonSetupBench installer_resources)
 set_target_properties(QuillavonSetupBench PROPERTIES EXCLUDE_FROM_ALL TRUE)
 

@@ -188,6 +188,7 @@ def build_our_installer(case, folder):
     run(["cmake", "--build", os.path.join(OUT, "build-win"), "--target", "QuillavonSetupBench"],
         stdout=subprocess.DEVNULL)
     shutil.copyfile(os.path.join(BIN, "QuillavonSetupBench.exe"), target)
+    shutil.copyfile(os.path.join(BIN, "QuillavonSetupBench.map"), target[:-4] + ".map")
     os.remove(payload)
     return target
 
@@ -640,24 +641,105 @@ def main():
     return 1 if failures else 0
 
 
+def without_parameters(name):
+    """A demangled function name without its parameter list (the first "(" outside "<>")."""
+    depth = 0
+    for i, c in enumerate(name):
+        if c == "<":
+            depth += 1
+        elif c == ">":
+            depth -= 1
+        elif c == "(" and depth == 0 and i > 0:
+            return name[:i]
+    return name
+
+
+def map_symbols(map_file):
+    """(address, name) of the global functions a linker map lists, sorted."""
+    symbols = []
+    for line in open(map_file, errors="replace"):
+        # Symbol lines carry an address and a name (the linker writes them demangled); lines of
+        # input sections carry an address, a size and a file.
+        m = re.match(r"^\s+0x([0-9a-f]{8})\s+(?!0x)(\S.*?)\s*$", line)
+        if m:
+            symbols.append((int(m.group(1), 16), without_parameters(m.group(2))))
+    symbols.sort()
+    return symbols
+
+
 def profile(p, env):
-    """One installation of the 50 MB case under perf: where the time goes, by program and
-    library, and inside our own program by function (from the linker's map)."""
+    """One installation of the 50 MB case under perf: where the installer's process spends its
+    time, by kind of code, and inside our own program by function (frame-pointer chains,
+    named from the linker's map)."""
     data = os.path.join(BENCH, "perf.data")
     plan = os.path.join(BENCH, "profile-plan.txt")
     results = os.path.join(BENCH, "profile-results.txt")
     with open(plan, "w") as out:
+        out.write("cleanup\t\t%s -uninstall -silent -accepteulaalways\n" % quote(p.ours))
         out.write("ours.install.mb50\t\t%s -silent -accepteulaalways\n" % quote(p.ours))
         out.write("cleanup\t\t%s -uninstall -silent -accepteulaalways\n" % quote(p.ours))
-    subprocess.run(["perf", "record", "-q", "-F", "4999", "-g", "-o", data, "--", "wine",
+    subprocess.run(["perf", "record", "-q", "-F", "9999", "-g", "-o", data, "--", "wine",
                     os.path.join(BIN, "bench_measure.exe"), winpath(plan), winpath(results)],
                    env=env, check=True, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL)
-    report = subprocess.run(["perf", "report", "-i", data, "--no-children", "--sort", "comm,dso",
-                             "--stdio", "-g", "none", "--percent-limit", "1"],
+    script = subprocess.run(["perf", "script", "-i", data, "-F", "comm,tid,time,ip,sym,dso"],
                             capture_output=True, text=True).stdout
-    print("\nProfile of one installation of the 50 MB case (perf, by process and module):\n")
-    print("\n".join(l for l in report.splitlines() if l and not l.startswith("#")))
+    # The installation is the second run of the installer's program in the plan.
+    runs, last_tid = [], None
+    for block in script.split("\n\n"):
+        lines = block.strip().splitlines()
+        if not lines or not lines[0].startswith("QuillavonSetup"):
+            continue
+        tid = lines[0].split()[1]
+        if tid != last_tid:
+            runs.append([])
+            last_tid = tid
+        frames = []
+        for l in lines[1:]:
+            m = re.match(r"\s*([0-9a-f]+) (.*) \((.*)\)$", l)
+            if m:
+                frames.append((int(m.group(1), 16), m.group(2), m.group(3)))
+        if frames:
+            runs[-1].append(frames)
+    samples = runs[1] if len(runs) == 3 else (max(runs, key=len) if runs else [])
+    if not samples:
+        print("\n(no profile: perf recorded nothing for the installer)")
+        return
+    symbols = map_symbols(p.ours_file[:-4] + ".map")
+    keys = [a for a, _ in symbols]
+
+    def ours(address):
+        i = __import__("bisect").bisect_right(keys, address + 0x400000) - 1
+        return symbols[i][1] if i >= 0 else "?"
+
+    kinds, kernel, inclusive = {}, {}, {}
+    for frames in samples:
+        address, name, dso = frames[0]
+        if "kernel" in dso:
+            kind = "Linux kernel"
+            kernel[name] = kernel.get(name, 0) + 1
+        elif dso.endswith("QuillavonSetup.exe"):
+            kind = "our program"
+        elif dso.endswith(".so") or ".so." in dso or "vdso" in dso:
+            kind = "Wine's Unix side and Linux libraries (%s)" % os.path.basename(dso) if "ntdll" in dso else "Linux libraries"
+        else:
+            kind = "Windows DLLs of Wine"
+        kinds[kind] = kinds.get(kind, 0) + 1
+        for name in set(ours(a) for a, _, d in frames if d.endswith("QuillavonSetup.exe")):
+            inclusive[name] = inclusive.get(name, 0) + 1
+    n = len(samples)
+    print("\nProfile of one installation of the 50 MB case: %d samples (perf at 9999 Hz) of the"
+          " installer's process.\n" % n)
+    print("By the code that ran:")
+    for kind, count in sorted(kinds.items(), key=lambda kv: -kv[1]):
+        print("  %5.1f %%  %s" % (100.0 * count / n, kind))
+    print("\nIn the kernel, the most frequent functions:")
+    for name, count in sorted(kernel.items(), key=lambda kv: -kv[1])[:8]:
+        print("  %5.1f %%  %s" % (100.0 * count / n, name))
+    print("\nOur functions on the stack (inclusive: the share of samples in which they were running"
+          " or waiting for what they called):")
+    for name, count in sorted(inclusive.items(), key=lambda kv: -kv[1])[:16]:
+        print("  %5.1f %%  %s" % (100.0 * count / n, name))
 
 
 if __name__ == "__main__":
