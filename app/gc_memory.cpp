@@ -40,7 +40,8 @@ void registerOwnData() {
     if (!(section->Characteristics & IMAGE_SCN_MEM_WRITE)) continue;
     const DWORD size = section->Misc.VirtualSize;
     if (size == 0) continue;
-    if (resources >= section->VirtualAddress && resources < section->VirtualAddress + size) continue;
+    if (resources >= section->VirtualAddress && resources < section->VirtualAddress + size)
+      continue;
     auto* start = const_cast<std::uint8_t*>(base + section->VirtualAddress);
     GC_add_roots(start, start + size);
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <windows.h>
+// objbase.h after the types of windows.h.
 #include <objbase.h>
 
 namespace quil::win {

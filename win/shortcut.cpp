@@ -39,7 +39,7 @@ void createShortcut(std::u16string_view linkPath,
   check(com.result());
   ComPtr<IShellLinkW> link;
   check(coCreateInstance(kShellLinkClass, nullptr, CLSCTX_INPROC_SERVER, kShellLinkInterface,
-                           link.putVoid()));
+                         link.putVoid()));
   if (workingDirectory) check(link->SetWorkingDirectory(wide(std::u16string(*workingDirectory))));
   if (target) check(link->SetPath(wide(std::u16string(*target))));
   if (iconPath) check(link->SetIconLocation(wide(std::u16string(*iconPath)), iconIndex));

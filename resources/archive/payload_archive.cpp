@@ -61,11 +61,11 @@ PayloadArchive openArchive(Bytes bytes) { return PayloadArchive(QuilBuffer(std::
 
 PayloadArchive openArchive(std::span<const std::uint8_t> bytes) {
   if (bytes.size() > static_cast<std::size_t>(QuilBuffer::kMaxCapacity)) {
-    throw FormatError(u"Payload archive of " + decimalText(static_cast<std::int64_t>(bytes.size())) +
+    throw FormatError(u"Payload archive of " +
+                      decimalText(static_cast<std::int64_t>(bytes.size())) +
                       u" bytes is too large");
   }
-  return PayloadArchive(
-      QuilBuffer::inPlace(bytes.data(), static_cast<std::int32_t>(bytes.size())));
+  return PayloadArchive(QuilBuffer::inPlace(bytes.data(), static_cast<std::int32_t>(bytes.size())));
 }
 
 void appendEntry(QuilBuffer& archive, std::u16string_view name, std::int64_t time,

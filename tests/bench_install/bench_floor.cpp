@@ -21,7 +21,8 @@ std::vector<std::wstring> fileNames(const std::wstring& folder) {
 }
 
 bool makeFolders(const std::wstring& folder) {
-  if (::CreateDirectoryW(folder.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS) return true;
+  if (::CreateDirectoryW(folder.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS)
+    return true;
   std::size_t slash = folder.find_last_of(L'\\');
   if (slash == std::wstring::npos || slash < 3) return false;
   return makeFolders(folder.substr(0, slash)) && ::CreateDirectoryW(folder.c_str(), nullptr);
@@ -35,14 +36,16 @@ int wmain(int argc, wchar_t** argv) {
     std::wstring source = argv[2], target = argv[3];
     if (!makeFolders(target)) return 1;
     for (const std::wstring& name : fileNames(source)) {
-      if (!::CopyFileW((source + L"\\" + name).c_str(), (target + L"\\" + name).c_str(), FALSE)) return 1;
+      if (!::CopyFileW((source + L"\\" + name).c_str(), (target + L"\\" + name).c_str(), FALSE))
+        return 1;
     }
     return 0;
   }
   if (mode == L"remove" && argc == 3) {
     std::wstring target = argv[2];
     bool ok = true;
-    for (const std::wstring& name : fileNames(target)) ok = ::DeleteFileW((target + L"\\" + name).c_str()) && ok;
+    for (const std::wstring& name : fileNames(target))
+      ok = ::DeleteFileW((target + L"\\" + name).c_str()) && ok;
     return ::RemoveDirectoryW(target.c_str()) && ok ? 0 : 1;
   }
   return 2;

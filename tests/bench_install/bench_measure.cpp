@@ -11,6 +11,7 @@
 // cannot answer for a process that has ended, so the figures are sampled every millisecond while
 // the process runs and the largest ones are kept.
 #include <windows.h>
+// After the types of windows.h.
 #include <psapi.h>
 #include <timeapi.h>
 
@@ -22,7 +23,8 @@ namespace {
 
 std::wstring fromUtf8(const std::string& text) {
   if (text.empty()) return {};
-  int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  int size =
+      ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring out(static_cast<std::size_t>(size), L'\0');
   ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
   return out;
@@ -75,8 +77,8 @@ Figures run(const std::wstring& folder, std::wstring commandLine) {
   ::QueryPerformanceCounter(&end);
   sample(info.hProcess, figures);  // Windows itself still answers after the end
   ::GetExitCodeProcess(info.hProcess, &figures.exitCode);
-  figures.milliseconds =
-      static_cast<double>(end.QuadPart - start.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+  figures.milliseconds = static_cast<double>(end.QuadPart - start.QuadPart) * 1000.0 /
+                         static_cast<double>(frequency.QuadPart);
   ::CloseHandle(info.hThread);
   ::CloseHandle(info.hProcess);
   return figures;

@@ -398,8 +398,10 @@ TEST_F(InstallationFlowTest, UninstallationDoesNotReadThePayload) {
   TempFolder folder;
   const std::wstring damaged = folder.file(L"QuillavonSetup.exe");
   // A first record whose name would be longer than the whole archive.
-  ASSERT_TRUE(copyWithResource(installer(), damaged, 10700, std::string("\x7f\xff\xff\xf0garbage", 11)));
-  EXPECT_EQ(runProcess(L"\"" + damaged + L"\" -uninstall -silent -accepteulaalways", 120000), 3010u);
+  ASSERT_TRUE(
+      copyWithResource(installer(), damaged, 10700, std::string("\x7f\xff\xff\xf0garbage", 11)));
+  EXPECT_EQ(runProcess(L"\"" + damaged + L"\" -uninstall -silent -accepteulaalways", 120000),
+            3010u);
   expectOnlyClientFilesLeft();
   EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, kUninstallKey));
   EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, kProductKey));
