@@ -431,6 +431,29 @@ def image_mapping(exe, env):
     return found
 
 
+def scaling_rows(programs, t, keys, unit, amount):
+    """The table of one scaling series: each payload's median and the time each added `unit`
+    cost from the row above, ours and the floor's."""
+    rows = ["| payload | ours | step per %s | floor | floor step per %s |" % (unit, unit),
+            "|---|---|---|---|---|"]
+    previous = None
+    for key in keys:
+        if key not in programs:
+            continue
+        c = programs[key].case
+        ours, floor = t("ours.install." + key), t("floor.copy." + key)
+        step = floor_step = "–"
+        if previous and ours and previous[1]:
+            added = amount(c) - previous[0]
+            step = "%.2f ms" % ((ours - previous[1]) / added)
+            if floor and previous[2]:
+                floor_step = "%.2f ms" % ((floor - previous[2]) / added)
+        rows.append("| %s | %s | %s | %s | %s |" % (c.title, fmt_ms(ours), step, fmt_ms(floor),
+                                                  floor_step))
+        previous = (amount(c), ours, floor)
+    return rows
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--runs", type=int, default=5, help="rounds of interleaved runs (default 5)")
@@ -566,39 +589,9 @@ def main():
         out.append("")
         out.append("Scaling (ours; the step is the time added per MB or per file from the row above):")
         out.append("")
-        out.append("| payload | ours | step per MB | floor | floor step per MB |")
-        out.append("|---|---|---|---|---|")
-        previous = None
-        for key in SCALING_MB:
-            if key not in programs:
-                continue
-            c = programs[key].case
-            a, f = t("ours.install." + key), t("floor.copy." + key)
-            step = fstep = "–"
-            if previous and a and previous[1]:
-                dmb = (c.payload_bytes() - previous[0]) / MB
-                step = "%.2f ms" % ((a - previous[1]) / dmb)
-                if f and previous[2]:
-                    fstep = "%.2f ms" % ((f - previous[2]) / dmb)
-            out.append("| %s | %s | %s | %s | %s |" % (c.title, fmt_ms(a), step, fmt_ms(f), fstep))
-            previous = (c.payload_bytes(), a, f)
+        out += scaling_rows(programs, t, SCALING_MB, "MB", lambda c: c.payload_bytes() / MB)
         out.append("")
-        out.append("| payload | ours | step per file | floor | floor step per file |")
-        out.append("|---|---|---|---|---|")
-        previous = None
-        for key in SCALING_FILES:
-            if key not in programs:
-                continue
-            c = programs[key].case
-            a, f = t("ours.install." + key), t("floor.copy." + key)
-            step = fstep = "–"
-            if previous and a and previous[1]:
-                dn = c.file_count() - previous[0]
-                step = "%.2f ms" % ((a - previous[1]) / dn)
-                if f and previous[2]:
-                    fstep = "%.2f ms" % ((f - previous[2]) / dn)
-            out.append("| %s | %s | %s | %s | %s |" % (c.title, fmt_ms(a), step, fmt_ms(f), fstep))
-            previous = (c.file_count(), a, f)
+        out += scaling_rows(programs, t, SCALING_FILES, "file", lambda c: c.file_count())
 
     out.append("")
     big_size = os.path.getsize(programs[big].ours_file)
