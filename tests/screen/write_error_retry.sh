@@ -47,8 +47,9 @@ grep -qx 'exit=3010' <(tr -d '\r' < "$work/run.txt") || fail "exit code: $(cat "
 
 pending=$(wine "$QUIL_TEST_BIN/quil-probe.exe" pending | tr -d '\r')
 # This installation's folder itself or a path in it; other environments' installations (the
-# packaging test's, in the same prefix) are theirs.
-if grep -iE $'Quillavon Streaming Services(\\\\|\t)' <<<"$pending"; then
+# packaging test's, in the same prefix) and other tests' folders of the same name (the removal
+# tests schedule one in a temporary folder) are theirs.
+if grep -iF -e "$installdir\\" -e "$installdir"$'\t' <<<"$pending"; then
   fail "the installation is left for deletion at the restart"
 fi
 cmp -s "$unixdir/$library" "$QUIL_SOURCE/content/payload/$library" || fail "the library is not the new one"
