@@ -229,35 +229,44 @@ std::optional<std::uint32_t> runCopy(const std::wstring& copy, const std::wstrin
 
 namespace {
 
-struct BoxSearch {
+struct WindowSearch {
   DWORD process;
-  HWND box;
+  const std::function<bool(HWND)>* accept;
+  HWND found;
 };
 
-BOOL CALLBACK findBox(HWND window, LPARAM context) {
-  auto* search = reinterpret_cast<BoxSearch*>(context);
+BOOL CALLBACK acceptWindow(HWND window, LPARAM context) {
+  auto* search = reinterpret_cast<WindowSearch*>(context);
   DWORD owner = 0;
   ::GetWindowThreadProcessId(window, &owner);
-  wchar_t className[32] = {};
-  ::GetClassNameW(window, className, 32);
-  if (owner != search->process || std::wstring(className) != L"#32770" ||
-      !::IsWindowVisible(window))
+  if (owner != search->process || !::IsWindowVisible(window) || !(*search->accept)(window))
     return TRUE;
-  search->box = window;
+  search->found = window;
   return FALSE;
 }
 
 }  // namespace
 
-HWND StartedInstaller::waitForBox(int milliseconds) const {
-  BoxSearch search{id(), nullptr};
+HWND waitForWindowOf(DWORD process, const std::function<bool(HWND)>& accept, int milliseconds) {
+  WindowSearch search{process, &accept, nullptr};
   waitFor(
       [&] {
-        ::EnumWindows(findBox, reinterpret_cast<LPARAM>(&search));
-        return search.box != nullptr;
+        ::EnumWindows(acceptWindow, reinterpret_cast<LPARAM>(&search));
+        return search.found != nullptr;
       },
       milliseconds);
-  return search.box;
+  return search.found;
+}
+
+HWND StartedInstaller::waitForBox(int milliseconds) const {
+  return waitForWindowOf(
+      id(),
+      [](HWND window) {
+        wchar_t className[32] = {};
+        ::GetClassNameW(window, className, 32);
+        return std::wstring(className) == L"#32770";
+      },
+      milliseconds);
 }
 
 std::wstring messageText(HWND box) {

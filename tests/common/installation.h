@@ -92,6 +92,10 @@ std::optional<std::uint32_t> runInstaller(const std::wstring& arguments,
 std::optional<std::uint32_t> runCopy(const std::wstring& copy, const std::wstring& arguments,
                                      std::uint32_t timeoutMs = 120000);
 
+// The first visible top-level window of `process` that `accept` takes, waited for up to
+// `milliseconds`; null after the time.
+HWND waitForWindowOf(DWORD process, const std::function<bool(HWND)>& accept, int milliseconds);
+
 // The installer started without waiting, for a test that answers its questions.
 class StartedInstaller : public StartedProcess {
  public:

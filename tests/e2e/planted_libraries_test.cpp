@@ -88,22 +88,6 @@ std::vector<std::string> importedLibraries(const std::wstring& program) {
 
 std::wstring wideName(const std::string& name) { return std::wstring(name.begin(), name.end()); }
 
-struct DialogSearch {
-  DWORD process;
-  HWND found;
-};
-
-// A visible window of the process with the licence dialog's reject button (15).
-BOOL CALLBACK findLicenceDialog(HWND window, LPARAM context) {
-  auto* search = reinterpret_cast<DialogSearch*>(context);
-  DWORD owner = 0;
-  ::GetWindowThreadProcessId(window, &owner);
-  if (owner != search->process || !::IsWindowVisible(window) || !::GetDlgItem(window, 15))
-    return TRUE;
-  search->found = window;
-  return FALSE;
-}
-
 // Copies of the installer and the sample client in a folder of their own, beside a marking
 // library under every name that `names` holds; each run sees those names overridden native
 // first, as a library of Windows placed beside a program would be taken.
@@ -200,12 +184,9 @@ TEST_F(PlantedLibrariesTest, NoLibraryBesideTheProgramsIsLoaded) {
   // declined.
   StartedProcess dialogRun(L"\"" + installer_ + L"\"");
   ASSERT_TRUE(dialogRun.started());
-  DialogSearch search{dialogRun.id(), nullptr};
-  for (int i = 0; i < 600 && search.found == nullptr; ++i) {
-    ::Sleep(50);
-    ::EnumWindows(findLicenceDialog, reinterpret_cast<LPARAM>(&search));
-  }
-  HWND dialog = search.found;
+  // A visible window of the process with the licence dialog's reject button (15).
+  HWND dialog = waitForWindowOf(
+      dialogRun.id(), [](HWND window) { return ::GetDlgItem(window, 15) != nullptr; }, 30000);
   ASSERT_NE(dialog, nullptr) << "no licence dialog";
   ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(15, BN_CLICKED), 0);  // the reject button
   EXPECT_EQ(dialogRun.exitCode(30000), 3020u);
