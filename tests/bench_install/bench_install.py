@@ -30,7 +30,7 @@ LAUNCHER = "QuillavonClient.exe"
 MB = 1024 * 1024
 FIXED_TIME = 1389343846  # the payload files' modification time (seconds since 1970)
 
-# The files of the spec'd shipped payload: name and size; the launcher is the do-nothing program
+# The files of the shipped sample payload: name and size; the launcher is the do-nothing program
 # padded to the launcher's size.
 SHIPPED_LIKE = [
     ("apquillavon.dll", 128280), ("dynfiles.zip", 34095), ("libQuillavonClient.dll", 440832),
