@@ -18,6 +18,17 @@ string(REPLACE "-O3" "-Os" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
 string(REPLACE "-O3" "-Os" CMAKE_C_FLAGS_RELEASE "${CMAKE_C_FLAGS_RELEASE}")
 add_compile_options(-fno-ipa-sra -fno-ipa-cp -fno-declone-ctor-dtor)
 add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--gc-sections)
+# Link-time optimisation of the installer: the linker drops no single function of an object
+# that it links (every function of it stays reachable through the object's unwind table, which
+# it must keep whole), so only the compiler, seeing the whole program at the link, leaves out
+# what the installer never calls. The objects carry their machine code too, which every other
+# program (the tests, the harness) links as it is: without the linker's plugin, which would
+# otherwise take their compiler form and clash with the objects of the same templates and
+# classes compiled without it. One partition keeps the installer's code the same from build to
+# build.
+set(QUIL_LTO_COMPILE_OPTIONS -flto -ffat-lto-objects)
+set(QUIL_LTO_LINK_OPTIONS -flto -flto-partition=one)
+add_link_options(-fno-lto)
 include(cmake/reproducible.cmake)
 
 # The collector: the single-file build of libgc with Win32 threads, without the debugging
@@ -28,8 +39,8 @@ add_library(quil_gc STATIC ${QUIL_GC_SOURCE}/extra/gc.c)
 target_include_directories(quil_gc SYSTEM PUBLIC ${QUIL_GC_SOURCE}/include)
 target_compile_definitions(quil_gc PUBLIC GC_THREADS GC_WIN32_THREADS
   PRIVATE GC_BUILTIN_ATOMIC NO_EXECUTE_PERMISSION DONT_USE_USER32_DLL NO_DEBUGGING
-  GC_DISABLE_INCREMENTAL)
-target_compile_options(quil_gc PRIVATE -w -fno-data-sections)
+  GC_DISABLE_INCREMENTAL __USE_MINGW_ANSI_STDIO=0)
+target_compile_options(quil_gc PRIVATE -w -fno-data-sections ${QUIL_LTO_COMPILE_OPTIONS})
 
 include(cmake/generated.cmake)
 
@@ -39,6 +50,9 @@ foreach(folder IN LISTS QUIL_LAYERS)
   quil_layer(${folder} "" ${sources})
 endforeach()
 target_include_directories(quil_support PRIVATE ${QUIL_GENERATED})
+foreach(folder IN LISTS QUIL_LAYERS)
+  target_compile_options(quil_${folder} PRIVATE ${QUIL_LTO_COMPILE_OPTIONS})
+endforeach()
 # Only libraries that Windows always takes from the system folder (its known DLLs) are imported;
 # any other (winmm, psapi, the rich edit and common controls) is loaded from there at run time.
 target_link_libraries(quil_win PUBLIC quil_gc shell32 ole32 uuid advapi32 user32)
@@ -66,19 +80,21 @@ include(cmake/installer_resources.cmake)
 add_library(quil_tick_count OBJECT win/tick_count_64.cpp)
 quil_include_root(win QUIL_WIN_ROOT)
 target_include_directories(quil_tick_count PRIVATE ${QUIL_WIN_ROOT})
+target_compile_options(quil_tick_count PRIVATE ${QUIL_LTO_COMPILE_OPTIONS})
 quil_strict(quil_tick_count)
 
 # How the installer programs are linked (the one place for the installer's link options).
 # Page-aligned file sections: Windows and Wine then map the sections of the image from the file
 # rather than read them into private memory, so the payload resource costs no memory and no
 # time until its pages are read, and an uninstallation never reads them.
-set(QUIL_INSTALLER_LINK_OPTIONS -municode -s -Wl,--file-alignment,0x1000)
+set(QUIL_INSTALLER_LINK_OPTIONS -municode -s -Wl,--file-alignment,0x1000 ${QUIL_LTO_LINK_OPTIONS})
 
 # An installer program: the entry point, the code and the resources of `rc`, whose payload and
 # settings files are `payload` and `settings`.
 function(quil_installer target rc payload settings)
   add_executable(${target} WIN32 ${CMAKE_SOURCE_DIR}/app/main.cpp ${rc})
   target_link_libraries(${target} PRIVATE quil_tick_count quil_app)
+  target_compile_options(${target} PRIVATE ${QUIL_LTO_COMPILE_OPTIONS})
   target_link_options(${target} PRIVATE ${QUIL_INSTALLER_LINK_OPTIONS})
   set_source_files_properties(${rc} PROPERTIES
     OBJECT_DEPENDS "${payload};${settings};${CMAKE_SOURCE_DIR}/app/installer.manifest;${CMAKE_SOURCE_DIR}/content/installer.ico")

@@ -1,10 +1,14 @@
 #include "log/crash_handler.h"
 
+#include <cxxabi.h>
 #include <windows.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <new>
+#include <typeinfo>
 #include <utility>
 
 #include "log/collector_statistics.h"
@@ -179,3 +183,37 @@ void runGuarded(void (*body)(void*), void* context, bool onlyWhenInstalled) {
 }  // namespace detail
 
 }  // namespace quil
+
+// What the runtime does with an error that nothing catches while the crash handler is not
+// installed (before start-up installs it, or with "nohandler"): its report on standard error and
+// abort, as the runtime library's own handler does. That one takes the place of the library's,
+// which spells the error's type in source form and brings a demangler of 40 KB for it; this one
+// names the type as the compiler encodes it.
+namespace __gnu_cxx {
+
+void __verbose_terminate_handler() {
+  static bool terminating = false;
+  if (terminating) {
+    std::fputs("terminate called recursively\n", stderr);
+    std::abort();
+  }
+  terminating = true;
+  if (const std::type_info* type = abi::__cxa_current_exception_type()) {
+    std::fputs("terminate called after throwing an instance of '", stderr);
+    std::fputs(type->name(), stderr);
+    std::fputs("'\n", stderr);
+    try {
+      throw;
+    } catch (const std::exception& error) {
+      std::fputs("  what():  ", stderr);
+      std::fputs(error.what(), stderr);
+      std::fputs("\n", stderr);
+    } catch (...) {
+    }
+  } else {
+    std::fputs("terminate called without an active exception\n", stderr);
+  }
+  std::abort();
+}
+
+}  // namespace __gnu_cxx

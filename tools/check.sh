@@ -86,9 +86,10 @@ check_tidy() {
   local windows="--extra-arg=--target=i686-w64-mingw32" dir
   for dir in $(mingw_includes); do windows+=" --extra-arg=-isystem$dir"; done
   # The compile databases as clang reads them: the Windows build's size options that only GCC
-  # knows (its interprocedural cloning switched off, cmake/windows.cmake) are left out.
+  # knows (its interprocedural cloning switched off, the objects for link-time optimisation that
+  # carry their machine code too, cmake/windows.cmake) are left out.
   mkdir -p "$work/db/build-win" && ln -s "$out/host" "$work/db/host"
-  sed -E 's/ -fno-(ipa-sra|ipa-cp|declone-ctor-dtor)//g' "$out/build-win/compile_commands.json" \
+  sed -E 's/ -f(no-(ipa-sra|ipa-cp|declone-ctor-dtor)|fat-lto-objects)//g' "$out/build-win/compile_commands.json" \
     > "$work/db/build-win/compile_commands.json"
   export QUIL_TIDY_OUT=$work/db QUIL_TIDY_WORK=$work QUIL_TIDY_WINDOWS=$windows
   export -f tidy_one
