@@ -41,12 +41,14 @@ OutOfMemoryError outOfMemory(std::int64_t had, std::int64_t wanted) {
 }
 
 // Storage of `capacity` bytes for a buffer that had `had` and wants `wanted` more; a failed
-// allocation is the system's out-of-memory error.
+// allocation, and a size beyond what the storage can hold at all, is the system's out-of-memory
+// error.
 Bytes allocate(std::int64_t capacity, std::int64_t had, std::int64_t wanted) {
-  try {
-    return Bytes(static_cast<std::size_t>(capacity));
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
+  if (static_cast<std::uint64_t>(capacity) <= Bytes().max_size()) {
+    try {
+      return Bytes(static_cast<std::size_t>(capacity));
+    } catch (const std::bad_alloc&) {
+    }
   }
   throw outOfMemory(had, wanted);
 }
