@@ -87,15 +87,18 @@ quil_strict(quil_tick_count)
 # Page-aligned file sections: Windows and Wine then map the sections of the image from the file
 # rather than read them into private memory, so the payload resource costs no memory and no
 # time until its pages are read, and an uninstallation never reads them.
-set(QUIL_INSTALLER_LINK_OPTIONS -municode -s -Wl,--file-alignment,0x1000 ${QUIL_LTO_LINK_OPTIONS})
+set(QUIL_INSTALLER_LINK_OPTIONS -municode -Wl,--file-alignment,0x1000 ${QUIL_LTO_LINK_OPTIONS})
 
 # An installer program: the entry point, the code and the resources of `rc`, whose payload and
-# settings files are `payload` and `settings`.
+# settings files are `payload` and `settings`; without symbol table unless KEEP_SYMBOLS follows.
 function(quil_installer target rc payload settings)
   add_executable(${target} WIN32 ${CMAKE_SOURCE_DIR}/app/main.cpp ${rc})
   target_link_libraries(${target} PRIVATE quil_tick_count quil_app)
   target_compile_options(${target} PRIVATE ${QUIL_LTO_COMPILE_OPTIONS})
   target_link_options(${target} PRIVATE ${QUIL_INSTALLER_LINK_OPTIONS})
+  if(NOT KEEP_SYMBOLS IN_LIST ARGN)
+    target_link_options(${target} PRIVATE -s)
+  endif()
   set_source_files_properties(${rc} PROPERTIES
     OBJECT_DEPENDS "${payload};${settings};${CMAKE_SOURCE_DIR}/app/installer.manifest;${CMAKE_SOURCE_DIR}/content/installer.ico")
   quil_strict(${target})
@@ -115,10 +118,17 @@ block()
 endblock()
 quil_installer(QuillavonSetupBench ${CMAKE_BINARY_DIR}/bench/installer.rc
   ${CMAKE_BINARY_DIR}/bench/payload.bin ${QUIL_SETTINGS})
-# Its linker map names the functions of a profile.
+# Its linker map shows what brought each piece of the libraries in.
 target_link_options(QuillavonSetupBench PRIVATE -Wl,-Map,${CMAKE_BINARY_DIR}/bin/QuillavonSetupBench.map)
 add_dependencies(QuillavonSetupBench installer_resources)
 set_target_properties(QuillavonSetupBench PROPERTIES EXCLUDE_FROM_ALL TRUE)
+# The same program with its symbol table, which names the functions of a profile: after the
+# link-time optimisation most of them are local, and a linker map names only the global ones.
+# Its code lies where the bench installer's does, whatever the payload.
+quil_installer(QuillavonSetupBenchSymbols ${CMAKE_BINARY_DIR}/bench/installer.rc
+  ${CMAKE_BINARY_DIR}/bench/payload.bin ${QUIL_SETTINGS} KEEP_SYMBOLS)
+add_dependencies(QuillavonSetupBenchSymbols installer_resources)
+set_target_properties(QuillavonSetupBenchSymbols PROPERTIES EXCLUDE_FROM_ALL TRUE)
 
 # The sample client launcher that the sample payload carries.
 file(GLOB QUIL_CLIENT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/client/*.cpp)

@@ -188,7 +188,6 @@ def build_our_installer(case, folder):
     run(["cmake", "--build", os.path.join(OUT, "build-win"), "--target", "QuillavonSetupBench"],
         stdout=subprocess.DEVNULL)
     shutil.copyfile(os.path.join(BIN, "QuillavonSetupBench.exe"), target)
-    shutil.copyfile(os.path.join(BIN, "QuillavonSetupBench.map"), target[:-4] + ".map")
     os.remove(payload)
     return target
 
@@ -647,14 +646,15 @@ def without_parameters(name):
     return name
 
 
-def map_symbols(map_file):
-    """(address, name) of the global functions a linker map lists, sorted."""
+def program_symbols(exe):
+    """(address, name) of the functions in a program's symbol table, local ones included,
+    sorted."""
+    text = subprocess.run(["i686-w64-mingw32-nm", "-C", "--defined-only", exe],
+                          capture_output=True, text=True, check=True).stdout
     symbols = []
-    for line in open(map_file, errors="replace"):
-        # Symbol lines carry an address and a name (the linker writes them demangled); lines of
-        # input sections carry an address, a size and a file.
-        m = re.match(r"^\s+0x([0-9a-f]{8})\s+(?!0x)(\S.*?)\s*$", line)
-        if m:
+    for line in text.splitlines():
+        m = re.match(r"^([0-9a-f]{8}) [Tt] (.+)$", line)
+        if m and not m.group(2).startswith("."):
             symbols.append((int(m.group(1), 16), without_parameters(m.group(2))))
     symbols.sort()
     return symbols
@@ -663,7 +663,7 @@ def map_symbols(map_file):
 def profile(p, env):
     """One installation of the 50 MB case under perf: where the installer's process spends its
     time, by kind of code, and inside our own program by function (frame-pointer chains,
-    named from the linker's map)."""
+    named from the symbol table of the bench installer's twin)."""
     data = os.path.join(BENCH, "perf.data")
     plan = os.path.join(BENCH, "profile-plan.txt")
     results = os.path.join(BENCH, "profile-results.txt")
@@ -698,7 +698,11 @@ def profile(p, env):
     if not samples:
         print("\n(no profile: perf recorded nothing for the installer)")
         return
-    symbols = map_symbols(p.ours_file[:-4] + ".map")
+    # Named from the bench installer's twin with a symbol table (cmake/windows.cmake), built with
+    # the payload the last case left: the code lies at the same addresses with any payload.
+    run(["cmake", "--build", os.path.join(OUT, "build-win"), "--target",
+         "QuillavonSetupBenchSymbols"], stdout=subprocess.DEVNULL)
+    symbols = program_symbols(os.path.join(BIN, "QuillavonSetupBenchSymbols.exe"))
     keys = [a for a, _ in symbols]
 
     def ours(address):
