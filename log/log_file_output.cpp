@@ -4,13 +4,14 @@
 
 #include <algorithm>
 
+#include "log/log_file_flusher.h"
 #include "log/stream_errors.h"
 #include "win/system_error.h"
 #include "win/wide_text.h"
 
 namespace quil {
-LogFileOutput::LogFileOutput(std::u16string path, bool truncate)
-    : path_(std::move(path)), handle_(INVALID_HANDLE_VALUE) {
+LogFileOutput::LogFileOutput(std::u16string path, bool truncate, LogFileFlusher* flusher)
+    : path_(std::move(path)), handle_(INVALID_HANDLE_VALUE), flushHandle_(INVALID_HANDLE_VALUE) {
   HANDLE handle =
       ::CreateFileW(win::wide(path_), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                     truncate ? CREATE_ALWAYS : OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -25,6 +26,13 @@ LogFileOutput::LogFileOutput(std::u16string path, bool truncate)
   }
   handle_ = handle;
   buffer_.reserve(kBufferSize);
+  if (flusher != nullptr) {
+    // The file is open for writing: a second opening for writing finds what the first made.
+    flushHandle_ =
+        ::CreateFileW(win::wide(path_), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (flushHandle_ != INVALID_HANDLE_VALUE) flusher_ = flusher;
+  }
 }
 
 LogFileOutput::~LogFileOutput() {
@@ -49,7 +57,22 @@ void LogFileOutput::write(std::string_view bytes) {
 void LogFileOutput::flush() {
   if (handle_ == INVALID_HANDLE_VALUE) throw IoError(u"Writer closed");
   writeBuffer();
+  if (flusher_ != nullptr) {
+    checkFlushes();
+    flusher_->request(flushHandle_);
+    return;
+  }
   if (!::FlushFileBuffers(handle_)) win::throwLastIoError();
+}
+
+void LogFileOutput::checkFlushes() {
+  if (flusher_ == nullptr) return;
+  if (std::uint32_t error = flusher_->takeFailure()) throw win::windowsIoError(error);
+}
+
+void LogFileOutput::finishFlushes() {
+  if (flusher_ == nullptr) return;
+  if (std::uint32_t error = flusher_->finish()) throw win::windowsIoError(error);
 }
 
 void LogFileOutput::close() {
@@ -58,11 +81,24 @@ void LogFileOutput::close() {
     LogFileOutput& output;
     ~Closer() { output.abandon(); }
   } closer{*this};
-  flush();
+  writeBuffer();
+  finishFlushes();
+  // The last flush is the closer's own: when the file is closed, all of it is on the disk.
+  if (!::FlushFileBuffers(handle_)) win::throwLastIoError();
 }
 
 void LogFileOutput::abandon() {
   buffer_.clear();
+  if (flusher_ != nullptr) {
+    // No flush may still use the handle when it is closed (and its value given to another).
+    try {
+      flusher_->finish();
+    } catch (...) {
+    }
+    flusher_ = nullptr;
+  }
+  if (flushHandle_ != INVALID_HANDLE_VALUE) ::CloseHandle(flushHandle_);
+  flushHandle_ = INVALID_HANDLE_VALUE;
   if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
   handle_ = INVALID_HANDLE_VALUE;
 }

@@ -32,11 +32,13 @@ class BusyScope {
 }  // namespace
 
 LogFileWriter::LogFileWriter(FileLogSettings settings, std::int64_t logStartTime,
-                             std::int64_t processStartTime, std::function<void()> writeHeader)
+                             std::int64_t processStartTime, std::function<void()> writeHeader,
+                             LogFileFlusher::Flush flush)
     : settings_(std::move(settings)),
       logStartTime_(logStartTime),
       processStartTime_(processStartTime),
       writeHeader_(std::move(writeHeader)),
+      flusher_(flush),
       lastOpenAttempt_(std::numeric_limits<std::int64_t>::min()) {
   std::lock_guard<LogLock> guard(lock_);
   openFile(true);
@@ -67,7 +69,7 @@ void LogFileWriter::openFile(bool first) {
   std::u16string name = logFileName(settings_, processStartTime_, logStartTime_, rotationCounter_);
   std::u16string path = settings_.directory + name;
   try {
-    output_ = std::make_unique<LogFileOutput>(path, first);
+    output_ = std::make_unique<LogFileOutput>(path, first, &flusher_);
     lastOpenFailed_ = false;
     return;
   } catch (const IoError&) {
@@ -75,7 +77,7 @@ void LogFileWriter::openFile(bool first) {
   }
   win::FilePath(settings_.directory).makeDirectories();
   try {
-    output_ = std::make_unique<LogFileOutput>(path, true);
+    output_ = std::make_unique<LogFileOutput>(path, true, &flusher_);
     lastOpenFailed_ = false;
   } catch (const IoError&) {
     log(u"{%]FGi" + settings_.directory + name + u"{%]2Rd", kLogInfo, kFileSinkTag);
@@ -119,6 +121,15 @@ void LogFileWriter::writeText(std::uint32_t level, const Render& render) {
   if (static_cast<std::int32_t>(level & 0x7F) > settings_.maxLogLevel) return;
   std::lock_guard<LogLock> guard(lock_);
   if (!open_ || busy_) return;
+  // A flush of the file that failed on the flusher's thread: the file goes as after a failed
+  // write, and this record opens the next one.
+  if (output_) {
+    try {
+      output_->checkFlushes();
+    } catch (const IoError& error) {
+      reportWriteFailure(error, charsWritten_);
+    }
+  }
   bool opened = false;
   if (!output_) {
     openFile(false);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "log/file_log_settings.h"
+#include "log/log_file_flusher.h"
 #include "log/log_file_output.h"
 #include "log/log_sink.h"
 #include "log/logger.h"
@@ -26,9 +27,11 @@ class LogFileWriter final : public LogSink {
 
   // Opens the first file (pruning first). When that fails even after creating the directory, one
   // INFO record says so and the writer tries again with later records. `writeHeader` logs the
-  // start-of-log header; it is called after a file was opened following a rotation.
+  // start-of-log header; it is called after a file was opened following a rotation. The
+  // operating-system buffers are flushed on a thread of the writer's own with `flush`
+  // (FlushFileBuffers when null); the flush of a file that is closed is the closer's own.
   LogFileWriter(FileLogSettings settings, std::int64_t logStartTime, std::int64_t processStartTime,
-                std::function<void()> writeHeader);
+                std::function<void()> writeHeader, LogFileFlusher::Flush flush = nullptr);
   ~LogFileWriter() override;
   LogFileWriter(const LogFileWriter&) = delete;
   LogFileWriter& operator=(const LogFileWriter&) = delete;
@@ -56,6 +59,8 @@ class LogFileWriter final : public LogSink {
   const std::int64_t logStartTime_;
   const std::int64_t processStartTime_;
   std::function<void()> writeHeader_;
+  // Before the output, which waits for it when it closes.
+  LogFileFlusher flusher_;
   std::unique_ptr<LogFileOutput> output_;
   std::int64_t charsWritten_ = 0;
   std::int32_t rotationCounter_ = 0;

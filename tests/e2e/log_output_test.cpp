@@ -269,5 +269,32 @@ TEST(LogOutputTest, AFirstLogFileThatCannotBeOpenedIsReportedOnTheConsole) {
   EXPECT_NE(run.error.find(kPayloadError), std::string::npos) << run.error;
 }
 
+// Every record of a run that fails reaches the file whole, in the order it was made, before the
+// process ends: the file's sequence numbers follow each other without a gap up to the error that
+// ended the run and the message shown about it. (The first record of a file is the report that
+// no strings file was found, made while the record before it was written.)
+TEST(LogOutputTest, EveryRecordOfAFailedRunIsInTheFileInOrder) {
+  LogFolder folder;
+  InstallerRun run = runInstaller(folder, L"-silent -logfile", std::nullopt);
+  EXPECT_EQ(run.exitCode, kUnexpectedError);
+  std::vector<std::u16string> files = logFiles(folder);
+  ASSERT_EQ(files.size(), 1u);
+  std::string log = folder.read(files[0]);
+  std::vector<long long> numbers;
+  for (std::size_t at = log.find("]  #:"); at != std::string::npos; at = log.find("]  #:", at + 1))
+    numbers.push_back(std::stoll(log.substr(at + 5)));
+  ASSERT_GT(numbers.size(), 20u) << log;
+  EXPECT_EQ(numbers[0], numbers[1] + 1) << log.substr(0, 300);
+  EXPECT_EQ(numbers[2], numbers[0] + 1) << log.substr(0, 300);
+  for (std::size_t i = 3; i < numbers.size(); ++i)
+    ASSERT_EQ(numbers[i], numbers[i - 1] + 1) << "record " << i << "\n" << log;
+  std::size_t error = log.rfind("| Level: ERROR |");
+  ASSERT_NE(error, std::string::npos) << log;
+  EXPECT_NE(log.find(kPayloadError, error), std::string::npos) << log.substr(error);
+  EXPECT_NE(log.find("{%]kU1\"ErrorDuringInstallation\"", error), std::string::npos)
+      << log.substr(error);
+  EXPECT_EQ(log.substr(log.size() - 5), "]  \r\n");
+}
+
 }  // namespace
 }  // namespace quil

@@ -376,5 +376,63 @@ TEST(LogFileWriterTest, WriteFailureIsReportedOnceAndNotIntoTheFailingFile) {
   EXPECT_EQ(target.records.size(), 2u);
 }
 
+// A flush of the operating system's buffers that fails once it is asked to, and says when.
+struct FailingFlush {
+  static inline HANDLE failed = nullptr;
+  static bool flush(void*, std::uint32_t& error) {
+    error = ERROR_IO_DEVICE;
+    ::SetEvent(failed);
+    return false;
+  }
+};
+
+// A flush that failed on the flusher's thread drops the file as a failed write does: the next
+// record reports it (never into that file) and goes into the next file.
+TEST(LogFileWriterTest, AFailedFlushDropsTheFileAndTheNextRecordOpensAnother) {
+  LogFolder folder;
+  FailingFlush::failed = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ManualClock clock(kStart);
+  CapturingTarget target;
+  LogFileWriter writer(settingsIn(folder), kStart, kStart, nullptr, &FailingFlush::flush);
+  writeLine(writer, u"a");  // the first record is flushed
+  ASSERT_EQ(::WaitForSingleObject(FailingFlush::failed, 10000), WAIT_OBJECT_0);
+  ::Sleep(200);  // the flusher notes the failure right after the flush returned
+  target.records.clear();
+  writeLine(writer, u"b");
+  ASSERT_EQ(target.records.size(), 1u);
+  EXPECT_EQ(target.records[0].level, kLogWarningMarked);
+  EXPECT_EQ(target.records[0].tag, u"{%]Xqx");
+  EXPECT_EQ(target.records[0].description, u"{%]uYN3");
+  EXPECT_TRUE(target.records[0].message.starts_with(u"[1117]"))
+      << encodeUtf8String(target.records[0].message);
+  EXPECT_EQ(writer.currentPath(), folder.path() + std::u16string(kSecond));
+  writer.close();
+  ::CloseHandle(FailingFlush::failed);
+  EXPECT_EQ(folder.read(std::u16string(kFirst)), "a\r\n");
+  EXPECT_EQ(folder.read(std::u16string(kSecond)), "b\r\n");
+}
+
+// Records flushed on the flusher's thread one after another, from two threads, and the rest
+// of them at the close: all of them are in the file, each whole, in the order they were written.
+TEST(LogFileWriterTest, FlushedRecordsAreCompleteAndInOrderAfterTheClose) {
+  LogFolder folder;
+  FileLogSettings settings = settingsIn(folder);
+  settings.rotationSize = 0;
+  std::string expected;
+  {
+    LogFileWriter writer(settings, kStart, kStart, nullptr);
+    std::u16string text;
+    for (int i = 0; i < 400; ++i) {
+      text = u"record " + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) +
+             std::u16string(static_cast<std::size_t>(i * 37 % 3000), u'.');
+      writeLine(writer, text);
+      expected += encodeUtf8String(text) + "\r\n";
+      if (i % 50 == 0) ::Sleep(11);  // the next record asks for a flush
+    }
+    writer.close();
+  }
+  EXPECT_EQ(folder.read(u"log_NORMAL_setupwinnative.txt"), expected);
+}
+
 }  // namespace
 }  // namespace quil
