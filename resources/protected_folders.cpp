@@ -7,14 +7,20 @@
 namespace quil::resources {
 
 ProtectedFolders ProtectedFolders::ofUser(const win::UserContext& userContext) {
+  return ProtectedFolders(userContext.userToken);
+}
+
+const std::vector<win::FilePath>& ProtectedFolders::folders() const {
+  if (folders_) return *folders_;
   std::vector<win::FilePath> folders;
-  for (const std::u16string& path : win::userAndSystemFolders(userContext.userToken))
+  for (const std::u16string& path : win::userAndSystemFolders(userToken_))
     folders.emplace_back(path);
   try {
     folders.emplace_back(win::tempDirectory());
   } catch (const IoError&) {
   }
-  return ProtectedFolders(std::move(folders));
+  folders_ = std::move(folders);
+  return *folders_;
 }
 
 bool ProtectedFolders::covers(const win::FilePath& folder) const {
@@ -26,7 +32,7 @@ bool ProtectedFolders::covers(const win::FilePath& folder) const {
   for (const std::u16string& segment : full.segments()) {
     if (segment == u"..") return true;
   }
-  for (const win::FilePath& known : folders_) {
+  for (const win::FilePath& known : folders()) {
     if (known == full || known.isInside(full)) return true;
   }
   return false;

@@ -4,6 +4,7 @@
 // and every folder that holds one of them.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "win/file_path.h"
@@ -14,7 +15,9 @@ namespace quil::resources {
 class ProtectedFolders {
  public:
   explicit ProtectedFolders(std::vector<win::FilePath> folders) : folders_(std::move(folders)) {}
-  // The folders of the context's user and of this machine, as Windows names them now.
+  // The folders of the context's user and of this machine, as Windows names them when first
+  // asked about one (the forty look-ups take a dozen milliseconds under Wine, and a run that
+  // meets no folder to judge never needs them).
   static ProtectedFolders ofUser(const win::UserContext& userContext);
 
   // True for a root, one of the folders, a folder that holds one of them, or a path through "..";
@@ -22,7 +25,12 @@ class ProtectedFolders {
   bool covers(const win::FilePath& folder) const;
 
  private:
-  std::vector<win::FilePath> folders_;
+  explicit ProtectedFolders(HANDLE userToken) : userToken_(userToken) {}
+  const std::vector<win::FilePath>& folders() const;
+
+  // Whose folders are looked up at the first question; the list is then kept.
+  HANDLE userToken_ = nullptr;
+  mutable std::optional<std::vector<win::FilePath>> folders_;
 };
 
 }  // namespace quil::resources

@@ -276,6 +276,12 @@ bool removeFile(DeferredDeletions& deferred, const win::FilePath& file) {
 }
 
 bool removeFolder(DeferredDeletions& deferred, const win::FilePath& folder) {
+  // A folder that is not there is gone already; judging it would only cost the look-up of the
+  // protected folders.
+  if (!folder.exists()) {
+    log(u"{%]kT4" + inQuotes(folder.toString()), kLogInfo, kTag);
+    return true;
+  }
   if (!deferred.protectedFolders) deferred.protectedFolders = ProtectedFolders::ofUser({});
   if (deferred.protectedFolders->covers(folder)) {
     log(u"{%]d8C" + inQuotes(folder.toString()), kLogWarning, kTag);

@@ -153,6 +153,12 @@ ScopedHandle acquireInstallerMutex(std::u16string_view environmentName) {
 
 void stopClient(std::u16string_view environmentName, const std::vector<FilePath>& clientFolders,
                 std::int64_t deadlineMs) {
+  // When no client runs (the usual case) the answer comes before any clock is read: the clock
+  // brings the multimedia timer library, under Wine ten milliseconds of loading.
+  if (deadlineMs > 0 && !mutexExists(clientRunningMutexName(environmentName))) {
+    info(u"{%]CPx");
+    return;
+  }
   const std::int64_t deadline = threads::now() + deadlineMs;
   while (threads::now() < deadline) {
     if (!mutexExists(clientRunningMutexName(environmentName))) {
