@@ -66,7 +66,17 @@ ReplaceOutcome replaceExisting(const resources::SettingsResource& settings,
   XmlElementPtr record = readRecord(settings.environmentName, userContext);
   std::vector<std::u16string> launcherNames{settings.launcherName,
                                             environmentLauncherName(settings.environmentName)};
-  std::optional<win::FilePath> protectedMode = resources::protectedModeDirectory(userContext);
+  // The protected-mode folder is a known folder, whose look-up loads the COM library under Wine;
+  // Windows names it only while it exists, so only a folder that exists can be it.
+  std::optional<win::FilePath> protectedMode;
+  bool protectedModeLookedUp = false;
+  auto lookUpProtectedMode = [&]() -> const std::optional<win::FilePath>& {
+    if (!protectedModeLookedUp) {
+      protectedMode = resources::protectedModeDirectory(userContext);
+      protectedModeLookedUp = true;
+    }
+    return protectedMode;
+  };
   if (!deferred.protectedFolders)
     deferred.protectedFolders = resources::ProtectedFolders::ofUser(userContext);
   std::optional<win::FilePath> previousDirectory = settings.installDir;
@@ -76,7 +86,7 @@ ReplaceOutcome replaceExisting(const resources::SettingsResource& settings,
     std::u16string recorded = record->getAttribute(u"InstallDir", u"");
     if (!recorded.empty()) {
       previousDirectory = recordedDirectory(recorded, settings, launcherNames,
-                                            *deferred.protectedFolders, protectedMode);
+                                            *deferred.protectedFolders, lookUpProtectedMode());
     }
   }
   bool broadcaster = booleanAttribute(record, u"Broadcaster", false);
@@ -104,6 +114,7 @@ ReplaceOutcome replaceExisting(const resources::SettingsResource& settings,
   std::vector<std::u16string> productFileNames = launcherNames;
   productFileNames.insert(productFileNames.end(), payloadNames.begin(), payloadNames.end());
   productFileNames.emplace_back(kLicenceFileName);
+  if (previousDirectory && previousDirectory->isDirectory()) lookUpProtectedMode();
   removeInstallation(previousDirectory, protectedMode, settings.environmentName,
                      settings.shortcutNames, settings.extraFiles, launcherNames, productFileNames,
                      userContext, deferred);
