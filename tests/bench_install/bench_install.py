@@ -193,6 +193,8 @@ def build_our_installer(case, folder):
 
 
 NSIS_DIR = r"$APPDATA\Quillavon\Quillavon Bench NSIS"
+# Our installation folder under Application Data.
+OURS_DIR = r"\Quillavon\Quillavon Streaming Services"
 NSIS_KEY = r"Software\Quillavon\Quillavon Bench NSIS"
 NSIS_UNINSTALL_KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillavon Bench NSIS"
 
@@ -275,6 +277,7 @@ class Programs:
         self.nsis_lzma = winpath(nsis_lzma) if nsis_lzma else None
         self.floor_dir = app_data + r"\Quillavon\Quillavon Bench Floor"
         self.nsis_dir = app_data + r"\Quillavon\Quillavon Bench NSIS"
+        self.ours_dir = app_data + OURS_DIR
 
 
 def case_steps(p, with_nsis, with_lzma, run_index):
@@ -284,14 +287,18 @@ def case_steps(p, with_nsis, with_lzma, run_index):
     floor = quote(winpath(os.path.join(BIN, "bench_floor.exe")))
     log_folder = os.path.join(BENCH, "logs", "%s-%d" % (k, run_index))
     os.makedirs(log_folder, exist_ok=True)
+    # An uninstallation leaves what it does not know in the installation folder (the sample
+    # client's record of its calls, written after the installer ended): the folder goes too, so
+    # that every installation is a fresh one, as NSIS's and the floor's are.
+    remove_ours = ("cleanup", "", "%s remove %s" % (floor, quote(p.ours_dir)))
     steps = [
         [("ours.install." + k, "", ours + " -silent -accepteulaalways"),
-         ("ours.uninstall." + k, "", ours + " -uninstall -silent -accepteulaalways")],
+         ("ours.uninstall." + k, "", ours + " -uninstall -silent -accepteulaalways"), remove_ours],
     ]
     if p.case.table:
         steps.append([("ours.log." + k, winpath(log_folder),
                        ours + " -silent -accepteulaalways -logfile"),
-                      ("cleanup", "", ours + " -uninstall -silent -accepteulaalways")])
+                      ("cleanup", "", ours + " -uninstall -silent -accepteulaalways"), remove_ours])
     if p.payload_folder:
         steps.append([("floor.copy." + k, "", "%s copy %s %s" % (floor, quote(p.payload_folder),
                                                                quote(p.floor_dir))),
@@ -496,10 +503,13 @@ def main():
     for p in programs.values():
         p.floor_dir = app_data + r"\Quillavon\Quillavon Bench Floor"
         p.nsis_dir = app_data + r"\Quillavon\Quillavon Bench NSIS"
+        p.ours_dir = app_data + OURS_DIR
     shutil.rmtree(os.path.join(BENCH, "logs"), ignore_errors=True)
 
     big = "mb200" if "mb200" in programs else max(programs, key=lambda k: programs[k].case.payload_bytes())
-    plan = [("cleanup", "", quote(programs["sample"].ours) + " -uninstall -silent -accepteulaalways")]
+    plan = [("cleanup", "", quote(programs["sample"].ours) + " -uninstall -silent -accepteulaalways"),
+            ("cleanup", "", "%s remove %s" % (quote(winpath(os.path.join(BIN, "bench_floor.exe"))),
+                                              quote(app_data + OURS_DIR)))]
     rng = random.Random(SEED)
     for r in range(runs):
         rounds = []
