@@ -3,9 +3,10 @@
 #   win7     32-bit Wine reporting Windows 7                    out/wine
 #   win7-64  64-bit Wine reporting Windows 7, the installer in WOW64   out/wine64
 #   winxp    32-bit Wine reporting Windows XP, with XP's profile folders   out/wine-xp
+#   win10    64-bit Wine reporting Windows 10, the installer in WOW64  out/wine-win10
 # Sourced by tests/wine-run, tests/wine-prefix, the screen tests and ./quil.
 
-quil_wine_systems=(win7 win7-64 winxp)
+quil_wine_systems=(win7 win7-64 winxp win10)
 
 # quil_wine_system SYSTEM OUT: exports the Wine environment of that system (WINEPREFIX, WINEARCH,
 # the loader in QUIL_WINE, the X display of its tests when ./quil started one).
@@ -20,6 +21,8 @@ quil_wine_system() {
     win7-64) export WINEPREFIX="$out/wine64" WINEARCH=win64 QUIL_WINE=/usr/lib/wine/wine64
              export WINELOADER=/usr/lib/wine/wine64 ;;
     winxp) export WINEPREFIX="$out/wine-xp" WINEARCH=win32 QUIL_WINE=wine; unset WINELOADER ;;
+    win10) export WINEPREFIX="$out/wine-win10" WINEARCH=win64 QUIL_WINE=/usr/lib/wine/wine64
+           export WINELOADER=/usr/lib/wine/wine64 ;;
     *) echo "unknown test system: $system" >&2; return 1 ;;
   esac
   local display_var="QUIL_DISPLAY_${system//-/_}"

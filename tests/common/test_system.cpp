@@ -5,11 +5,17 @@
 namespace quil::test {
 namespace {
 
+// The version the system reports to a program that declares every Windows up to 10 in its
+// manifest, as the installer's does: its own, which RtlGetVersion gives to any program.
+// GetVersionExW would give this test program (which declares none) at most 6.2.
 TestSystem readTestSystem() {
   TestSystem system;
   OSVERSIONINFOEXW info{};
   info.dwOSVersionInfoSize = sizeof info;
-  ::GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&info));
+  using GetVersionFunction = LONG WINAPI(OSVERSIONINFOEXW*);
+  auto* getVersion = reinterpret_cast<GetVersionFunction*>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
+  if (getVersion == nullptr || getVersion(&info) != 0) return system;
   system.major = info.dwMajorVersion;
   system.minor = info.dwMinorVersion;
   system.build = info.dwBuildNumber;
@@ -37,11 +43,12 @@ std::wstring TestSystem::osName() const {
     const wchar_t* name;
     bool named64;  // " 64" on 64-bit Windows
   };
-  // The workstation systems the tests run on.
+  // The workstation systems the tests run on; the installer knows no name for a Windows after 8.
   const Known known[] = {{5, 1, L"Windows XP", false},
                          {6, 0, L"Windows Vista", false},
                          {6, 1, L"Windows 7", true},
-                         {6, 2, L"Windows 8", true}};
+                         {6, 2, L"Windows 8", true},
+                         {10, 0, L"Unknown Windows", false}};
   for (const Known& system : known) {
     if (system.major != major || system.minor != minor || !workstation) continue;
     return std::wstring(system.name) + (system.named64 && is64Bit ? L" 64" : L"");
@@ -57,6 +64,7 @@ std::wstring TestSystem::versionText() const {
 std::wstring TestSystem::runName() const {
   if (major == 5 && minor == 1 && !is64Bit) return L"winxp";
   if (major == 6 && minor == 1) return is64Bit ? L"win7-64" : L"win7";
+  if (major == 10 && minor == 0 && is64Bit) return L"win10";
   return L"";
 }
 

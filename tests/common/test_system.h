@@ -1,6 +1,7 @@
-// The Windows system a test runs on, as the system itself reports it to this 32-bit process, and
-// what the installer is expected to make of it: the name and version text in its log, where the
-// machine-wide keys of a 32-bit program live, whether the known-folder function exists.
+// The Windows system a test runs on, as the system reports it to a 32-bit program with the
+// installer's manifest, and what the installer is expected to make of it: the name and version text
+// in its log, where the machine-wide keys of a 32-bit program live, whether the known-folder
+// function exists.
 #pragma once
 
 #include <windows.h>
@@ -21,12 +22,13 @@ struct TestSystem {
   bool is64Bit = false;       // 64-bit Windows: this process, like the installer, runs under WOW64
   std::wstring systemFolder;  // GetSystemDirectoryW of this process
 
-  // What the installer's log names the system: "Windows XP", "Windows 7", "Windows 7 64", ...;
-  // empty for a system the tests do not know.
+  // What the installer's log names the system: "Windows XP", "Windows 7", "Windows 7 64", ...,
+  // "Unknown Windows" for Windows 10 (and 11); empty for a system the tests do not know.
   std::wstring osName() const;
   // major.minor.build.platformId.servicePack, as the log writes it.
   std::wstring versionText() const;
-  // The system's short name in the test run ("win7", "win7-64", "winxp"); empty when unknown.
+  // The system's short name in the test run ("win7", "win7-64", "winxp", "win10"); empty when
+  // unknown.
   std::wstring runName() const;
 };
 

@@ -544,6 +544,10 @@ TEST_F(InstallationFlowTest,
   std::wstring withShortcuts = installerWithSettings(
       folder, [](SettingsDocument& settings) { settings.startMenuShortcuts = true; });
   const std::optional<std::wstring> lowFolder = lowIntegrityFolder();
+  // Windows before Vista has no known folders; Wine in XP mode has them unless the prefix hides
+  // the function, as the XP prefix of the tests does.
+  EXPECT_EQ(lowFolder.has_value(), testSystem().major >= 6)
+      << "the system's shell offers the known-folder lookup against the Windows it reports";
   auto code = runProcess(
       L"\"" + withShortcuts + L"\" -silent -accepteulaalways -installonly -pminstall", 120000);
   EXPECT_FALSE(exists(startMenuFolder()));
