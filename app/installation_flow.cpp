@@ -13,6 +13,7 @@
 #include "app/replace_existing.h"
 #include "licence/eula_decision.h"
 #include "licence/pre_acceptance_sources.h"
+#include "log/build_constants.h"
 #include "resources/abort_retry_ignore.h"
 #include "resources/archive/payload_archive.h"
 #include "resources/install_journal.h"
@@ -22,6 +23,7 @@
 #include "resources/removal.h"
 #include "resources/resource_loader.h"
 #include "resources/settings/localized_message.h"
+#include "resources/settings/support_page.h"
 #include "resources/settings_resource.h"
 #include "support/decimal_text.h"
 #include "support/errors.h"
@@ -227,13 +229,27 @@ std::optional<ExitCode> createStartMenuShortcuts(FlowState& state) {
   return std::nullopt;
 }
 
+// The size of the files the installation wrote, in kilobytes rounded up (a folder counts 0).
+std::uint32_t installedKilobytes(const resources::InstallJournal& journal) {
+  std::uint64_t bytes = 0;
+  for (const win::FilePath& path : journal.paths())
+    bytes += static_cast<std::uint64_t>(path.length());
+  std::uint64_t kilobytes = (bytes + 1023) / 1024;
+  return kilobytes > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(kilobytes);
+}
+
 void writeAddRemoveProgramsEntry(const FlowState& state) {
   const Settings& settings = *state.settings;
   std::optional<std::u16string> customIcon;
   if (settings.customIcons) customIcon = win::FilePath(state.installDir, u"custom.ico").toString();
+  win::InstalledProgram program{.version = std::u16string(kRelease),
+                                .location = state.installDir.toString(),
+                                .sizeKilobytes = installedKilobytes(state.journal),
+                                .installDate = win::localInstallDate(),
+                                .supportPage = supportPageAddress(settings.texts)};
   win::writeUninstallEntry(state.launcherPath.toString(), customIcon,
                            win::productName(settings.environmentName),
-                           environmentText(state, u"ProductName"), state.userContext.root);
+                           environmentText(state, u"ProductName"), program, state.userContext.root);
 }
 
 // The settings' record template with the licence acceptance and where and how the product was

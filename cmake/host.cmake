@@ -62,6 +62,7 @@ set(QUIL_NATIVE_TESTS
   tests/resources/settings/settings_content_test.cpp
   tests/resources/settings/settings_format_test.cpp
   tests/resources/settings/settings_source_test.cpp
+  tests/resources/settings/support_page_test.cpp
   tests/licence/flash_cookie_values_test.cpp
   tests/tools/quil_logread_test.cpp
   tests/tools/quil_pack_tool_test.cpp

@@ -36,7 +36,8 @@ set(QUIL_PORTABLE_resources
   resources/settings/localized_message.cpp
   resources/settings/settings_content.cpp
   resources/settings/settings_format.cpp
-  resources/settings/settings_source.cpp)
+  resources/settings/settings_source.cpp
+  resources/settings/support_page.cpp)
 set(QUIL_PORTABLE_licence
   licence/flash_cookie_values.cpp)
 set(QUIL_PORTABLE_FOLDERS support log resources licence)

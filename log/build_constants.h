@@ -4,7 +4,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "log/build_release.h"
+
 namespace quil {
+
+// This program's release ("1406191"), which package managers and Add/Remove Programs show as its
+// version.
+inline constexpr std::u16string_view kRelease = u"" QUIL_RELEASE;
 
 inline constexpr std::u16string_view kPlatformId = u"win32_i386_ansi";
 inline constexpr std::u16string_view kProgramName = u"setupwinnative";

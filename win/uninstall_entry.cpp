@@ -1,5 +1,7 @@
 #include "win/uninstall_entry.h"
 
+#include <windows.h>
+
 #include "support/errors.h"
 #include "support/log_target.h"
 #include "win/command_line.h"
@@ -20,10 +22,28 @@ std::u16string uninstallString(std::u16string_view launcherPath) {
   return quoteArgument(launcherPath) + u" " + uninstallArguments();
 }
 
+std::u16string silentUninstallArguments() {
+  return switchArgument(kSwitchSilent) + u" " + switchArgument(kSwitchAcceptEulaAlways);
+}
+
+std::u16string quietUninstallString(std::u16string_view launcherPath) {
+  return uninstallString(launcherPath) + u" " + silentUninstallArguments();
+}
+
+std::u16string localInstallDate() {
+  SYSTEMTIME today{};
+  ::GetLocalTime(&today);
+  std::u16string text(8, u'0');
+  unsigned rest = today.wYear * 10000u + today.wMonth * 100u + today.wDay;
+  for (std::size_t i = text.size(); i-- > 0; rest /= 10)
+    text[i] = static_cast<char16_t>(u'0' + rest % 10);
+  return text;
+}
+
 void writeUninstallEntry(std::u16string_view launcherPath,
                          const std::optional<std::u16string>& customIconPath,
                          std::u16string_view productName, std::u16string_view displayName,
-                         const RegistryKey& root) {
+                         const InstalledProgram& program, const RegistryKey& root) {
   try {
     RegistryKey key =
         createKey(root, std::u16string(kUninstallKeyPath) + u"\\" + std::u16string(productName), 0,
@@ -35,6 +55,14 @@ void writeUninstallEntry(std::u16string_view launcherPath,
     RegistryValue::fromString(quoteArgument(iconPath)).write(key, u"DisplayIcon");
     RegistryValue::fromDword(1).write(key, u"NoRepair");
     RegistryValue::fromDword(1).write(key, u"NoModify");
+    RegistryValue::fromString(program.version).write(key, u"DisplayVersion");
+    RegistryValue::fromString(program.location).write(key, u"InstallLocation");
+    RegistryValue::fromDword(program.sizeKilobytes).write(key, u"EstimatedSize");
+    RegistryValue::fromString(program.installDate).write(key, u"InstallDate");
+    RegistryValue::fromString(quietUninstallString(launcherPath))
+        .write(key, u"QuietUninstallString");
+    if (program.supportPage)
+      RegistryValue::fromString(*program.supportPage).write(key, u"URLInfoAbout");
     closeKey(key);
   } catch (const IoError& error) {
     log(error, u"{%]Cup", kLogWarning, kTag);

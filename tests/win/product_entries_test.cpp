@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <tuple>
 
 #include "common/log_recorder.h"
@@ -176,23 +177,39 @@ TEST(UninstallEntryTest, EveryValueOfTheEntry) {
     std::optional<std::u16string> icon;
     std::u16string uninstall;
     std::u16string displayIcon;
+    InstalledProgram program;
+    Bytes size;  // EstimatedSize as stored
   };
   const std::vector<Case> cases = {
-      {"path with spaces", u"C:\\Documents and Settings\\me\\QuillavonClient.exe", std::nullopt,
+      {"path with spaces",
+       u"C:\\Documents and Settings\\me\\QuillavonClient.exe",
+       std::nullopt,
        u"\"C:\\Documents and Settings\\me\\QuillavonClient.exe\" -uninstall -launchrunonce:false",
-       u"\"C:\\Documents and Settings\\me\\QuillavonClient.exe\""},
-      {"path without spaces", u"C:\\Q\\QuillavonClient.exe", std::nullopt,
+       u"\"C:\\Documents and Settings\\me\\QuillavonClient.exe\"",
+       {u"1406191", u"C:\\Documents and Settings\\me", 259, u"20240229",
+        u"https://support.example/install"},
+       {0x03, 0x01, 0, 0}},
+      {"path without spaces",
+       u"C:\\Q\\QuillavonClient.exe",
+       std::nullopt,
        u"C:\\Q\\QuillavonClient.exe -uninstall -launchrunonce:false",
-       u"C:\\Q\\QuillavonClient.exe"},
-      {"custom icon", u"C:\\Q\\QuillavonClient.exe", u"C:\\Q dir\\custom.ico",
-       u"C:\\Q\\QuillavonClient.exe -uninstall -launchrunonce:false", u"\"C:\\Q dir\\custom.ico\""},
+       u"C:\\Q\\QuillavonClient.exe",
+       {u"1406191", u"C:\\Q", 0, u"19991231", std::nullopt},
+       {0, 0, 0, 0}},
+      {"custom icon",
+       u"C:\\Q\\QuillavonClient.exe",
+       u"C:\\Q dir\\custom.ico",
+       u"C:\\Q\\QuillavonClient.exe -uninstall -launchrunonce:false",
+       u"\"C:\\Q dir\\custom.ico\"",
+       {u"2.0", u"C:\\Q", 0xFFFFFFFFu, u"20240101", u"http://q.example/"},
+       {0xFF, 0xFF, 0xFF, 0xFF}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TestRegistryKey test;
     quil::test::LogRecorder recorder;
     writeUninstallEntry(c.launcher, c.icon, u"Quillavon Streaming ServicesTEST",
-                        u"Quillavon Streaming Services TEST", test.key());
+                        u"Quillavon Streaming Services TEST", c.program, test.key());
     EXPECT_TRUE(recorder.records().empty());
     auto values = entryValues(test);
     std::vector<std::tuple<std::u16string, DWORD, Bytes>> expected = {
@@ -202,7 +219,15 @@ TEST(UninstallEntryTest, EveryValueOfTheEntry) {
         {u"DisplayIcon", REG_SZ, utf16Data(c.displayIcon)},
         {u"NoRepair", REG_DWORD, one},
         {u"NoModify", REG_DWORD, one},
+        {u"DisplayVersion", REG_SZ, utf16Data(c.program.version)},
+        {u"InstallLocation", REG_SZ, utf16Data(c.program.location)},
+        {u"EstimatedSize", REG_DWORD, c.size},
+        {u"InstallDate", REG_SZ, utf16Data(c.program.installDate)},
+        {u"QuietUninstallString", REG_SZ, utf16Data(c.uninstall + u" -silent -accepteulaalways")},
     };
+    if (c.program.supportPage) {
+      expected.emplace_back(u"URLInfoAbout", REG_SZ, utf16Data(*c.program.supportPage));
+    }
     std::sort(expected.begin(), expected.end());
     ASSERT_EQ(values.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -217,6 +242,22 @@ TEST(UninstallEntryTest, EveryValueOfTheEntry) {
   }
 }
 
+// "yyyymmdd" of the local date: the date the system gives this process, before or after the call.
+TEST(UninstallEntryTest, InstallDateIsTodaysLocalDate) {
+  auto today = [] {
+    SYSTEMTIME now{};
+    ::GetLocalTime(&now);
+    char text[16];
+    std::snprintf(text, sizeof text, "%04u%02u%02u", now.wYear, now.wMonth, now.wDay);
+    return std::string(text);
+  };
+  std::string before = today();
+  std::string date = narrow(localInstallDate());
+  std::string after = today();
+  EXPECT_TRUE(date == before || date == after) << date;
+  EXPECT_EQ(date.size(), 8u);
+}
+
 TEST(UninstallEntryTest, AFailedWriteIsAWarning) {
   // A root that is no longer open: the entry cannot be created.
   HKEY closed = nullptr;
@@ -224,7 +265,8 @@ TEST(UninstallEntryTest, AFailedWriteIsAWarning) {
   ::RegCloseKey(closed);
   quil::test::LogRecorder recorder;
   writeUninstallEntry(u"C:\\Q\\QuillavonClient.exe", std::nullopt,
-                      u"Quillavon Streaming ServicesTEST", u"Quillavon", RegistryKey(closed));
+                      u"Quillavon Streaming ServicesTEST", u"Quillavon", InstalledProgram{},
+                      RegistryKey(closed));
   auto records = recorder.records();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].level, static_cast<std::uint32_t>(kLogWarning));
@@ -235,10 +277,11 @@ TEST(UninstallEntryTest, AFailedWriteIsAWarning) {
 
 TEST(UninstallEntryTest, Removal) {
   TestRegistryKey test;
+  const InstalledProgram program{u"1406191", u"C:\\Q", 1, u"20240101", u"https://q.example/"};
   writeUninstallEntry(u"C:\\Q\\QuillavonClient.exe", std::nullopt,
-                      u"Quillavon Streaming ServicesTEST", u"Quillavon", test.key());
+                      u"Quillavon Streaming ServicesTEST", u"Quillavon", program, test.key());
   writeUninstallEntry(u"C:\\Q\\QuillavonClient.exe", std::nullopt, u"Quillavon Streaming Services",
-                      u"Quillavon", test.key());
+                      u"Quillavon", program, test.key());
   quil::test::LogRecorder recorder;
   removeUninstallEntry(test.key(), u"TEST");
   EXPECT_TRUE(recorder.records().empty());
