@@ -45,8 +45,10 @@ set(QUIL_NATIVE_TESTS
   tests/support/pe_image_test.cpp
   tests/support/pe_resource_update_test.cpp
   tests/support/pe_resources_test.cpp
+  tests/support/pe_version_info_test.cpp
   tests/support/pending_renames_test.cpp
   tests/support/quil_buffer_test.cpp
+  tests/support/sha256_test.cpp
   tests/support/text_codecs_test.cpp
   tests/support/unicode_category_test.cpp
   tests/support/value_format_test.cpp
@@ -64,6 +66,7 @@ set(QUIL_NATIVE_TESTS
   tests/resources/settings/settings_source_test.cpp
   tests/resources/settings/support_page_test.cpp
   tests/licence/flash_cookie_values_test.cpp
+  tests/licence/licence_plain_text_test.cpp
   tests/tools/quil_logread_test.cpp
   tests/tools/quil_pack_tool_test.cpp
   tests/tools/quil_xml_tool_test.cpp)

@@ -16,8 +16,10 @@ set(QUIL_PORTABLE_support
   support/pe_image.cpp
   support/pe_resource_update.cpp
   support/pe_resources.cpp
+  support/pe_version_info.cpp
   support/pending_renames.cpp
   support/quil_buffer.cpp
+  support/sha256.cpp
   support/text_decoders.cpp
   support/unicode_category.cpp
   support/utf8.cpp
@@ -39,7 +41,8 @@ set(QUIL_PORTABLE_resources
   resources/settings/settings_source.cpp
   resources/settings/support_page.cpp)
 set(QUIL_PORTABLE_licence
-  licence/flash_cookie_values.cpp)
+  licence/flash_cookie_values.cpp
+  licence/licence_plain_text.cpp)
 set(QUIL_PORTABLE_FOLDERS support log resources licence)
 foreach(folder IN LISTS QUIL_PORTABLE_FOLDERS)
   list(TRANSFORM QUIL_PORTABLE_${folder} PREPEND ${CMAKE_SOURCE_DIR}/)

@@ -5,7 +5,7 @@ need_pkgs=(mingw-w64 g++-mingw-w64-i686-posix binutils-mingw-w64-i686 cmake ninj
            xvfb xdotool x11-apps imagemagick dpkg-dev unicode-data googletest libbenchmark-dev
            clang clang-format clang-tidy libclang-rt-14-dev liblnk-utils libxml2-utils file
            fonts-wqy-microhei osslsigncode openssl
-           nsis python3 linux-perf)
+           nsis python3 python3-yaml python3-jsonschema linux-perf)
 missing=()
 for p in "${need_pkgs[@]}"; do
   dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed' || missing+=("$p")

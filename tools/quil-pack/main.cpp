@@ -10,6 +10,9 @@
 //   quil-pack list --settings FILE            the fields of a settings resource
 //   quil-pack list --installer FILE           an installer's program, manifest, icon, signature
 //                                             and both resources, read from the PE file
+//   quil-pack manifest --installer FILE --id PUBLISHER.PRODUCT --url URL OUTDIR
+//                                             the winget manifest of the installer FILE that
+//                                             package managers download from URL
 // Exit code 0 on success; 1 with a message on stderr for bad input or a malformed resource or
 // program, in which case no output file is left behind; 2 for a bad command line.
 #include <cstdio>
@@ -27,6 +30,7 @@
 #include "tools/quil-pack/installer_file.h"
 #include "tools/quil-pack/listing.h"
 #include "tools/quil-pack/package.h"
+#include "tools/quil-pack/winget_manifest.h"
 
 namespace {
 
@@ -51,10 +55,12 @@ void writeOutput(const std::string& path, const quil::Bytes& bytes) {
 }
 
 int usage() {
-  std::cerr << "usage: quil-pack payload OUT [--times FILE] FILE-OR-FOLDER... |\n"
-               "       quil-pack settings OUT FOLDER |\n"
-               "       quil-pack package OUT --base INSTALLER [--launcher FILE] FOLDER |\n"
-               "       quil-pack list --payload FILE | --settings FILE | --installer FILE\n";
+  std::cerr
+      << "usage: quil-pack payload OUT [--times FILE] FILE-OR-FOLDER... |\n"
+         "       quil-pack settings OUT FOLDER |\n"
+         "       quil-pack package OUT --base INSTALLER [--launcher FILE] FOLDER |\n"
+         "       quil-pack list --payload FILE | --settings FILE | --installer FILE |\n"
+         "       quil-pack manifest --installer FILE --id PUBLISHER.PRODUCT --url URL OUTDIR\n";
   return 2;
 }
 
@@ -62,6 +68,11 @@ int usage() {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "manifest") {
+    int code = quil::manifestCommand(std::vector<std::string>(args.begin() + 1, args.end()),
+                                     std::cout, std::cerr);
+    return code == 2 ? usage() : code;
+  }
   std::string output;
   try {
     if (args.size() >= 2 && args[0] == "payload") {
