@@ -10,15 +10,15 @@
 #include "app/desktop_user_restart.h"
 #include "app/exit_code.h"
 #include "app/generated_files.h"
+#include "app/installation_scope.h"
 #include "app/replace_existing.h"
+#include "app/run_state.h"
 #include "licence/eula_decision.h"
 #include "licence/pre_acceptance_sources.h"
 #include "log/build_constants.h"
 #include "resources/abort_retry_ignore.h"
 #include "resources/archive/payload_archive.h"
-#include "resources/install_journal.h"
 #include "resources/payload_writer.h"
-#include "resources/pending_deletions.h"
 #include "resources/question.h"
 #include "resources/removal.h"
 #include "resources/resource_loader.h"
@@ -33,11 +33,11 @@
 #include "win/browser_registrations.h"
 #include "win/client_processes.h"
 #include "win/file_path.h"
+#include "win/install_journal.h"
 #include "win/processes.h"
 #include "win/product_record.h"
 #include "win/scoped_handle.h"
 #include "win/shell_folders.h"
-#include "win/shortcut.h"
 #include "win/synchronisation.h"
 #include "win/uninstall_entry.h"
 #include "win/user_context.h"
@@ -52,84 +52,44 @@ constexpr std::u16string_view kNoticeAfterUninstall =
 
 using Settings = resources::SettingsResource;
 
-// What one run carries from step to step.
-struct FlowState {
-  const SwitchMap& switches;
-  const RunMode& mode;
-  win::UserContext userContext{};
-  std::shared_ptr<const Settings> settings{};
-  // Every question and notice of the run: the settings' localized, silent-aware message box.
-  resources::AskQuestion ask{};
-  // The licence decision the run installs with, once the previous installation is gone.
-  std::optional<licence::EulaDecision> licence{};
-  win::ScopedHandle lock{};  // the installation lock, held until the record is written
-  resources::InstallJournal journal{};
-  win::FilePath installDir{};
-  win::FilePath launcherPath{};
-  std::optional<win::FilePath> shortcutFolder{};
-  // What the removal left for the restart; handed over once the run knows what it leaves.
-  resources::DeferredDeletions deferred{};
-  bool deferredHandedOver = false;
-  // Set once the files are written; cleared when the installation is undone.
-  bool installationLeft = false;
-};
-
-// Undoes everything the installation wrote: the run leaves no installation.
-void rollBack(FlowState& state) {
-  state.journal.undo();
-  state.installationLeft = false;
-}
-
-// What the removal could not delete goes to Windows for the next restart, except the paths of
-// the installation this run leaves (its files, links and the folders holding them), which the
-// new version uses under the same names; what an earlier run left pending for them is withdrawn.
-void handOverDeferred(FlowState& state) {
-  if (state.deferredHandedOver) return;
-  state.deferredHandedOver = true;
-  std::vector<win::FilePath> kept;
-  if (state.installationLeft) {
-    kept = state.journal.paths();
-    kept.push_back(state.installDir);
-    if (state.shortcutFolder) kept.push_back(*state.shortcutFolder);
-  }
-  log(u"{%]fl8", kLogInfo, kTag);
-  resources::scheduleDeferred(state.deferred, kept);
-  resources::withdrawPendingDeletions(kept);
-}
-
 // A text with the environment name as its argument that names something of this environment's
 // installation (the display name; the shortcut folder and links are the settings' start-menu
 // names): it always carries the name, so that it never names the same thing as another
 // environment's installation.
-std::u16string environmentText(const FlowState& state, std::u16string key) {
-  const std::u16string& environmentName = state.settings->environmentName;
+std::u16string environmentText(const RunState& run, std::u16string key) {
+  const std::u16string& environmentName = run.settings->environmentName;
   return withEnvironmentName(
-      LocalizedMessage(std::move(key), {environmentName}).resolve(state.settings->texts),
+      LocalizedMessage(std::move(key), {environmentName}).resolve(run.settings->texts),
       environmentName);
 }
 
-// From here on every message is shown in the user's language. A malformed resource ends the run
-// through the top-level handling (English fallback box, 3040).
-void readSettingsResource(FlowState& state, RunContext& context) {
-  state.settings = std::make_shared<const Settings>(resources::readSettings(
-      resources::loadResource(resources::kSettingsResourceId), state.mode.protectedModeInstall,
-      state.userContext, state.mode.silent));
-  std::shared_ptr<const Settings> settings = state.settings;
-  state.ask = [settings](const Message& message, std::uint32_t type, int silentAnswer) {
-    return ui::showMessage(message, *settings, type, silentAnswer);
-  };
-  context.showLocalizedError = [ask = state.ask](std::u16string_view errorText) {
+// The run's facts, once the settings resource is read: from here on every message is shown in
+// the user's language. A malformed resource ends the run through the top-level handling
+// (English fallback box, 3040).
+RunState makeRunState(const SwitchMap& switches, const RunMode& mode, RunContext& context) {
+  RunState run{.switches = switches, .mode = mode};
+  run.settings = std::make_shared<const Settings>(
+      resources::readSettings(resources::loadResource(resources::kSettingsResourceId)));
+  std::optional<win::FilePath> installDir =
+      resources::runInstallDirectory(*run.settings, mode.protectedModeInstall, run.userContext);
+  if (installDir) {
+    run.installDir = win::FilePath(installDir->fullPath());
+    run.launcherPath = win::FilePath(*run.installDir, run.settings->launcherName);
+  }
+  run.ask = ui::messageBoxQuestions(run.settings, mode.silent);
+  context.showLocalizedError = [ask = run.ask](std::u16string_view errorText) {
     ask(LocalizedMessage(u"ErrorDuringInstallation", {std::u16string(errorText)}), MB_OK, 0);
   };
+  return run;
 }
 
 // An installer that an administrator of another account elevated installs for the desktop
 // user: a copy runs under that user's token and its exit code, whatever number it is, ends this
 // run (3051 when the copy could not be started).
-std::optional<std::uint32_t> relaunchAsDesktopUser(const FlowState& state) {
+std::optional<std::uint32_t> relaunchAsDesktopUser(const RunState& run) {
   // The restarted copy itself is never restarted again.
   RestartOutcome outcome = restartAsDesktopUser(
-      state.switches, state.mode, state.settings->environmentName,
+      run.switches, run.mode, run.environmentName(),
       [](std::u16string_view environmentName) { win::addPreApproval(environmentName); });
   switch (outcome.kind) {
     case RestartOutcome::Kind::kNotRestarted:
@@ -140,17 +100,29 @@ std::optional<std::uint32_t> relaunchAsDesktopUser(const FlowState& state) {
     case RestartOutcome::Kind::kFailed:
       break;
   }
-  state.ask(LocalizedMessage(u"InstallStandard", {state.settings->environmentName}), MB_OK, 0);
+  run.ask(LocalizedMessage(u"InstallStandard", {run.settings->environmentName}), MB_OK, 0);
   return toProcessExitCode(ExitCode::kRelaunchFailed);
 }
 
+// What one installation writes, with the run's facts and the licence it installs.
+struct Installation {
+  const RunState& run;
+  const licence::EulaDecision& licence;
+  win::InstallJournal& journal;
+  const win::FilePath& installDir;
+  std::optional<win::FilePath> shortcutFolder{};
+};
+
 // The payload first, then the generated files, so that a payload file of the same name never
 // replaces the accepted licence.
-bool writeFiles(FlowState& state, PayloadArchive& payload) {
-  log(u"{%]flE" + inQuotes(state.installDir.toString()), kLogInfo, kTag);
-  if (!resources::writeArchive(state.installDir, payload, state.journal, state.ask)) return false;
-  PayloadArchive generated(generatedArchive(state.licence->text, state.settings->environmentName));
-  return resources::writeArchive(state.installDir, generated, state.journal, state.ask);
+bool writeFiles(Installation& installation, PayloadArchive& payload) {
+  const RunState& run = installation.run;
+  log(u"{%]flE" + inQuotes(installation.installDir.toString()), kLogInfo, kTag);
+  if (!resources::writeArchive(installation.installDir, payload, installation.journal, run.ask))
+    return false;
+  PayloadArchive generated(
+      generatedArchive(installation.licence.text, run.settings->environmentName));
+  return resources::writeArchive(installation.installDir, generated, installation.journal, run.ask);
 }
 
 struct ShortcutLink {
@@ -161,37 +133,39 @@ struct ShortcutLink {
   int iconIndex;
 };
 
-std::vector<ShortcutLink> startMenuLinks(const FlowState& state) {
-  const Settings& settings = *state.settings;
+std::vector<ShortcutLink> startMenuLinks(const Installation& installation) {
+  const RunState& run = installation.run;
+  const Settings& settings = *run.settings;
   auto inInstallDir = [&](std::u16string_view name) {
-    return win::FilePath(state.installDir, name);
+    return win::FilePath(installation.installDir, name);
   };
   std::optional<win::FilePath> clientIcon;
   if (settings.customIcons) clientIcon = inInstallDir(u"custom.ico");
   const ShortcutNameRecord& names = settings.startMenuNames;
   return {
-      {names.product, state.launcherPath, startMenuClientArguments(), clientIcon, 0},
+      {names.product, run.launcherPath, startMenuClientArguments(), clientIcon, 0},
       {names.licence, inInstallDir(kLicenceFileName), std::nullopt, std::nullopt, 0},
-      {names.uninstall, state.launcherPath, startMenuUninstallArguments(),
-       settings.customIcons ? inInstallDir(u"custom-error.ico") : state.launcherPath,
+      {names.uninstall, run.launcherPath, startMenuUninstallArguments(),
+       settings.customIcons ? inInstallDir(u"custom-error.ico") : run.launcherPath,
        settings.customIcons ? 0 : 1},
   };
 }
 
 // Returns an exit code when the run ends here.
-std::optional<ExitCode> createStartMenuShortcuts(FlowState& state) {
-  if (state.mode.protectedModeInstall) {
+std::optional<ExitCode> createStartMenuShortcuts(Installation& installation) {
+  const RunState& run = installation.run;
+  if (run.mode.protectedModeInstall) {
     log(u"{%]flG", kLogInfo, kTag);
     return std::nullopt;
   }
-  if (!state.settings->startMenuShortcuts) {
+  if (!run.settings->startMenuShortcuts) {
     log(u"{%]flH", kLogInfo, kTag);
     return std::nullopt;
   }
   std::optional<std::u16string> programs;
-  while (!(programs = win::shellFolderPath(win::kFolderPrograms, state.userContext.userToken))) {
+  while (!(programs = win::shellFolderPath(win::kFolderPrograms, run.userContext.userToken))) {
     // Only Abort ends the run; any other answer but Retry goes on without shortcuts.
-    switch (resources::askAbortRetryIgnore(state.ask,
+    switch (resources::askAbortRetryIgnore(run.ask,
                                            LocalizedMessage(u"ErrorLocatingProgramsDirectory"),
                                            resources::AbortRetryIgnore::kIgnore)) {
       case resources::AbortRetryIgnore::kRetry:
@@ -203,34 +177,31 @@ std::optional<ExitCode> createStartMenuShortcuts(FlowState& state) {
         return std::nullopt;
     }
   }
-  win::FilePath folder(win::FilePath(*programs), state.settings->startMenuNames.product);
-  state.shortcutFolder = folder;
+  win::FilePath folder(win::FilePath(*programs), run.settings->startMenuNames.product);
+  installation.shortcutFolder = folder;
   // A folder that cannot be made shows itself in the shortcuts' own failures.
-  if (!state.journal.createDirectories(folder))
+  if (!installation.journal.createDirectories(folder))
     log(u"{%]flJ" + inQuotes(folder.toString()), kLogInfo, kTag);
-  for (const ShortcutLink& link : startMenuLinks(state)) {
+  const std::u16string workingDirectory = installation.installDir.toString();
+  for (const ShortcutLink& link : startMenuLinks(installation)) {
     win::FilePath linkFile(folder, link.name + u".lnk");
-    state.journal.append(linkFile);
     std::optional<std::u16string> icon;
     if (link.icon) icon = link.icon->toString();
     resources::WriteOutcome outcome = resources::writeOrAsk(
-        state.ask, linkFile.toString(),
+        run.ask, installation.journal, linkFile.toString(),
         [&] {
-          win::createShortcut(linkFile.toString(), state.installDir.toString(),
-                              link.target.toString(), icon, link.iconIndex, link.arguments);
+          installation.journal.createShortcut(linkFile, workingDirectory, link.target.toString(),
+                                              icon, link.iconIndex, link.arguments);
           log(u"{%]flK" + inQuotes(linkFile.toString()), kLogInfo, kTag);
         },
         u"{%]flL", kTag);
-    if (outcome == resources::WriteOutcome::kAborted) {
-      rollBack(state);
-      return ExitCode::kInstallationFailed;
-    }
+    if (outcome == resources::WriteOutcome::kAborted) return ExitCode::kInstallationFailed;
   }
   return std::nullopt;
 }
 
 // The size of the files the installation wrote, in kilobytes rounded up (a folder counts 0).
-std::uint32_t installedKilobytes(const resources::InstallJournal& journal) {
+std::uint32_t installedKilobytes(const win::InstallJournal& journal) {
   std::uint64_t bytes = 0;
   for (const win::FilePath& path : journal.paths())
     bytes += static_cast<std::uint64_t>(path.length());
@@ -238,90 +209,110 @@ std::uint32_t installedKilobytes(const resources::InstallJournal& journal) {
   return kilobytes > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(kilobytes);
 }
 
-void writeAddRemoveProgramsEntry(const FlowState& state) {
-  const Settings& settings = *state.settings;
+void writeAddRemoveProgramsEntry(Installation& installation) {
+  const RunState& run = installation.run;
+  const Settings& settings = *run.settings;
   std::optional<std::u16string> customIcon;
-  if (settings.customIcons) customIcon = win::FilePath(state.installDir, u"custom.ico").toString();
+  if (settings.customIcons)
+    customIcon = win::FilePath(installation.installDir, u"custom.ico").toString();
   win::InstalledProgram program{.version = std::u16string(kRelease),
-                                .location = state.installDir.toString(),
-                                .sizeKilobytes = installedKilobytes(state.journal),
+                                .location = installation.installDir.toString(),
+                                .sizeKilobytes = installedKilobytes(installation.journal),
                                 .installDate = win::localInstallDate(),
                                 .supportPage = supportPageAddress(settings.texts)};
-  win::writeUninstallEntry(state.launcherPath.toString(), customIcon,
-                           win::productName(settings.environmentName),
-                           environmentText(state, u"ProductName"), program, state.userContext.root);
+  win::writeUninstallEntry(
+      run.launcherPath.toString(), customIcon, win::productName(settings.environmentName),
+      environmentText(run, u"ProductName"), program, run.userContext.root, installation.journal);
 }
 
 // The settings' record template with the licence acceptance and where and how the product was
 // installed. Returns an exit code when the run ends here.
-std::optional<ExitCode> writeRecord(FlowState& state) {
-  const Settings& settings = *state.settings;
+std::optional<ExitCode> writeRecord(Installation& installation) {
+  const RunState& run = installation.run;
+  const Settings& settings = *run.settings;
   XmlElementPtr record =
       settings.recordTemplate ? settings.recordTemplate->clone(true) : XmlElement::make(u"config");
-  licence::recordAcceptance(*state.licence, *record);
-  record->setAttribute(u"InstallDir", state.installDir.toString());
+  licence::recordAcceptance(installation.licence, *record);
+  record->setAttribute(u"InstallDir", installation.installDir.toString());
   record->setAttribute(u"Language", settings.language);
   record->setAttribute(u"LauncherExe", settings.launcherName);
   log(u"{%]pRj\n" + record->toString(), kLogInfo, u"{%]qew");
+  const std::size_t start = installation.journal.mark();
   try {
-    win::writeProductRecord(settings.environmentName, state.userContext.root, *record);
+    win::writeProductRecord(settings.environmentName, run.userContext.root, *record,
+                            installation.journal);
     return std::nullopt;
   } catch (const IoError& error) {
     log(error, u"{%]flN", kLogWarning, kTag);
-    state.ask(LocalizedMessage(u"ErrorWritingRegistry", {error.message()}), MB_OK, 0);
-    if (state.mode.protectedModeInstall) return std::nullopt;
-    rollBack(state);
-    return ExitCode::kInstallationFailed;
+    run.ask(LocalizedMessage(u"ErrorWritingRegistry", {error.message()}), MB_OK, 0);
+    if (!run.mode.protectedModeInstall) return ExitCode::kInstallationFailed;
+    // A protected-mode installation goes on without the record, not with a part of it.
+    installation.journal.undo(start);
+    return std::nullopt;
   }
 }
 
 // A client that cannot be started is reported; the installation still succeeded.
-void startClient(const FlowState& state) {
+void startClient(const RunState& run) {
   std::u16string commandLine = clientStartCommandLine(
-      state.launcherPath.toString(), state.mode.installOnly, state.settings->afterInstall);
+      run.launcherPath.toString(), run.mode.installOnly, run.settings->afterInstall);
   log(u"{%]rDE" + commandLine, kLogInfo, kTag);
   std::optional<win::ProcessHandles> client;
   try {
     client = win::launchProcess(std::nullopt, commandLine, nullptr, std::nullopt, false, true);
   } catch (const WindowsIoError& error) {
     log(error, u"{%]flT", kLogWarning, kTag);
-    state.ask(LocalizedMessage(u"CouldNotExecute_program_errormsg",
-                               {state.launcherPath.toString(), error.message()}),
-              MB_OK, 0);
+    run.ask(LocalizedMessage(u"CouldNotExecute_program_errormsg",
+                             {run.launcherPath.toString(), error.message()}),
+            MB_OK, 0);
     return;
   }
   // Without a process to wait for there is nothing more to do.
-  if (!state.mode.installOnly || !client) return;
+  if (!run.mode.installOnly || !client) return;
   log(u"{%]mX3", kLogInfo, kTag);
   win::waitOne(client->process.get(), win::kWaitForever);
   log(u"{%]6kp", kLogInfo, kTag);
 }
 
-// Writes the new installation with the run's licence decision and starts the client.
-ExitCode install(FlowState& state, PayloadArchive& payload) {
-  const Settings& settings = *state.settings;
-  if (settings.noticeAfterUninstall || state.mode.promptAfterUninstall) {
-    state.ask(FixedMessage(std::u16string(kNoticeAfterUninstall)), MB_OK, 0);
-  }
-
-  if (!state.journal.createDirectories(state.installDir)) {
-    state.ask(LocalizedMessage(u"ErrorCreatingDirectory", {state.installDir.toString()}), MB_OK, 0);
+// Writes the new installation as one transaction: every change is taken back when the run ends
+// in any other way than success. Returns an exit code when the run ends with the installation
+// not written.
+std::optional<ExitCode> writeInstallation(const RunState& run, const licence::EulaDecision& licence,
+                                          PayloadArchive& payload,
+                                          resources::DeferredDeletions deferred) {
+  InstallationScope scope(std::move(deferred));
+  Installation installation{
+      .run = run, .licence = licence, .journal = scope.journal(), .installDir = *run.installDir};
+  if (!scope.journal().createDirectories(*run.installDir)) {
+    run.ask(LocalizedMessage(u"ErrorCreatingDirectory", {run.installDir->toString()}), MB_OK, 0);
     return ExitCode::kInstallationFailed;
   }
-  if (!writeFiles(state, payload)) {
+  if (!writeFiles(installation, payload)) {
     log(u"{%]flF", kLogInfo, kTag);
-    rollBack(state);
     return ExitCode::kInstallationFailed;
   }
-  state.installationLeft = true;
-  writeAddRemoveProgramsEntry(state);
-  if (std::optional<ExitCode> exitCode = createStartMenuShortcuts(state)) return *exitCode;
-  if (std::optional<ExitCode> exitCode = writeRecord(state)) return *exitCode;
-  handOverDeferred(state);
+  writeAddRemoveProgramsEntry(installation);
+  if (std::optional<ExitCode> exitCode = createStartMenuShortcuts(installation)) return exitCode;
+  if (std::optional<ExitCode> exitCode = writeRecord(installation)) return exitCode;
+  std::vector<win::FilePath> folders{*run.installDir};
+  if (installation.shortcutFolder) folders.push_back(*installation.shortcutFolder);
+  scope.commit(folders);
+  return std::nullopt;
+}
 
-  state.lock.reset();
+// Writes the new installation with the run's licence decision and starts the client.
+ExitCode install(const RunState& run, const licence::EulaDecision& licence, PayloadArchive& payload,
+                 resources::DeferredDeletions deferred, win::ScopedHandle& lock) {
+  const Settings& settings = *run.settings;
+  if (settings.noticeAfterUninstall || run.mode.promptAfterUninstall) {
+    run.ask(FixedMessage(std::u16string(kNoticeAfterUninstall)), MB_OK, 0);
+  }
+  if (std::optional<ExitCode> exitCode =
+          writeInstallation(run, licence, payload, std::move(deferred)))
+    return *exitCode;
+  lock.reset();
   log(u"{%]flS", kLogInfo, kTag);
-  startClient(state);
+  startClient(run);
   log(u"{%]flZ", kLogInfo, kTag);
   return ExitCode::kSuccess;
 }
@@ -329,60 +320,47 @@ ExitCode install(FlowState& state, PayloadArchive& payload) {
 }  // namespace
 
 std::uint32_t runFlow(const SwitchMap& switches, const RunMode& mode, RunContext& context) {
-  FlowState state{.switches = switches, .mode = mode};
   log(u"{%]flA", kLogInfo, kTag);
-  readSettingsResource(state, context);
-  const Settings& settings = *state.settings;
-  if (!settings.installDir) {
-    state.ask(LocalizedMessage(u"ErrorLocatingAppDataDirectoy"), kErrorBox, 0);
+  const RunState run = makeRunState(switches, mode, context);
+  const Settings& settings = *run.settings;
+  if (!run.installDir) {
+    run.ask(LocalizedMessage(u"ErrorLocatingAppDataDirectoy"), kErrorBox, 0);
     return toProcessExitCode(ExitCode::kInstallationFailed);
   }
-  state.installDir = win::FilePath(settings.installDir->fullPath());
-  state.launcherPath = win::FilePath(state.installDir, settings.launcherName);
-  log(u"{%]flB" + inQuotes(state.installDir.toString()), kLogInfo, kTag);
+  log(u"{%]flB" + inQuotes(run.installDir->toString()), kLogInfo, kTag);
 
-  if (std::optional<std::uint32_t> copyExitCode = relaunchAsDesktopUser(state))
-    return *copyExitCode;
+  if (std::optional<std::uint32_t> copyExitCode = relaunchAsDesktopUser(run)) return *copyExitCode;
 
-  const licence::LicenceSwitches licenceSwitches = quil::licenceSwitches(switches, mode);
   std::vector<licence::PreAccEULA> preAcceptances = licence::gatherPreAcceptances(
-      &licenceSwitches, state.userContext.userToken, settings.preAcceptedElement);
-  licence::EarlyDecision early = licence::decideEarly(licenceSwitches, preAcceptances,
-                                                      settings.licenceTable, settings.eulaDialog);
+      &run.mode.licence, run.userContext.userToken, settings.preAcceptedElement);
+  licence::EarlyDecision early =
+      licence::decideEarly(run.mode.licence, run.mode.silent, preAcceptances, settings.licenceTable,
+                           settings.eulaDialog);
   if (early.noAcceptance) return toProcessExitCode(ExitCode::kNoLicenceAcceptance);
 
-  bool uninstalling = mode.action == RunAction::kUninstall;
   // The archive is read where Windows mapped it with the program, never copied.
   PayloadArchive payload = openArchive(resources::lockResource(resources::kPayloadResourceId));
   log(u"{%]flC" + decimalText(payload.remaining()), kLogInfo, kTag);
   // An installation removes the previous one before it writes: a record that could not be
   // written must end the run before anything is changed. An uninstallation never reads it.
   std::vector<std::u16string> payloadNames;
-  if (!uninstalling) payloadNames = payload.checkRecords();
+  if (!run.uninstalling()) payloadNames = payload.checkRecords();
 
-  state.lock = win::acquireInstallerMutex(settings.environmentName);
-  if (!state.lock) {
-    state.ask(LocalizedMessage(u"AlreadyInstalling", {settings.environmentName}), MB_OK, 0);
+  win::ScopedHandle lock = win::acquireInstallerMutex(settings.environmentName);
+  if (!lock) {
+    run.ask(LocalizedMessage(u"AlreadyInstalling", {settings.environmentName}), MB_OK, 0);
     return toProcessExitCode(ExitCode::kAlreadyRunning);
   }
 
-  ReplaceOutcome replaced = replaceExisting(settings, state.userContext, std::move(early.decision),
-                                            uninstalling, payloadNames, state.deferred);
+  ReplaceOutcome replaced = replaceExisting(run, std::move(early.decision), payloadNames);
   if (replaced.exitCode) return toProcessExitCode(*replaced.exitCode);
-  state.licence = std::move(replaced.licence);
-  if (uninstalling) {
-    handOverDeferred(state);
+  if (run.uninstalling()) {
+    handOverDeferred(replaced.deferred);
     log(u"{%]flD", kLogInfo, kTag);
     return toProcessExitCode(ExitCode::kSuccess);
   }
-  try {
-    ExitCode exitCode = install(state, payload);
-    handOverDeferred(state);
-    return toProcessExitCode(exitCode);
-  } catch (...) {
-    handOverDeferred(state);
-    throw;
-  }
+  return toProcessExitCode(
+      install(run, *replaced.licence, payload, std::move(replaced.deferred), lock));
 }
 
 }  // namespace quil

@@ -103,30 +103,26 @@ void removeRegistryEntries(std::u16string_view environmentName,
 
 }  // namespace
 
-void removeInstallation(const std::optional<win::FilePath>& previousDirectory,
-                        const std::optional<win::FilePath>& protectedModeDirectory,
-                        std::u16string_view environmentName,
-                        const std::vector<ShortcutNameRecord>& shortcutNames,
-                        const std::vector<std::u16string>& extraFiles,
-                        const std::vector<std::u16string>& launcherNames,
-                        const std::vector<std::u16string>& productFileNames,
-                        const win::UserContext& userContext,
-                        resources::DeferredDeletions& deferred) {
-  if (!previousDirectory) {
+resources::DeferredDeletions removeInstallation(const InstallationToRemove& installation) {
+  resources::DeferredDeletions deferred;
+  deferred.protectedFolders = installation.protectedFolders;
+  const std::optional<win::FilePath>& directory = installation.directory;
+  if (!directory) {
     log(u"{%]fl2", kLogInfo, kTag);
-  } else if (previousDirectory == protectedModeDirectory) {
-    log(u"{%]fl1" + inQuotes(previousDirectory->toString()), kLogInfo, kTag);
-    resources::removeProductFiles(*previousDirectory, deferred, environmentName, extraFiles,
-                                  productFileNames);
+  } else if (directory == installation.protectedModeDirectory) {
+    log(u"{%]fl1" + inQuotes(directory->toString()), kLogInfo, kTag);
+    resources::removeProductFiles(*directory, deferred, installation.environmentName,
+                                  installation.extraFiles, installation.productFileNames);
   } else {
-    log(u"{%]fl1" + inQuotes(previousDirectory->toString()), kLogInfo, kTag);
-    resources::removeInstalledFiles(*previousDirectory, deferred, environmentName, extraFiles,
-                                    launcherNames);
+    log(u"{%]fl1" + inQuotes(directory->toString()), kLogInfo, kTag);
+    resources::removeInstalledFiles(*directory, deferred, installation.environmentName,
+                                    installation.extraFiles, installation.launcherNames);
   }
-  removeShortcuts(deferred, shortcutNames, userContext);
-  removeBrowserIntegration(deferred, environmentName, userContext);
-  removeRegistryEntries(environmentName, userContext);
-  removeProductTempFolder(deferred, environmentName, userContext);
+  removeShortcuts(deferred, installation.shortcutNames, installation.userContext);
+  removeBrowserIntegration(deferred, installation.environmentName, installation.userContext);
+  removeRegistryEntries(installation.environmentName, installation.userContext);
+  removeProductTempFolder(deferred, installation.environmentName, installation.userContext);
+  return deferred;
 }
 
 }  // namespace quil

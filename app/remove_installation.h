@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "resources/protected_folders.h"
 #include "resources/removal.h"
 #include "resources/settings/settings_format.h"
 #include "win/file_path.h"
@@ -17,22 +18,29 @@
 
 namespace quil {
 
-// `previousDirectory` none: no installation directory is known, everything else is removed.
-// When it is `protectedModeDirectory`, a folder that other programs share, only this product's
-// files go from it (the fixed names, `productFileNames`: the launchers, the payload's and the
-// generated files' names, and what module descriptions list) and the folder stays. `shortcutNames`
-// are the names of every translation, formatted with the environment name. `launcherNames` (the
-// settings' and the record's launcher) go from an ordinary installation directory too. What is
-// left for the
-// restart is added to `deferred`. Only an unexpected error (not an I/O failure) propagates.
-void removeInstallation(const std::optional<win::FilePath>& previousDirectory,
-                        const std::optional<win::FilePath>& protectedModeDirectory,
-                        std::u16string_view environmentName,
-                        const std::vector<ShortcutNameRecord>& shortcutNames,
-                        const std::vector<std::u16string>& extraFiles,
-                        const std::vector<std::u16string>& launcherNames,
-                        const std::vector<std::u16string>& productFileNames,
-                        const win::UserContext& userContext,
-                        resources::DeferredDeletions& deferred);
+// What one removal removes.
+struct InstallationToRemove {
+  // None: no installation directory is known, everything else is removed.
+  std::optional<win::FilePath> directory;
+  // When `directory` is this folder, which other programs share, only this product's files go
+  // from it (the fixed names, `productFileNames`: the launchers, the payload's and the generated
+  // files' names, and what module descriptions list) and the folder stays.
+  std::optional<win::FilePath> protectedModeDirectory;
+  std::u16string environmentName;
+  // The names of every translation, formatted with the environment name.
+  std::vector<ShortcutNameRecord> shortcutNames;
+  std::vector<std::u16string> extraFiles;
+  // The settings' and the record's launcher, which go from an ordinary installation directory
+  // too.
+  std::vector<std::u16string> launcherNames;
+  std::vector<std::u16string> productFileNames;
+  win::UserContext userContext;
+  // The folders no removal takes away, as far as they have been looked up.
+  resources::ProtectedFolders protectedFolders;
+};
+
+// Returns what is left for the restart, for the caller to hand over once it knows what the run
+// leaves. Only an unexpected error (not an I/O failure) propagates.
+resources::DeferredDeletions removeInstallation(const InstallationToRemove& installation);
 
 }  // namespace quil

@@ -16,7 +16,6 @@
 #include "support/errors.h"
 #include "support/log_target.h"
 #include "ui/eula_dialog.h"
-#include "ui/show_message.h"
 #include "win/client_processes.h"
 #include "win/file_path.h"
 #include "win/product_record.h"
@@ -40,29 +39,29 @@ XmlElementPtr readRecord(std::u16string_view environmentName, const win::UserCon
 }
 
 // The folder a record names, when it is an installation of this product: any program of the
-// user can write the record, and a moved profile leaves it stale. Otherwise the settings'
+// user can write the record, and a moved profile leaves it stale. Otherwise the run's
 // installation directory, as without a record.
 std::optional<win::FilePath> recordedDirectory(const std::u16string& recorded,
-                                               const resources::SettingsResource& settings,
+                                               const std::optional<win::FilePath>& installDir,
                                                const std::vector<std::u16string>& launcherNames,
                                                const resources::ProtectedFolders& protectedFolders,
                                                const std::optional<win::FilePath>& protectedMode) {
   win::FilePath folder(recorded);
-  if (folder == settings.installDir ||
+  if (folder == installDir ||
       resources::isInstallationFolder(folder, launcherNames, protectedFolders, protectedMode)) {
     return folder;
   }
   log(u"{%]f8A" + inQuotes(recorded), kLogWarning, kTag);
-  return settings.installDir;
+  return installDir;
 }
 
 }  // namespace
 
-ReplaceOutcome replaceExisting(const resources::SettingsResource& settings,
-                               const win::UserContext& userContext,
+ReplaceOutcome replaceExisting(const RunState& run,
                                std::optional<licence::EulaDecision> earlyDecision,
-                               bool uninstalling, const std::vector<std::u16string>& payloadNames,
-                               resources::DeferredDeletions& deferred) {
+                               const std::vector<std::u16string>& payloadNames) {
+  const resources::SettingsResource& settings = *run.settings;
+  const win::UserContext& userContext = run.userContext;
   XmlElementPtr record = readRecord(settings.environmentName, userContext);
   std::vector<std::u16string> launcherNames{settings.launcherName,
                                             environmentLauncherName(settings.environmentName)};
@@ -77,28 +76,27 @@ ReplaceOutcome replaceExisting(const resources::SettingsResource& settings,
     }
     return protectedMode;
   };
-  if (!deferred.protectedFolders)
-    deferred.protectedFolders = resources::ProtectedFolders::ofUser(userContext);
-  std::optional<win::FilePath> previousDirectory = settings.installDir;
+  resources::ProtectedFolders protectedFolders = resources::ProtectedFolders::ofUser(userContext);
+  std::optional<win::FilePath> previousDirectory = run.installDir;
   if (record) {
     std::u16string launcher = record->getAttribute(u"LauncherExe", u"");
     if (!launcher.empty()) launcherNames.push_back(launcher);
     std::u16string recorded = record->getAttribute(u"InstallDir", u"");
     if (!recorded.empty()) {
-      previousDirectory = recordedDirectory(recorded, settings, launcherNames,
-                                            *deferred.protectedFolders, lookUpProtectedMode());
+      previousDirectory = recordedDirectory(recorded, run.installDir, launcherNames,
+                                            protectedFolders, lookUpProtectedMode());
     }
   }
   bool broadcaster = booleanAttribute(record, u"Broadcaster", false);
   log(u"{%]flR" + (previousDirectory ? inQuotes(previousDirectory->toString()) : u"unknown"),
       kLogInfo, kTag);
 
-  if (!uninstalling) {
+  if (!run.uninstalling()) {
     bool installed =
         previousDirectory && win::FilePath(*previousDirectory, kMarkerFileName).exists();
     if (installed || broadcaster) {
-      int answer = ui::showMessage(LocalizedMessage(u"Reinstall", {settings.environmentName}),
-                                   settings, MB_YESNOCANCEL, IDYES);
+      int answer = run.ask(LocalizedMessage(u"Reinstall", {settings.environmentName}),
+                           MB_YESNOCANCEL, IDYES);
       if (answer != IDYES) return ReplaceOutcome{.exitCode = ExitCode::kReinstallDeclined};
     }
   }
@@ -109,16 +107,24 @@ ReplaceOutcome replaceExisting(const resources::SettingsResource& settings,
   }
   std::vector<win::FilePath> clientFolders;
   if (previousDirectory) clientFolders.push_back(*previousDirectory);
-  if (settings.installDir) clientFolders.push_back(*settings.installDir);
+  if (run.installDir) clientFolders.push_back(*run.installDir);
   win::stopClient(settings.environmentName, clientFolders);
   std::vector<std::u16string> productFileNames = launcherNames;
   productFileNames.insert(productFileNames.end(), payloadNames.begin(), payloadNames.end());
   productFileNames.emplace_back(kLicenceFileName);
   if (previousDirectory && previousDirectory->isDirectory()) lookUpProtectedMode();
-  removeInstallation(previousDirectory, protectedMode, settings.environmentName,
-                     settings.shortcutNames, settings.extraFiles, launcherNames, productFileNames,
-                     userContext, deferred);
-  return ReplaceOutcome{.licence = std::move(decision)};
+  resources::DeferredDeletions deferred = removeInstallation(InstallationToRemove{
+      .directory = previousDirectory,
+      .protectedModeDirectory = protectedMode,
+      .environmentName = settings.environmentName,
+      .shortcutNames = settings.shortcutNames,
+      .extraFiles = settings.extraFiles,
+      .launcherNames = launcherNames,
+      .productFileNames = productFileNames,
+      .userContext = userContext,
+      .protectedFolders = std::move(protectedFolders),
+  });
+  return ReplaceOutcome{.licence = std::move(decision), .deferred = std::move(deferred)};
 }
 
 }  // namespace quil

@@ -8,10 +8,9 @@
 #include <vector>
 
 #include "app/exit_code.h"
+#include "app/run_state.h"
 #include "licence/eula_decision.h"
 #include "resources/removal.h"
-#include "resources/settings_resource.h"
-#include "win/user_context.h"
 
 namespace quil {
 
@@ -22,17 +21,18 @@ struct ReplaceOutcome {
   std::optional<ExitCode> exitCode = std::nullopt;
   // When the run goes on: the licence decision it was given, or the licence dialog's.
   std::optional<licence::EulaDecision> licence = std::nullopt;
+  // What the removal left for the restart, for the caller to hand over once it knows what the
+  // run leaves.
+  resources::DeferredDeletions deferred{};
 };
 
-// Runs the licence dialog when `earlyDecision` is none. Nothing is changed before both
-// questions have been answered. The folder a product record names is removed only when it is
-// an installation of this product; otherwise the settings' installation directory is.
-// `payloadNames` (empty in an uninstallation) are the files the payload writes. What the removal
-// leaves for the restart is in `deferred`, for the caller to hand over.
-ReplaceOutcome replaceExisting(const resources::SettingsResource& settings,
-                               const win::UserContext& userContext,
+// Asks whether to reinstall (not in an uninstallation) and runs the licence dialog when
+// `earlyDecision` is none. Nothing is changed before both questions have been answered. The
+// folder a product record names is removed only when it is an installation of this product;
+// otherwise the run's installation directory is. `payloadNames` (empty in an uninstallation)
+// are the files the payload writes.
+ReplaceOutcome replaceExisting(const RunState& run,
                                std::optional<licence::EulaDecision> earlyDecision,
-                               bool uninstalling, const std::vector<std::u16string>& payloadNames,
-                               resources::DeferredDeletions& deferred);
+                               const std::vector<std::u16string>& payloadNames);
 
 }  // namespace quil

@@ -12,17 +12,14 @@ RunMode deriveRunMode(const SwitchMap& switches) {
       .protectedModeInstall = switches.has(win::kSwitchProtectedModeInstall),
       .restarted = switches.has(win::kSwitchRestarted),
       .promptAfterUninstall = switches.has(win::kSwitchPromptAfterUninstall),
-  };
-}
-
-licence::LicenceSwitches licenceSwitches(const SwitchMap& switches, const RunMode& mode) {
-  return licence::LicenceSwitches{
-      .eulaAccepted = switches.get(win::kSwitchEulaAccepted),
-      .invoker = switches.get(win::kSwitchInvoker),
-      .eulaAcceptedUrl = switches.get(win::kSwitchEulaAcceptedUrl),
-      .acceptEulaAlways = switches.has(win::kSwitchAcceptEulaAlways),
-      .silent = mode.silent,
-      .loggedText = switchesText(switches),
+      .licence =
+          licence::LicenceSwitches{
+              .eulaAccepted = switches.get(win::kSwitchEulaAccepted),
+              .invoker = switches.get(win::kSwitchInvoker),
+              .eulaAcceptedUrl = switches.get(win::kSwitchEulaAcceptedUrl),
+              .acceptEulaAlways = switches.has(win::kSwitchAcceptEulaAlways),
+              .loggedText = switchesText(switches),
+          },
   };
 }
 

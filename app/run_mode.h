@@ -11,18 +11,18 @@ enum class RunAction { kInstall, kUninstall };
 
 struct RunMode {
   RunAction action = RunAction::kInstall;
+  // No window is ever shown; every question takes its silent answer. The run's one silent flag.
   bool silent = false;
   bool installOnly = false;
   bool protectedModeInstall = false;
   bool restarted = false;
   bool promptAfterUninstall = false;
+  // The switches the licence decision reads.
+  licence::LicenceSwitches licence{};
 
   bool operator==(const RunMode&) const = default;
 };
 
 RunMode deriveRunMode(const SwitchMap& switches);
-
-// The licence switches of the run, with the silent flag of its `mode`.
-licence::LicenceSwitches licenceSwitches(const SwitchMap& switches, const RunMode& mode);
 
 }  // namespace quil

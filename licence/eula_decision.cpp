@@ -37,7 +37,7 @@ EulaDecision defaultDecision(const EulaDialog& defaultLicence, std::u16string_vi
 
 std::u16string EulaDecision::toString() const { return PreAccEULA(id, method, url).toString(); }
 
-EarlyDecision decideEarly(const LicenceSwitches& switches,
+EarlyDecision decideEarly(const LicenceSwitches& switches, bool silent,
                           const std::vector<PreAccEULA>& preAcceptances,
                           const LicenceTable& licenceTable, const EulaDialog& defaultLicence) {
   info(u"{%]Lf1" + listText(preAcceptances) + u"{%]Lf2" + idsText(licenceTable));
@@ -54,7 +54,7 @@ EarlyDecision decideEarly(const LicenceSwitches& switches,
     return EarlyDecision{std::move(decision), false};
   }
   info(u"{%]Lf5" + listText(preAcceptances) + u"{%]Lf2" + idsText(licenceTable));
-  if (switches.silent) {
+  if (silent) {
     info(u"{%]Lf6");
     return EarlyDecision{std::nullopt, true};
   }

@@ -39,8 +39,8 @@ using LicenceTable = std::map<std::u16string, std::u16string>;  // licence id to
 
 // The first pre-acceptance whose id the licence table carries (unknown ids are passed over),
 // else the default licence with "installeralways" when that switch is given, else nothing; in
-// a silent run nothing means `noAcceptance`.
-EarlyDecision decideEarly(const LicenceSwitches& switches,
+// a `silent` run nothing means `noAcceptance`.
+EarlyDecision decideEarly(const LicenceSwitches& switches, bool silent,
                           const std::vector<PreAccEULA>& preAcceptances,
                           const LicenceTable& licenceTable, const EulaDialog& defaultLicence);
 

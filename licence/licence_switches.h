@@ -16,11 +16,11 @@ struct LicenceSwitches {
   std::optional<std::u16string> eulaAcceptedUrl = std::nullopt;
   // "accepteulaalways" given, with any value: the default licence counts as accepted.
   bool acceptEulaAlways = false;
-  // The run is silent: it never shows the licence dialog.
-  bool silent = false;
   // Every switch of the run as the log shows it: "{name:value, ...}" in name order, a switch
   // without value by its bare name.
   std::u16string loggedText = u"{}";
+
+  bool operator==(const LicenceSwitches&) const = default;
 };
 
 }  // namespace quil::licence

@@ -21,15 +21,18 @@ AbortRetryIgnore askAbortRetryIgnore(const AskQuestion& ask, const Message& mess
   }
 }
 
-WriteOutcome writeOrAsk(const AskQuestion& ask, const std::u16string& path,
-                        const std::function<void()>& write, std::u16string_view failureCode,
-                        std::u16string_view tag) {
+WriteOutcome writeOrAsk(const AskQuestion& ask, win::InstallJournal& journal,
+                        const std::u16string& path, const std::function<void()>& write,
+                        std::u16string_view failureCode, std::u16string_view tag) {
   for (;;) {
+    const std::size_t attempt = journal.mark();
     try {
       write();
       return WriteOutcome::kWritten;
     } catch (const IoError& error) {
       log(std::u16string(failureCode) + inQuotes(path), error.message(), kLogInfo, tag);
+      // A partly written file goes, a replaced one comes back, before the user is asked.
+      journal.undo(attempt);
       switch (askAbortRetryIgnore(ask,
                                   LocalizedMessage(u"ErrorWritingFile", {path, error.message()}),
                                   AbortRetryIgnore::kAbort)) {

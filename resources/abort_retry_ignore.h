@@ -8,6 +8,7 @@
 
 #include "resources/question.h"
 #include "resources/settings/localized_message.h"
+#include "win/install_journal.h"
 
 namespace quil::resources {
 
@@ -20,12 +21,13 @@ AbortRetryIgnore askAbortRetryIgnore(const AskQuestion& ask, const Message& mess
 
 enum class WriteOutcome { kWritten, kIgnored, kAborted };
 
-// Runs `write` until it returns normally. When it raises an IoError, the failure is logged at
-// INFO (`failureCode` followed by `path` in quotes, with the error's text, under `tag`) and
-// "ErrorWritingFile" is asked with `path` and the error's text: Retry runs `write` again, Ignore
-// gives this one up, any other answer aborts. Other errors propagate.
-WriteOutcome writeOrAsk(const AskQuestion& ask, const std::u16string& path,
-                        const std::function<void()>& write, std::u16string_view failureCode,
-                        std::u16string_view tag);
+// Runs `write`, whose changes go through `journal`, until it returns normally. When it raises an
+// IoError, the failure is logged at INFO (`failureCode` followed by `path` in quotes, with the
+// error's text, under `tag`), what that attempt changed is undone, and "ErrorWritingFile" is
+// asked with `path` and the error's text: Retry runs `write` again, Ignore gives this one up, any
+// other answer aborts. Other errors propagate.
+WriteOutcome writeOrAsk(const AskQuestion& ask, win::InstallJournal& journal,
+                        const std::u16string& path, const std::function<void()>& write,
+                        std::u16string_view failureCode, std::u16string_view tag);
 
 }  // namespace quil::resources

@@ -3,7 +3,6 @@
 #include "resources/abort_retry_ignore.h"
 #include "support/errors.h"
 #include "support/log_target.h"
-#include "win/file_operations.h"
 #include "win/file_stream.h"
 
 namespace quil::resources {
@@ -11,34 +10,25 @@ namespace {
 
 constexpr std::u16string_view kTag = u"parc";
 
-// Writes the record's contents as the whole file. An open that fails raises at once; a write or
-// close that fails first deletes the partly written file.
-void writeContents(const win::FilePath& file, const PayloadEntry& entry) {
-  std::optional<win::FileOutput> out;
-  out.emplace(file, false);
-  try {
-    out->write(entry.contents, 0, entry.size);
-    out->close();
-  } catch (const IoError&) {
-    out.reset();  // closes the handle so that the file can be deleted
-    try {
-      win::deleteFile(file.toString());
-    } catch (const IoError&) {
-    }
-    throw;
-  }
+// Writes the record's contents as the whole file. A failure raises with the file closed, so
+// that the journal can take the partly written file back.
+void writeContents(win::InstallJournal& journal, const win::FilePath& file,
+                   const PayloadEntry& entry) {
+  win::FileOutput out = journal.createFile(file);
+  out.write(entry.contents, 0, entry.size);
+  out.close();
 }
 
 }  // namespace
 
-bool writeArchive(const win::FilePath& directory, PayloadArchive& archive, InstallJournal& journal,
-                  const AskQuestion& ask) {
+bool writeArchive(const win::FilePath& directory, PayloadArchive& archive,
+                  win::InstallJournal& journal, const AskQuestion& ask) {
   while (!archive.atEnd()) {
     PayloadEntry entry = archive.readEntry();
     win::FilePath file(directory, entry.name);
-    journal.append(file);
     WriteOutcome outcome = writeOrAsk(
-        ask, file.toString(), [&] { writeContents(file, entry); }, u"{%]kR8", kTag);
+        ask, journal, file.toString(), [&] { writeContents(journal, file, entry); }, u"{%]kR8",
+        kTag);
     if (outcome == WriteOutcome::kAborted) return false;
     if (outcome == WriteOutcome::kWritten) {
       // A failed time stamp is not an error: the file keeps the time of writing.

@@ -23,7 +23,8 @@ bool touchesKept(const win::FilePath& path, const std::vector<win::FilePath>& ke
   return false;
 }
 
-void withdrawPendingDeletions(const std::vector<win::FilePath>& kept) {
+void withdrawPendingDeletions(const std::vector<win::FilePath>& kept,
+                              win::InstallJournal* journal) {
   if (kept.empty()) return;
   std::vector<PendingRename> pending;
   try {
@@ -43,7 +44,7 @@ void withdrawPendingDeletions(const std::vector<win::FilePath>& kept) {
   }
   if (withdrawn.empty()) return;
   try {
-    win::writePendingRenames(remaining);
+    win::changeRestartList(journal, [&remaining] { win::writePendingRenames(remaining); });
     for (const std::u16string& path : withdrawn) log(u"{%]d8E" + inQuotes(path), kLogInfo, kTag);
   } catch (const IoError& error) {
     for (const std::u16string& path : withdrawn)

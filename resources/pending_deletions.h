@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "win/file_path.h"
+#include "win/install_journal.h"
 
 namespace quil::resources {
 
@@ -15,6 +16,8 @@ bool touchesKept(const win::FilePath& path, const std::vector<win::FilePath>& ke
 // Withdraws what an earlier run left pending for the next restart on a kept path or a folder
 // holding one: a deletion, a rename away from it, a rename onto it. Where the list cannot be
 // changed (Windows lets only administrators change it), each such entry is reported at WARNING.
-void withdrawPendingDeletions(const std::vector<win::FilePath>& kept);
+// With a `journal`, the withdrawal is a change of that journal.
+void withdrawPendingDeletions(const std::vector<win::FilePath>& kept,
+                              win::InstallJournal* journal = nullptr);
 
 }  // namespace quil::resources

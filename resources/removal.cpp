@@ -307,7 +307,8 @@ bool removeFolder(DeferredDeletions& deferred, const win::FilePath& folder) {
   }
 }
 
-void scheduleDeferred(DeferredDeletions& deferred, const std::vector<win::FilePath>& kept) {
+void scheduleDeferred(DeferredDeletions& deferred, const std::vector<win::FilePath>& kept,
+                      win::InstallJournal* journal) {
   for (const std::u16string& entry : deferred.entries) {
     std::u16string path = entry.substr(1);
     if (!path.empty() && touchesKept(win::FilePath(path), kept)) {
@@ -315,7 +316,8 @@ void scheduleDeferred(DeferredDeletions& deferred, const std::vector<win::FilePa
       continue;
     }
     try {
-      win::moveFile(path, std::nullopt, win::kMoveDelayUntilReboot);
+      win::changeRestartList(
+          journal, [&path] { win::moveFile(path, std::nullopt, win::kMoveDelayUntilReboot); });
       log(u"{%]kT6" + inQuotes(path), kLogInfo, kTag);
     } catch (const IoError& error) {
       log(u"{%]kT7" + inQuotes(path), error.message(), kLogInfo, kTag);

@@ -12,6 +12,7 @@
 
 #include "resources/protected_folders.h"
 #include "win/file_path.h"
+#include "win/install_journal.h"
 
 namespace quil::resources {
 
@@ -37,8 +38,9 @@ bool removeFile(DeferredDeletions& deferred, const win::FilePath& file);
 bool removeFolder(DeferredDeletions& deferred, const win::FilePath& folder);
 // Hands every entry to Windows for deletion at the next restart, in order; refusals are logged.
 // An entry for a path in `kept`, or for a folder that holds one, is left out: the installation
-// that the run leaves uses it.
-void scheduleDeferred(DeferredDeletions& deferred, const std::vector<win::FilePath>& kept = {});
+// that the run leaves uses it. With a `journal`, each hand-over is a change of that journal.
+void scheduleDeferred(DeferredDeletions& deferred, const std::vector<win::FilePath>& kept = {},
+                      win::InstallJournal* journal = nullptr);
 
 // Removes what an installation left in `directory`, then the directory itself. `launcherNames`
 // are the launchers an installation may have written besides the environment's own name (the

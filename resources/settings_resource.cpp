@@ -7,22 +7,21 @@
 
 namespace quil::resources {
 
-SettingsResource readSettings(const Bytes& bytes, bool protectedModeInstall,
-                              const win::UserContext& userContext, bool silent) {
-  return readSettings(bytes, ::GetUserDefaultLangID(), protectedModeInstall, userContext, silent);
+SettingsResource readSettings(const Bytes& bytes) {
+  return readSettings(bytes, ::GetUserDefaultLangID());
 }
 
-SettingsResource readSettings(const Bytes& bytes, std::uint16_t userLanguage,
-                              bool protectedModeInstall, const win::UserContext& userContext,
-                              bool silent) {
-  SettingsResource settings;
-  static_cast<SettingsContent&>(settings) = parseSettings(bytes, userLanguage);
-  settings.silent = silent;
-  settings.installDir =
+SettingsResource readSettings(const Bytes& bytes, std::uint16_t userLanguage) {
+  return parseSettings(bytes, userLanguage);
+}
+
+std::optional<win::FilePath> runInstallDirectory(const SettingsResource& settings,
+                                                 bool protectedModeInstall,
+                                                 const win::UserContext& userContext) {
+  std::optional<win::FilePath> directory =
       installDirectory(protectedModeInstall, userContext, settings.environmentName);
-  log(u"{%]kS1" + (settings.installDir ? inQuotes(settings.installDir->toString()) : u"none"),
-      kLogInfo, u"pset");
-  return settings;
+  log(u"{%]kS1" + (directory ? inQuotes(directory->toString()) : u"none"), kLogInfo, u"pset");
+  return directory;
 }
 
 }  // namespace quil::resources

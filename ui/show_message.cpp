@@ -28,11 +28,11 @@ std::u16string answerName(int answer) {
   }
 }
 
-int showMessage(const Message& message, const resources::SettingsResource& settings,
+int showMessage(const Message& message, const resources::SettingsResource& settings, bool silent,
                 std::uint32_t type, int silentAnswer) {
   std::u16string text = message.resolve(settings.texts);
   log(u"{%]kU1" + inQuotes(message.name()) + u"{%]kU2" + inQuotes(text), kLogInfo, kTag);
-  if (settings.silent) {
+  if (silent) {
     log(u"{%]kU3" + answerName(silentAnswer), kLogInfo, kTag);
     return silentAnswer;
   }
@@ -41,6 +41,14 @@ int showMessage(const Message& message, const resources::SettingsResource& setti
   int answer = messageBox(nullptr, text, caption, type);
   log(u"{%]kU4" + answerName(answer), kLogInfo, kTag);
   return answer;
+}
+
+resources::AskQuestion messageBoxQuestions(
+    std::shared_ptr<const resources::SettingsResource> settings, bool silent) {
+  return [settings = std::move(settings), silent](const Message& message, std::uint32_t type,
+                                                  int silentAnswer) {
+    return showMessage(message, *settings, silent, type, silentAnswer);
+  };
 }
 
 }  // namespace quil::ui

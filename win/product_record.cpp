@@ -22,11 +22,11 @@ std::u16string fallbackRecordKeyPath(std::u16string_view environmentName) {
   return productKeyPath(environmentName) + u"\\Beta Version";
 }
 
-void writeProductRecord(std::u16string_view environmentName, const RegistryKey& root,
-                        const XmlElement& element) {
-  RegistryKey key = createKey(root, productRecordKeyPath(environmentName), 0, kKeyWriteTree);
+void writeProductRecord(std::u16string_view environmentName, HKEY root, const XmlElement& element,
+                        InstallJournal& journal) {
+  JournaledKey key = journal.createKey(root, productRecordKeyPath(environmentName), kKeyWriteTree);
   writeElementTree(key, element);
-  closeKey(key);
+  key.close();
 }
 
 XmlElementPtr readProductRecord(std::u16string_view environmentName, const RegistryKey& root) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "support/xml_element.h"
+#include "win/install_journal.h"
 #include "win/registry_key.h"
 
 namespace quil::win {
@@ -26,9 +27,10 @@ inline constexpr std::u16string_view kAutostartKeyPath =
 // The element name under which a record is read back.
 inline constexpr std::u16string_view kProductRecordElementName = u"e";
 
-// Stores `element` as the record ("Demo Version"). Failures are raised.
-void writeProductRecord(std::u16string_view environmentName, const RegistryKey& root,
-                        const XmlElement& element);
+// Stores `element` as the record ("Demo Version"), every change one of `journal`. Failures are
+// raised; what was written until then is in the journal.
+void writeProductRecord(std::u16string_view environmentName, HKEY root, const XmlElement& element,
+                        InstallJournal& journal);
 
 // The record of a previous installation, from "Demo Version" or, when that key cannot be
 // opened, "Beta Version". Raises the failure of the second try or any failure of reading; callers

@@ -76,14 +76,15 @@ XmlElementPtr readElementTree(const RegistryKey& key, std::u16string_view elemen
   return element;
 }
 
-void writeElementTree(const RegistryKey& key, const XmlElement& element) {
+void writeElementTree(const JournaledKey& key, const XmlElement& element) {
+  InstallJournal& journal = key.journal();
   std::vector<std::u16string> dropped;
-  for (std::u16string& name : valueNames(key)) {
+  for (std::u16string& name : valueNames(key.key())) {
     if (XmlElement::isValidName(name) && !element.hasAttribute(name)) {
       dropped.push_back(std::move(name));
     }
   }
-  for (const std::u16string& name : dropped) deleteValue(key, name);
+  for (const std::u16string& name : dropped) journal.deleteValue(key, name);
 
   for (const XmlAttribute& attribute : element.attributes()) {
     RegistryValue::fromString(attribute.value).write(key, attribute.name.text());
@@ -100,25 +101,26 @@ void writeElementTree(const RegistryKey& key, const XmlElement& element) {
   for (std::size_t i = 0; i < children.size(); ++i) {
     childNames.push_back(elementSubKeyName(i, children[i]->name()));
   }
-  for (const std::u16string& existing : orderedSubKeys(key)) {
+  for (const std::u16string& existing : orderedSubKeys(key.key())) {
     if (std::find(childNames.begin(), childNames.end(), existing) == childNames.end()) {
       deleteElementSubtree(key, existing);
     }
   }
 
   for (std::size_t i = 0; i < children.size(); ++i) {
-    RegistryKey childKey = createKey(key, childNames[i], 0, kKeyWriteTree);
+    JournaledKey childKey = journal.createKey(key, childNames[i], kKeyWriteTree);
     writeElementTree(childKey, *children[i]);
-    closeKey(childKey);
+    childKey.close();
   }
 }
 
-void deleteElementSubtree(const RegistryKey& parent, std::u16string_view subKeyName) {
+void deleteElementSubtree(const JournaledKey& parent, std::u16string_view subKeyName) {
   if (!isOrderedSubKeyName(subKeyName)) return;
-  RegistryKey key = openKey(parent, subKeyName, kKeyDeleteTree);
-  for (const std::u16string& child : orderedSubKeys(key)) deleteElementSubtree(key, child);
-  closeKey(key);
-  deleteKey(parent, subKeyName);
+  InstallJournal& journal = parent.journal();
+  JournaledKey key = journal.openKey(parent, subKeyName, kKeyDeleteTree);
+  for (const std::u16string& child : orderedSubKeys(key.key())) deleteElementSubtree(key, child);
+  key.close();
+  journal.deleteKey(parent, subKeyName);
 }
 
 }  // namespace quil::win

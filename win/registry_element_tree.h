@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/xml_element.h"
+#include "win/install_journal.h"
 #include "win/registry_key.h"
 
 namespace quil::win {
@@ -30,12 +31,12 @@ std::u16string elementSubKeyName(std::size_t position, std::u16string_view child
 XmlElementPtr readElementTree(const RegistryKey& key, std::u16string_view elementName);
 
 // Makes `key` (opened with kKeyWriteTree) hold exactly `element`: attributes that are gone are
-// deleted, children that are gone are deleted with their subtrees. A failure leaves what was
-// written so far.
-void writeElementTree(const RegistryKey& key, const XmlElement& element);
+// deleted, children that are gone are deleted with their subtrees. Every change is one of the
+// key's journal; a failure leaves what was written so far, for the journal to undo.
+void writeElementTree(const JournaledKey& key, const XmlElement& element);
 
-// Removes the child key `subKeyName` of an element tree with its element descendants; does
-// nothing when the name is not of the ordered form.
-void deleteElementSubtree(const RegistryKey& parent, std::u16string_view subKeyName);
+// Removes the child key `subKeyName` of an element tree with its element descendants, each
+// deletion a change of the journal; does nothing when the name is not of the ordered form.
+void deleteElementSubtree(const JournaledKey& parent, std::u16string_view subKeyName);
 
 }  // namespace quil::win

@@ -43,11 +43,12 @@ std::u16string localInstallDate() {
 void writeUninstallEntry(std::u16string_view launcherPath,
                          const std::optional<std::u16string>& customIconPath,
                          std::u16string_view productName, std::u16string_view displayName,
-                         const InstalledProgram& program, const RegistryKey& root) {
+                         const InstalledProgram& program, HKEY root, InstallJournal& journal) {
+  const std::size_t start = journal.mark();
   try {
-    RegistryKey key =
-        createKey(root, std::u16string(kUninstallKeyPath) + u"\\" + std::u16string(productName), 0,
-                  kKeyWriteEntry);
+    JournaledKey key = journal.createKey(
+        root, std::u16string(kUninstallKeyPath) + u"\\" + std::u16string(productName),
+        kKeyWriteEntry);
     RegistryValue::fromString(displayName).write(key, u"DisplayName");
     RegistryValue::fromString(uninstallString(launcherPath)).write(key, u"UninstallString");
     RegistryValue::fromString(kUninstallPublisher).write(key, u"Publisher");
@@ -63,9 +64,11 @@ void writeUninstallEntry(std::u16string_view launcherPath,
         .write(key, u"QuietUninstallString");
     if (program.supportPage)
       RegistryValue::fromString(*program.supportPage).write(key, u"URLInfoAbout");
-    closeKey(key);
+    key.close();
   } catch (const IoError& error) {
     log(error, u"{%]Cup", kLogWarning, kTag);
+    // The product is installed without the entry, not with a part of it.
+    journal.undo(start);
   }
 }
 

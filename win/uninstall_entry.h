@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "win/install_journal.h"
 #include "win/registry_key.h"
 
 namespace quil::win {
@@ -46,12 +47,13 @@ std::u16string localInstallDate();
 // Writes the entry: "DisplayName", "UninstallString", "Publisher", "DisplayIcon" (the custom icon
 // when there is one, else the launcher), "NoRepair" 1 and "NoModify" 1; then "DisplayVersion",
 // "InstallLocation", "EstimatedSize" (REG_DWORD), "InstallDate", "QuietUninstallString" and,
-// when there is a support page, "URLInfoAbout". Best effort: an I/O failure is logged as a
-// WARNING and the call returns normally.
+// when there is a support page, "URLInfoAbout"; each a change of `journal`. Best effort: an I/O
+// failure is logged as a WARNING, what was written of the entry is undone, and the call returns
+// normally.
 void writeUninstallEntry(std::u16string_view launcherPath,
                          const std::optional<std::u16string>& customIconPath,
                          std::u16string_view productName, std::u16string_view displayName,
-                         const InstalledProgram& program, const RegistryKey& root);
+                         const InstalledProgram& program, HKEY root, InstallJournal& journal);
 
 // Deletes the entry of the product with all its values. An I/O failure (a missing entry too) is
 // logged as a WARNING and the call returns normally.

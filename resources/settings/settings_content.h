@@ -1,6 +1,6 @@
 // What the installer takes from its settings resource for one run: the build's settings, the
-// language chosen for the user with its texts and licence, and the licence dialog's data. The
-// installer's `readSettings` adds the installation directory and the silent flag.
+// language chosen for the user with its texts and licence, and the licence dialog's data. It is
+// content only: what a run makes of it (the installation directory, silence) is the run's.
 #pragma once
 
 #include <cstdint>

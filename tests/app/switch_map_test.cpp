@@ -67,30 +67,26 @@ TEST(ParseSwitchesTest, LoggedTextInNameOrder) {
   EXPECT_EQ(switchesText(SwitchMap()), u"{}");
 }
 
-// The licence code sees the command line only through these fields.
+// The licence code sees the command line only through these fields of the run mode; the run's
+// silent flag is the mode's own, of which the licence fields keep no copy.
 TEST(RunModeTest, LicenceSwitchesFromTheirSwitches) {
   SwitchMap given = parseSwitches({u"-eulaaccepted:lic:1", u"-inv:applet", u"-eulaacceptedurl:",
                                    u"-accepteulaalways:no", u"-silent"});
-  licence::LicenceSwitches all = licenceSwitches(given, deriveRunMode(given));
+  RunMode mode = deriveRunMode(given);
+  const licence::LicenceSwitches& all = mode.licence;
   EXPECT_EQ(all.eulaAccepted, u"lic:1");
   EXPECT_EQ(all.invoker, u"applet");
   EXPECT_EQ(all.eulaAcceptedUrl, u"");
   EXPECT_TRUE(all.acceptEulaAlways);
-  EXPECT_TRUE(all.silent);
+  EXPECT_TRUE(mode.silent);
   EXPECT_EQ(all.loggedText, switchesText(given));
 
   SwitchMap other = parseSwitches({u"-EulaAccepted:X", u"-Inv:applet", u"-AcceptEulaAlways"});
-  licence::LicenceSwitches none = licenceSwitches(other, deriveRunMode(other));
+  licence::LicenceSwitches none = deriveRunMode(other).licence;
   EXPECT_EQ(none.eulaAccepted, std::nullopt);
   EXPECT_EQ(none.invoker, std::nullopt);
   EXPECT_EQ(none.eulaAcceptedUrl, std::nullopt);
   EXPECT_FALSE(none.acceptEulaAlways);
-  EXPECT_FALSE(none.silent);
-
-  // The silent flag is the run mode's.
-  RunMode silentMode;
-  silentMode.silent = true;
-  EXPECT_TRUE(licenceSwitches(SwitchMap(), silentMode).silent);
 }
 
 }  // namespace

@@ -36,6 +36,13 @@ quil::XmlElementPtr sampleRecord() {
   return record;
 }
 
+// One record written through a journal that keeps it, as an installation writes it.
+void writeRecord(const quil::win::RegistryKey& root, const quil::XmlElement& record) {
+  quil::win::InstallJournal journal;
+  quil::win::writeProductRecord(u"", root.get(), record, journal);
+  journal.commit();
+}
+
 }  // namespace
 
 int main() {
@@ -47,7 +54,7 @@ int main() {
 
   LARGE_INTEGER start;
   ::QueryPerformanceCounter(&start);
-  for (int i = 0; i < kRounds; ++i) quil::win::writeProductRecord(u"", root, *record);
+  for (int i = 0; i < kRounds; ++i) writeRecord(root, *record);
   double seconds = secondsSince(start);
   std::fprintf(stderr, "rewrite record (41 keys)  %5d in %7.3f s: %9.0f records/s\n", kRounds,
                seconds, kRounds / seconds);
@@ -60,7 +67,7 @@ int main() {
 
   ::QueryPerformanceCounter(&start);
   for (int i = 0; i < kRounds; ++i) {
-    quil::win::writeProductRecord(u"", root, *record);
+    writeRecord(root, *record);
     quil::win::removeProductKey(u"", root);
   }
   seconds = secondsSince(start);

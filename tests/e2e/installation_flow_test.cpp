@@ -337,7 +337,9 @@ TEST_F(InstallationFlowTest, UninstallationEmptiesTheRecordedDirectoryNotTheDefa
   ASSERT_TRUE(writeWholeFile(elsewhere.file(L"notes.doc"), "the user's own"));
   XmlElementPtr record = XmlElement::make(u"config");
   record->setAttribute(u"InstallDir", win::fromWide(elsewhere.path().c_str()));
-  win::writeProductRecord(u"", HKEY_CURRENT_USER, *record);
+  win::InstallJournal journal;
+  win::writeProductRecord(u"", HKEY_CURRENT_USER, *record, journal);
+  journal.commit();
 
   EXPECT_EQ(runInstaller(L"-uninstall -silent -accepteulaalways"), 3010u);
   EXPECT_FALSE(exists(elsewhere.file(L"QuillavonClient.exe")));

@@ -53,7 +53,9 @@ void recordInstallDir(const std::wstring& folder) {
   XmlElementPtr record = win::readProductRecord(u"", HKEY_CURRENT_USER);
   ASSERT_TRUE(record);
   record->setAttribute(u"InstallDir", win::fromWide(folder.c_str()));
-  win::writeProductRecord(u"", HKEY_CURRENT_USER, *record);
+  win::InstallJournal journal;
+  win::writeProductRecord(u"", HKEY_CURRENT_USER, *record, journal);
+  journal.commit();
 }
 
 void expectNothingPendingAt(const std::wstring& folder) {

@@ -35,7 +35,9 @@ TEST(AcceptanceRecordTest, StoredRecordReadsBackWithTheAcceptance) {
     XmlElementPtr record = XmlElement::make(u"config");
     recordAcceptance(c.decision, *record);
     record->setAttribute(u"InstallDir", u"C:\\x");
-    win::writeProductRecord(kEnvironment, HKEY_CURRENT_USER, *record);
+    win::InstallJournal journal;
+    win::writeProductRecord(kEnvironment, HKEY_CURRENT_USER, *record, journal);
+    journal.commit();
 
     XmlElementPtr stored = win::readProductRecord(kEnvironment, HKEY_CURRENT_USER);
     ASSERT_NE(stored, nullptr);

@@ -30,6 +30,7 @@ PreAccEULA flash(const char16_t* id, const char16_t* url) {
 struct DecisionCase {
   const char* what;
   LicenceSwitches switches;
+  bool silent;
   std::vector<PreAccEULA> preAcceptances;
   // Expected: none when `id` is null; `noAcceptance` for the silent end.
   const char16_t* id;
@@ -43,6 +44,7 @@ TEST(EulaDecisionTest, EarlyDecisionTable) {
   const std::vector<DecisionCase> cases = {
       {"another language's licence on the command line",
        {.eulaAccepted = u"1404110.de"},
+       false,
        {cmdLine(u"1404110.de")},
        u"1404110.de",
        u"installercmdline",
@@ -51,6 +53,7 @@ TEST(EulaDecisionTest, EarlyDecisionTable) {
        false},
       {"unknown id with accept-always",
        {.acceptEulaAlways = true},
+       false,
        {cmdLine(u"unknown")},
        u"1406130.en",
        u"installeralways",
@@ -59,6 +62,7 @@ TEST(EulaDecisionTest, EarlyDecisionTable) {
        false},
       {"the Flash acceptance wins over an unknown command-line id",
        {},
+       false,
        {cmdLine(u"unknown"), flash(u"1404110.de", u"http://page"),
         flash(u"1406130.en", u"http://older")},
        u"1404110.de",
@@ -67,7 +71,8 @@ TEST(EulaDecisionTest, EarlyDecisionTable) {
        u"{\\rtf1 Deutsch}",
        false},
       {"a known pre-acceptance wins over accept-always",
-       {.acceptEulaAlways = true, .silent = true},
+       {.acceptEulaAlways = true},
+       true,
        {PreAccEULA(u"1406130.en", kMethodHardcoded, std::nullopt)},
        u"1406130.en",
        u"installerhardcoded",
@@ -76,6 +81,7 @@ TEST(EulaDecisionTest, EarlyDecisionTable) {
        false},
       {"ids are compared exactly",
        {},
+       false,
        {cmdLine(u"1406130.EN"), cmdLine(u"1406130")},
        nullptr,
        nullptr,
@@ -83,7 +89,8 @@ TEST(EulaDecisionTest, EarlyDecisionTable) {
        nullptr,
        false},
       {"silent without any acceptance",
-       {.silent = true},
+       {},
+       true,
        {cmdLine(u"")},
        nullptr,
        nullptr,
@@ -91,18 +98,28 @@ TEST(EulaDecisionTest, EarlyDecisionTable) {
        nullptr,
        true},
       {"silent accept-always",
-       {.acceptEulaAlways = true, .silent = true},
+       {.acceptEulaAlways = true},
+       true,
        {},
        u"1406130.en",
        u"installeralways",
        std::nullopt,
        u"{\\rtf1 English}",
        false},
-      {"nothing in an interactive run", {}, {}, nullptr, nullptr, std::nullopt, nullptr, false},
+      {"nothing in an interactive run",
+       {},
+       false,
+       {},
+       nullptr,
+       nullptr,
+       std::nullopt,
+       nullptr,
+       false},
   };
   for (const DecisionCase& c : cases) {
     SCOPED_TRACE(c.what);
-    EarlyDecision early = decideEarly(c.switches, c.preAcceptances, kLicences, englishDialog());
+    EarlyDecision early =
+        decideEarly(c.switches, c.silent, c.preAcceptances, kLicences, englishDialog());
     EXPECT_EQ(early.noAcceptance, c.noAcceptance);
     if (!c.id) {
       EXPECT_FALSE(early.decision.has_value());
@@ -118,7 +135,7 @@ TEST(EulaDecisionTest, EarlyDecisionTable) {
 
 TEST(EulaDecisionTest, EarlyDecisionLogsWhatItSaw) {
   quil::test::LogRecorder recorder;
-  decideEarly({.silent = true}, {cmdLine(u"X")}, kLicences, englishDialog());
+  decideEarly({}, true, {cmdLine(u"X")}, kLicences, englishDialog());
   std::vector<quil::test::RecordedLog> records = recorder.records();
   ASSERT_FALSE(records.empty());
   EXPECT_EQ(records[0].message,

@@ -58,7 +58,6 @@ TEST(PreAcceptanceSourcesTest, CommandLineLogsTheSwitches) {
   quil::test::LogRecorder recorder;
   commandLinePreAcceptance({.eulaAccepted = u"X",
                             .invoker = u"applet",
-                            .silent = true,
                             .loggedText = u"{eulaaccepted:X, inv:applet, silent}"});
   std::vector<quil::test::RecordedLog> records = recorder.records();
   ASSERT_EQ(records.size(), 2u);

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "common/log_recorder.h"
+#include "common/scratch_folder.h"
 #include "support/errors.h"
+#include "win/wide_text.h"
 
 namespace quil::resources {
 namespace {
@@ -73,9 +75,10 @@ TEST(AbortRetryIgnoreTest, WriteIsTriedAgainUntilItSucceedsOrIsGivenUp) {
   for (const Case& c : cases) {
     Scripted question{c.answers, {}};
     test::LogRecorder log;
+    win::InstallJournal journal;
     int writes = 0;
     WriteOutcome outcome = writeOrAsk(
-        question.ask(), u"C:\\d\\f.txt",
+        question.ask(), journal, u"C:\\d\\f.txt",
         [&] {
           if (++writes <= c.failures) throw IoError(u"disk full");
         },
@@ -100,11 +103,46 @@ TEST(AbortRetryIgnoreTest, WriteIsTriedAgainUntilItSucceedsOrIsGivenUp) {
 
 TEST(AbortRetryIgnoreTest, OnlyIoErrorsAreAsked) {
   Scripted question{{}, {}};
-  EXPECT_THROW(
-      writeOrAsk(
-          question.ask(), u"f", [] { throw FormatError(u"bad record"); }, u"{%]kR8", u"parc"),
-      FormatError);
+  win::InstallJournal journal;
+  EXPECT_THROW(writeOrAsk(
+                   question.ask(), journal, u"f", [] { throw FormatError(u"bad record"); },
+                   u"{%]kR8", u"parc"),
+               FormatError);
   EXPECT_TRUE(question.asked.empty());
+}
+
+// What a failed attempt changed is taken back before the question, so that Retry starts afresh
+// and Ignore leaves things as they were; what came before the attempt stays.
+TEST(AbortRetryIgnoreTest, AFailedAttemptIsUndoneBeforeTheQuestion) {
+  test::TempFolder scratch;
+  win::FilePath base(win::fromWide(scratch.path().c_str()));
+  win::FilePath before(base, u"before");
+  win::InstallJournal journal;
+  ASSERT_TRUE(journal.createDirectories(before));
+  for (int answer : {IDRETRY, IDIGNORE}) {
+    std::vector<bool> attemptFolderAtQuestion;
+    int attempts = 0;
+    win::FilePath attempt(base, u"attempt");
+    resources::AskQuestion ask = [&](const Message&, std::uint32_t, int) {
+      attemptFolderAtQuestion.push_back(attempt.exists());
+      return attempts == 1 ? answer : IDIGNORE;
+    };
+    WriteOutcome outcome = writeOrAsk(
+        ask, journal, u"f",
+        [&] {
+          ++attempts;
+          ASSERT_TRUE(journal.createDirectories(attempt));
+          if (attempts == 1) throw IoError(u"disk full");
+        },
+        u"{%]kR8", u"parc");
+    EXPECT_EQ(attemptFolderAtQuestion, std::vector<bool>{false});
+    EXPECT_EQ(outcome, answer == IDRETRY ? WriteOutcome::kWritten : WriteOutcome::kIgnored);
+    EXPECT_EQ(attempt.exists(), answer == IDRETRY);
+    EXPECT_TRUE(before.isDirectory());
+    journal.undo(1);
+  }
+  journal.undo();
+  EXPECT_FALSE(before.exists());
 }
 
 }  // namespace

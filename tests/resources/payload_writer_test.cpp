@@ -16,6 +16,7 @@ namespace {
 
 using test::TempFolder;
 using win::FilePath;
+using win::InstallJournal;
 
 constexpr std::int64_t kJanuary2014 = 1389343846000;  // 2014-01-10 08:50:46 UTC
 
@@ -144,7 +145,9 @@ TEST(PayloadWriterTest, IgnoreSkipsAHeldFileAndGoesOn) {
   handle.reset();
   EXPECT_EQ(contentsOf(held), "");  // as it was before: the failure came at opening
   EXPECT_EQ(contentsOf(FilePath(folder, u"c.txt")), "c");
-  EXPECT_EQ(journal.paths().size(), 3u);  // the skipped file stays in the journal
+  // The skipped file is no change of the journal.
+  EXPECT_EQ(journal.paths(),
+            (std::vector<FilePath>{FilePath(folder, u"a.txt"), FilePath(folder, u"c.txt")}));
 }
 
 TEST(PayloadWriterTest, RetryWritesOnceTheCauseIsGone) {
@@ -181,18 +184,14 @@ TEST(PayloadWriterTest, AbortStopsAtOnceAndTheSilentAnswerIsAbort) {
     PayloadArchive archive = archiveOf(records);
     EXPECT_FALSE(writeArchive(folder, archive, journal, question.ask()));
     EXPECT_FALSE(FilePath(folder, u"c.txt").exists());
-    EXPECT_EQ(journal.paths().size(), 2u);
+    EXPECT_EQ(journal.paths(), std::vector<FilePath>{FilePath(folder, u"a.txt")});
   }
   {
-    SettingsResource settings;
-    settings.silent = true;
-    settings.texts = {{u"ErrorWritingFile", u"Could not write file %1: %2"}};
+    auto settings = std::make_shared<SettingsResource>();
+    settings->texts = {{u"ErrorWritingFile", u"Could not write file %1: %2"}};
     InstallJournal journal;
     PayloadArchive archive = archiveOf(records);
-    EXPECT_FALSE(writeArchive(folder, archive, journal,
-                              [&](const Message& message, std::uint32_t type, int silentAnswer) {
-                                return ui::showMessage(message, settings, type, silentAnswer);
-                              }));
+    EXPECT_FALSE(writeArchive(folder, archive, journal, ui::messageBoxQuestions(settings, true)));
     EXPECT_FALSE(FilePath(folder, u"c.txt").exists());
     journal.undo();
     EXPECT_FALSE(FilePath(folder, u"a.txt").exists());

@@ -86,9 +86,10 @@ TEST_F(RemovalTest, ShippedPayloadAndLicenceLeaveNothingBehind) {
       sourceFolder() / "content" / "payload",
       std::filesystem::path(test::environmentPath(L"QUIL_OUT_WIN")) / "QuillavonClient.exe"};
   PayloadArchive archive = openArchive(writePayloadArchive(inputs));
-  InstallJournal journal;
+  win::InstallJournal journal;
   ASSERT_TRUE(writeArchive(directory(), archive, journal,
                            [](const Message&, std::uint32_t, int) { return 3; }));
+  journal.commit();
   writeFile(in(u"eula.rtf"), "{\\rtf1}");
   ASSERT_GE(directory().listNames().size(), 11u);
 

@@ -80,9 +80,8 @@ TEST(ReadSettingsTest, ShippedResourceForEnglishAndDanishUsers) {
   ASSERT_TRUE(installer.get());
   Bytes bytes = loadResource(installer.get(), kSettingsResourceId);
   win::UserContext user;
-  SettingsResource english = readSettings(bytes, 0x0409, false, user, true);
+  SettingsResource english = readSettings(bytes, 0x0409);
   EXPECT_EQ(english.language, u"en");
-  EXPECT_TRUE(english.silent);
   EXPECT_EQ(english.eulaDialog.title, u"Terms of Use");
   EXPECT_EQ(english.eulaDialog.acceptLabel, u"&Accept");
   EXPECT_EQ(english.eulaDialog.licenceId, u"1406130.en");
@@ -99,17 +98,17 @@ TEST(ReadSettingsTest, ShippedResourceForEnglishAndDanishUsers) {
   EXPECT_EQ(english.preAcceptedElement->name(), u"preacceptedeula");
   EXPECT_EQ(english.shortcutNames.size(), 13u);
   EXPECT_EQ(english.extraFiles, std::vector<std::u16string>{u"KZRstreaming.exe"});
-  ASSERT_TRUE(english.installDir);
-  EXPECT_EQ(*english.installDir, *installDirectory(false, user, u""));
+  std::optional<FilePath> installDir = runInstallDirectory(english, false, user);
+  ASSERT_TRUE(installDir);
+  EXPECT_EQ(*installDir, *installDirectory(false, user, u""));
 
-  SettingsResource danish = readSettings(bytes, 0x0406, false, user, false);
+  SettingsResource danish = readSettings(bytes, 0x0406);
   EXPECT_EQ(danish.language, u"da");
   EXPECT_EQ(danish.eulaDialog.licenceId, u"1406130.en");
   EXPECT_EQ(danish.eulaDialog.title, u"Brugsbetingelser");
-  EXPECT_FALSE(danish.silent);
 
   // The running user's own language (whatever Wine reports) finds a language too.
-  EXPECT_FALSE(readSettings(bytes, false, user, true).language.empty());
+  EXPECT_FALSE(readSettings(bytes).language.empty());
 }
 
 TEST(InstallLayoutTest, FoldersOfTheProduct) {

@@ -10,23 +10,22 @@
 namespace quil::ui {
 namespace {
 
-resources::SettingsResource silentSettings() {
-  resources::SettingsResource settings;
-  settings.silent = true;
-  settings.environmentName = u"TEST";
-  settings.texts = {{u"Reinstall", u"Farview HD\u2122 App is already installed. Reinstall?"},
-                    {u"ErrorWritingFile", u"Could not write file %1: %2"},
-                    {u"InstallDialogCaption", u"Farview HD\u2122 App"}};
+std::shared_ptr<resources::SettingsResource> settingsOfTest() {
+  auto settings = std::make_shared<resources::SettingsResource>();
+  settings->environmentName = u"TEST";
+  settings->texts = {{u"Reinstall", u"Farview HD\u2122 App is already installed. Reinstall?"},
+                     {u"ErrorWritingFile", u"Could not write file %1: %2"},
+                     {u"InstallDialogCaption", u"Farview HD\u2122 App"}};
   return settings;
 }
 
+// The run's way of asking, in a silent run.
 TEST(ShowMessageTest, SilentRunsAnswerWithoutAWindow) {
-  resources::SettingsResource settings = silentSettings();
+  resources::AskQuestion ask = messageBoxQuestions(settingsOfTest(), true);
   quil::test::LogRecorder log;
-  EXPECT_EQ(showMessage(LocalizedMessage(u"Reinstall", {u"TEST"}), settings, MB_YESNOCANCEL, IDYES),
-            IDYES);
-  EXPECT_EQ(showMessage(LocalizedMessage(u"ErrorWritingFile", {u"C:\\a.dll", u"[32] in use"}),
-                        settings, MB_ABORTRETRYIGNORE, IDABORT),
+  EXPECT_EQ(ask(LocalizedMessage(u"Reinstall", {u"TEST"}), MB_YESNOCANCEL, IDYES), IDYES);
+  EXPECT_EQ(ask(LocalizedMessage(u"ErrorWritingFile", {u"C:\\a.dll", u"[32] in use"}),
+                MB_ABORTRETRYIGNORE, IDABORT),
             IDABORT);
   std::vector<std::u16string> messages;
   for (const auto& r : log.records()) {
@@ -41,9 +40,10 @@ TEST(ShowMessageTest, SilentRunsAnswerWithoutAWindow) {
 }
 
 TEST(ShowMessageTest, MissingKeyIsShownAsKeyAndArguments) {
-  resources::SettingsResource settings = silentSettings();
   quil::test::LogRecorder log;
-  EXPECT_EQ(showMessage(LocalizedMessage(u"NoSuchKey", {u"a", u"b"}), settings, MB_OK, 0), 0);
+  EXPECT_EQ(
+      showMessage(LocalizedMessage(u"NoSuchKey", {u"a", u"b"}), *settingsOfTest(), true, MB_OK, 0),
+      0);
   bool error = false, shown = false;
   for (const auto& r : log.records()) {
     error = error || r.level == kLogError;

@@ -23,6 +23,22 @@ using test::utf16Data;
 
 std::string narrow(std::u16string_view text) { return encodeUtf8String(text); }
 
+// The record or entry written through a journal that keeps it.
+void writeRecord(std::u16string_view environment, const TestRegistryKey& test,
+                 const XmlElement& record) {
+  InstallJournal journal;
+  writeProductRecord(environment, test.key().get(), record, journal);
+  journal.commit();
+}
+
+void writeEntry(std::u16string_view launcher, const std::optional<std::u16string>& icon,
+                std::u16string_view product, std::u16string_view display,
+                const InstalledProgram& program, HKEY root) {
+  InstallJournal journal;
+  writeUninstallEntry(launcher, icon, product, display, program, root, journal);
+  journal.commit();
+}
+
 TEST(ProductNamesTest, EndWithTheEnvironmentName) {
   EXPECT_EQ(productName(u""), u"Quillavon Streaming Services");
   EXPECT_EQ(productName(u"TEST"), u"Quillavon Streaming ServicesTEST");
@@ -50,7 +66,7 @@ XmlElementPtr sampleRecord() {
 TEST(ProductRecordTest, WrittenUnderDemoVersionAndReadBackAsE) {
   TestRegistryKey test;
   XmlElementPtr record = sampleRecord();
-  writeProductRecord(u"TEST", test.key(), *record);
+  writeRecord(u"TEST", test, *record);
   const std::u16string recordPath =
       u"Software\\Quillavon\\Quillavon Streaming ServicesTEST\\Demo Version";
   EXPECT_TRUE(test.exists(recordPath));
@@ -69,7 +85,7 @@ TEST(ProductRecordTest, WrittenUnderDemoVersionAndReadBackAsE) {
 
   // A second write replaces the first.
   record->removeAttribute(u"Broadcaster");
-  writeProductRecord(u"TEST", test.key(), *record);
+  writeRecord(u"TEST", test, *record);
   EXPECT_FALSE(readProductRecord(u"TEST", test.key())->hasAttribute(u"Broadcaster"));
 }
 
@@ -105,10 +121,10 @@ TEST(ProductRecordTest, FailuresOfReading) {
 TEST(ProductRecordTest, RemovingTheProductKeyRemovesBothRecords) {
   TestRegistryKey test;
   const std::u16string product = u"Software\\Quillavon\\Quillavon Streaming ServicesINT";
-  writeProductRecord(u"INT", test.key(), *sampleRecord());
+  writeRecord(u"INT", test, *sampleRecord());
   test.putText(product + u"\\Beta Version\\00 x", u"a", u"1");
   test.putText(product, u"other", u"1");
-  writeProductRecord(u"", test.key(), *sampleRecord());
+  writeRecord(u"", test, *sampleRecord());
   removeProductKey(u"INT", test.key());
   EXPECT_FALSE(test.exists(product));
   EXPECT_TRUE(test.exists(u"Software\\Quillavon"));
@@ -208,8 +224,8 @@ TEST(UninstallEntryTest, EveryValueOfTheEntry) {
     SCOPED_TRACE(c.what);
     TestRegistryKey test;
     quil::test::LogRecorder recorder;
-    writeUninstallEntry(c.launcher, c.icon, u"Quillavon Streaming ServicesTEST",
-                        u"Quillavon Streaming Services TEST", c.program, test.key());
+    writeEntry(c.launcher, c.icon, u"Quillavon Streaming ServicesTEST",
+               u"Quillavon Streaming Services TEST", c.program, test.key().get());
     EXPECT_TRUE(recorder.records().empty());
     auto values = entryValues(test);
     std::vector<std::tuple<std::u16string, DWORD, Bytes>> expected = {
@@ -264,9 +280,8 @@ TEST(UninstallEntryTest, AFailedWriteIsAWarning) {
   ASSERT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, L"Software", 0, KEY_READ, &closed), ERROR_SUCCESS);
   ::RegCloseKey(closed);
   quil::test::LogRecorder recorder;
-  writeUninstallEntry(u"C:\\Q\\QuillavonClient.exe", std::nullopt,
-                      u"Quillavon Streaming ServicesTEST", u"Quillavon", InstalledProgram{},
-                      RegistryKey(closed));
+  writeEntry(u"C:\\Q\\QuillavonClient.exe", std::nullopt, u"Quillavon Streaming ServicesTEST",
+             u"Quillavon", InstalledProgram{}, closed);
   auto records = recorder.records();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].level, static_cast<std::uint32_t>(kLogWarning));
@@ -278,10 +293,10 @@ TEST(UninstallEntryTest, AFailedWriteIsAWarning) {
 TEST(UninstallEntryTest, Removal) {
   TestRegistryKey test;
   const InstalledProgram program{u"1406191", u"C:\\Q", 1, u"20240101", u"https://q.example/"};
-  writeUninstallEntry(u"C:\\Q\\QuillavonClient.exe", std::nullopt,
-                      u"Quillavon Streaming ServicesTEST", u"Quillavon", program, test.key());
-  writeUninstallEntry(u"C:\\Q\\QuillavonClient.exe", std::nullopt, u"Quillavon Streaming Services",
-                      u"Quillavon", program, test.key());
+  writeEntry(u"C:\\Q\\QuillavonClient.exe", std::nullopt, u"Quillavon Streaming ServicesTEST",
+             u"Quillavon", program, test.key().get());
+  writeEntry(u"C:\\Q\\QuillavonClient.exe", std::nullopt, u"Quillavon Streaming Services",
+             u"Quillavon", program, test.key().get());
   quil::test::LogRecorder recorder;
   removeUninstallEntry(test.key(), u"TEST");
   EXPECT_TRUE(recorder.records().empty());

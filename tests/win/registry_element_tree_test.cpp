@@ -29,9 +29,11 @@ XmlElementPtr element(std::u16string_view name,
 // Writes `tree` into a fresh key below the test key and reads it back.
 XmlElementPtr roundTrip(const TestRegistryKey& test, const XmlElement& tree,
                         std::u16string_view below = u"tree") {
-  RegistryKey key = createKey(test.key(), below, 0, kKeyWriteTree);
+  InstallJournal journal;
+  JournaledKey key = journal.createKey(test.key().get(), below, kKeyWriteTree);
   writeElementTree(key, tree);
-  closeKey(key);
+  key.close();
+  journal.commit();
   RegistryKey readKey = openKey(test.key(), below, kKeyReadTree);
   return readElementTree(readKey, tree.name());
 }
@@ -204,9 +206,12 @@ TEST(RegistryElementTreeTest, DeleteElementSubtree) {
   roundTrip(test,
             *element(u"e", {},
                      {element(u"a", {}, {element(u"b", {}, {element(u"c")})}), element(u"keep")}));
-  deleteElementSubtree(test.key(), u"tree\\00 a");  // not a subkey name of the ordered form
+  test.putText(u"tree\\00 a\\00 b", u"kept", u"for the undo");
+  InstallJournal journal;
+  JournaledKey top = journal.createKey(test.key().get(), u"", kKeyDeleteTree);
+  deleteElementSubtree(top, u"tree\\00 a");  // not a subkey name of the ordered form
   EXPECT_TRUE(test.exists(u"tree\\00 a"));
-  RegistryKey key = openKey(test.key(), u"tree", kKeyDeleteTree);
+  JournaledKey key = journal.openKey(top, u"tree", kKeyDeleteTree);
   deleteElementSubtree(key, u"00 a");
   EXPECT_FALSE(test.exists(u"tree\\00 a"));
   EXPECT_TRUE(test.exists(u"tree\\01 keep"));
@@ -216,6 +221,12 @@ TEST(RegistryElementTreeTest, DeleteElementSubtree) {
   EXPECT_THROW(deleteElementSubtree(key, u"01 keep"), WindowsIoError);
   EXPECT_TRUE(test.exists(u"tree\\01 keep\\foreign"));
   deleteElementSubtree(key, u"plain");  // not of the form: nothing happens, no error
+
+  // Each deletion was a change of the journal: the undo puts the subtree back with its values.
+  key.close();
+  journal.undo();
+  EXPECT_TRUE(test.exists(u"tree\\00 a\\00 b\\00 c"));
+  EXPECT_EQ(test.rawValue(u"tree\\00 a\\00 b", u"kept")->second, utf16Data(u"for the undo"));
 }
 
 }  // namespace
