@@ -18,6 +18,10 @@ namespace {
 
 constexpr std::u16string_view kTag = u"pjou";
 constexpr std::int32_t kCopyPiece = 64 * 1024;
+// A file that another program holds for a moment (the shell reading the target of a new link, a
+// virus scanner looking at a new program) is tried again, every 50 ms for two seconds.
+constexpr int kInUseRetries = 40;
+constexpr DWORD kInUseWaitMs = 50;
 
 ChangeHook changeHook = nullptr;
 
@@ -52,6 +56,22 @@ bool isEmptyKey(const RegistryKey& key) {
                                    &values, nullptr, nullptr, nullptr, nullptr);
   if (result != ERROR_SUCCESS) throw windowsIoError(static_cast<std::uint32_t>(result));
   return subKeys == 0 && values == 0;
+}
+
+// Runs `change` again while it fails because another program has the file or folder open.
+void unlessInUse(const std::function<void()>& change) {
+  for (int attempt = 0;; ++attempt) {
+    try {
+      change();
+      return;
+    } catch (const WindowsIoError& error) {
+      const bool inUse = error.code() == ERROR_SHARING_VIOLATION ||
+                         error.code() == ERROR_LOCK_VIOLATION ||
+                         error.code() == ERROR_ACCESS_DENIED;
+      if (!inUse || attempt == kInUseRetries) throw;
+    }
+    ::Sleep(kInUseWaitMs);
+  }
 }
 
 bool isMissing(const WindowsIoError& error) {
@@ -145,7 +165,7 @@ class FolderMade : public Change {
       return;
     }
     try {
-      removeDirectory(folder_.toString());
+      unlessInUse([this] { removeDirectory(folder_.toString()); });
       log(u"{%]kR6" + inQuotes(folder_.toString()), kLogInfo, kTag);
     } catch (const IoError& error) {
       log(u"{%]kR7" + inQuotes(folder_.toString()), error.message(), kLogInfo, kTag);
@@ -192,7 +212,7 @@ class FileWritten : public Change {
     }
     if (copy_) {
       try {
-        restoreCopy(*copy_, file_);
+        unlessInUse([this] { restoreCopy(*copy_, file_); });
         log(u"{%]jn1" + inQuotes(file_.toString()), kLogInfo, kTag);
       } catch (const IoError& error) {
         log(u"{%]jn2" + inQuotes(file_.toString()), error.message(), kLogWarning, kTag);
@@ -202,7 +222,7 @@ class FileWritten : public Change {
     }
     if (!file_.exists()) return;
     try {
-      deleteFile(file_.toString());
+      unlessInUse([this] { deleteFile(file_.toString()); });
       log(u"{%]kR6" + inQuotes(file_.toString()), kLogInfo, kTag);
     } catch (const IoError& error) {
       log(u"{%]kR7" + inQuotes(file_.toString()), error.message(), kLogInfo, kTag);

@@ -8,8 +8,10 @@
 
 #include <algorithm>
 
+#include "common/log_recorder.h"
 #include "common/scratch_folder.h"
 #include "resources/removal.h"
+#include "win/install_journal.h"
 #include "win/pending_renames.h"
 #include "win/wide_text.h"
 
@@ -85,6 +87,54 @@ TEST_F(PendingDeletionsTest, ThisRunsEntriesForKeptPathsAreNotHandedOver) {
   EXPECT_EQ(pendingHere(), std::vector<std::u16string>{moved.toString() + u" > "});
   EXPECT_TRUE(touchesKept(base(), {held}));
   EXPECT_FALSE(touchesKept(in(u"Prod"), {held}));
+}
+
+// Through an installation's journal, the hand-over and the withdrawal are changes that its undo
+// takes back: the list is as it was, byte for byte, other programs' entries included.
+TEST_F(PendingDeletionsTest, HandOverAndWithdrawalThroughAJournalAreUndoneExactly) {
+  FilePath installation = in(u"Product");
+  FilePath library(installation, u"lib.dll"), moved = in(u"qui2.tmp"), other = in(u"other.tmp");
+  for (const FilePath& file : {library, moved, other}) make(file);
+  ASSERT_TRUE(::MoveFileExW(win::wide(other.toString()), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
+  ASSERT_TRUE(::MoveFileExW(win::wide(library.toString()), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
+  const std::optional<win::RegistryValue> before = win::readPendingRenameValue();
+
+  win::InstallJournal journal;
+  DeferredDeletions deferred;
+  deferred.entries = {u"f" + moved.toString()};
+  scheduleDeferred(deferred, {library}, &journal);
+  withdrawPendingDeletions({library}, &journal);
+  EXPECT_EQ(pendingHere(),
+            (std::vector<std::u16string>{other.toString() + u" > ", moved.toString() + u" > "}));
+  journal.undo();
+  EXPECT_EQ(win::readPendingRenameValue(), before);
+
+  // Kept by a commit.
+  scheduleDeferred(deferred, {}, &journal);
+  journal.commit();
+  journal.undo();
+  EXPECT_EQ(pendingHere().size(), 3u);
+}
+
+// What another program wrote into the list after the journal's change is never overwritten by
+// the undo: the list stays as it is, with a WARNING.
+TEST_F(PendingDeletionsTest, AListAnotherProgramChangedSinceIsLeftByTheUndo) {
+  FilePath moved = in(u"qui3.tmp"), other = in(u"other.tmp");
+  make(moved);
+  make(other);
+  win::InstallJournal journal;
+  DeferredDeletions deferred;
+  deferred.entries = {u"f" + moved.toString()};
+  scheduleDeferred(deferred, {}, &journal);
+  ASSERT_TRUE(::MoveFileExW(win::wide(other.toString()), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
+  const std::optional<win::RegistryValue> changed = win::readPendingRenameValue();
+  test::LogRecorder log;
+  journal.undo();
+  EXPECT_EQ(win::readPendingRenameValue(), changed);
+  std::vector<test::RecordedLog> warnings = log.withTag(u"pjou");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].message, u"{%]jnA");
+  EXPECT_EQ(warnings[0].level, kLogWarning);
 }
 
 // A folder of every language's shortcuts that cannot be removed is left for the restart once.

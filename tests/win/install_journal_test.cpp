@@ -1,0 +1,232 @@
+// The journal of an installation's changes against the real file and registry functions: what
+// its undo puts back (a replaced file to the byte, with its time and attributes; a value with
+// its old data and type; a deleted key with its values), what it removes (only what it made),
+// what a commit keeps, and the one door at which a change can fail before or after it is made.
+#include "win/install_journal.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <map>
+#include <string>
+
+#include "common/log_recorder.h"
+#include "support/errors.h"
+#include "tests/win/registry_fixture.h"
+#include "tests/win/scratch_folder.h"
+
+namespace quil::win {
+namespace {
+
+using test::TempFolderPath;
+using test::TestRegistryKey;
+using test::utf16Data;
+
+// Every entry below `folder`: a folder as "folder", a file as its attributes, time and bytes.
+std::map<std::u16string, std::string> contents(const FilePath& folder) {
+  std::map<std::u16string, std::string> found;
+  for (const std::u16string& name : folder.listNames()) {
+    FilePath path(folder, name);
+    if (path.isDirectory()) {
+      found[name] = "folder";
+      for (const auto& [inner, what] : contents(path)) found[name + u"\\" + inner] = what;
+      continue;
+    }
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    ::GetFileAttributesExW(wide(path.toString()), GetFileExInfoStandard, &data);
+    found[name] = std::to_string(data.dwFileAttributes) + " " +
+                  std::to_string(data.ftLastWriteTime.dwLowDateTime) + " " +
+                  quil::test::readWholeFile(std::wstring(wide(path.toString())));
+  }
+  return found;
+}
+
+// Every key and value below the test key, with types and data.
+std::map<std::u16string, std::string> contents(const TestRegistryKey& test,
+                                               const std::u16string& below = u"") {
+  std::map<std::u16string, std::string> found;
+  RegistryKey key =
+      openKey(HKEY_CURRENT_USER, below.empty() ? test.path() : test.path(below), KEY_READ);
+  for (std::uint32_t index = 0;; ++index) {
+    std::optional<std::u16string> name = valueName(key, index);
+    if (!name) break;
+    RegistryValue value = RegistryValue::read(key, *name);
+    found[below + u"|" + *name] =
+        std::to_string(value.type) + " " + std::string(value.data.begin(), value.data.end());
+  }
+  for (std::uint32_t index = 0;; ++index) {
+    std::optional<std::u16string> name = subKeyName(key, index);
+    if (!name) break;
+    std::u16string child = below.empty() ? *name : below + u"\\" + *name;
+    found[child] = "key";
+    for (const auto& [inner, what] : contents(test, child)) found[inner] = what;
+  }
+  return found;
+}
+
+void setTime(const FilePath& file, std::uint64_t fileTime) {
+  HANDLE handle = ::CreateFileW(wide(file.toString()), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+  FILETIME time{static_cast<DWORD>(fileTime), static_cast<DWORD>(fileTime >> 32)};
+  ::SetFileTime(handle, nullptr, nullptr, &time);
+  ::CloseHandle(handle);
+}
+
+void writeAll(FileOutput out, const std::string& bytes) {
+  out.write(Bytes(bytes.begin(), bytes.end()));
+  out.close();
+}
+
+// The changes of one small installation into `folder` and below the test key.
+void install(InstallJournal& journal, const TempFolderPath& folder, const TestRegistryKey& test) {
+  ASSERT_TRUE(journal.createDirectories(folder / u"Quillavon\\Product"));
+  writeAll(journal.createFile(folder / u"Quillavon\\Product\\new.dll"), "new library");
+  writeAll(journal.createFile(folder / u"old.txt"), "replaced");
+  JournaledKey entry = journal.createKey(test.key().get(), u"Uninstall\\Product", KEY_SET_VALUE);
+  RegistryValue::fromString(u"seven no more").write(entry, u"Number");
+  journal.deleteValue(entry, u"Gone");
+  JournaledKey details = journal.createKey(entry, u"Details\\More", KEY_SET_VALUE);
+  RegistryValue::fromString(u"a new value").write(details, u"Added");
+  details.close();
+  entry.close();
+  JournaledKey top = journal.createKey(test.key().get(), u"", KEY_SET_VALUE);
+  journal.deleteKey(top, u"Stale");
+}
+
+class InstallJournalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FilePath old = folder_.file(u"old.txt", "the user's old bytes");
+    setTime(old, 0x01CF0E0A12345678ULL);
+    ASSERT_TRUE(::SetFileAttributesW(wide(old.toString()),
+                                     FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED));
+    test_.putValue(u"Uninstall\\Product", u"Number", REG_DWORD, {7, 0, 0, 0});
+    test_.putValue(u"Uninstall\\Product", u"Gone", REG_EXPAND_SZ, utf16Data(u"%TEMP%\\x"));
+    test_.putText(u"Stale", u"kept", u"for the undo");
+    files_ = contents(folder_.path());
+    registry_ = contents(test_);
+  }
+
+  TempFolderPath folder_;
+  TestRegistryKey test_;
+  std::map<std::u16string, std::string> files_;
+  std::map<std::u16string, std::string> registry_;
+};
+
+TEST_F(InstallJournalTest, UndoPutsEverythingBackAsItWas) {
+  InstallJournal journal;
+  install(journal, folder_, test_);
+  EXPECT_EQ(quil::test::readWholeFile(std::wstring(wide((folder_ / u"old.txt").toString()))),
+            "replaced");
+  EXPECT_EQ(test_.rawValue(u"Uninstall\\Product", u"Number")->first, DWORD{REG_SZ});
+  EXPECT_FALSE(test_.exists(u"Stale"));
+  // The replaced file's copy lies beside it until the journal ends.
+  EXPECT_EQ(folder_.path().listNames().size(), 3u);
+
+  journal.undo();
+  EXPECT_EQ(contents(folder_.path()), files_);
+  EXPECT_EQ(contents(test_), registry_);
+}
+
+TEST_F(InstallJournalTest, CommitKeepsEverythingAndDropsTheCopies) {
+  {
+    InstallJournal journal;
+    install(journal, folder_, test_);
+    journal.commit();
+    journal.undo();  // nothing left to undo
+  }
+  EXPECT_EQ(folder_.path().listNames(), (std::vector<std::u16string>{u"old.txt", u"Quillavon"}));
+  EXPECT_EQ(quil::test::readWholeFile(std::wstring(wide((folder_ / u"old.txt").toString()))),
+            "replaced");
+  EXPECT_EQ(test_.rawValue(u"Uninstall\\Product\\Details\\More", u"Added")->second,
+            utf16Data(u"a new value"));
+  EXPECT_FALSE(test_.rawValue(u"Uninstall\\Product", u"Gone"));
+  EXPECT_FALSE(test_.exists(u"Stale"));
+}
+
+// What is no longer what the journal made stays: a file another program put in the place of
+// the journal's, a folder that holds someone's file, a key that holds someone's value.
+TEST_F(InstallJournalTest, UndoLeavesWhatIsNoLongerItsOwn) {
+  InstallJournal journal;
+  ASSERT_TRUE(journal.createDirectories(folder_ / u"made"));
+  writeAll(journal.createFile(folder_ / u"made\\ours.txt"), "ours");
+  writeAll(journal.createFile(folder_ / u"theirs.txt"), "ours");
+  JournaledKey key = journal.createKey(test_.key().get(), u"Made", KEY_SET_VALUE);
+  RegistryValue::fromDword(1).write(key, u"ours");
+  key.close();
+
+  // Another program's file takes the place of the journal's.
+  FilePath theirs = folder_.file(u"new theirs.txt", "another program's");
+  ASSERT_TRUE(::MoveFileExW(wide(theirs.toString()), wide((folder_ / u"theirs.txt").toString()),
+                            MOVEFILE_REPLACE_EXISTING));
+  folder_.file(u"made\\mine.txt", "the user's");
+  test_.putText(u"Made", u"theirs", u"another program's");
+  quil::test::LogRecorder log;
+  journal.undo();
+  EXPECT_EQ(quil::test::readWholeFile(std::wstring(wide((folder_ / u"theirs.txt").toString()))),
+            "another program's");
+  EXPECT_FALSE((folder_ / u"made\\ours.txt").exists());
+  EXPECT_TRUE((folder_ / u"made\\mine.txt").exists());
+  EXPECT_FALSE(test_.rawValue(u"Made", u"ours"));
+  EXPECT_TRUE(test_.rawValue(u"Made", u"theirs"));
+  std::vector<std::u16string> warnings;
+  for (const auto& record : log.withTag(u"pjou"))
+    if (record.level == kLogWarning) warnings.push_back(record.message);
+  EXPECT_EQ(warnings,
+            (std::vector<std::u16string>{
+                u"{%]jn7\"Made\"", u"{%]jn3\"" + (folder_ / u"theirs.txt").toString() + u"\""}));
+}
+
+// A failure raised at the journal's door, before a change is made or just after, is a failure
+// of that change; undoing then leaves everything as it was, whichever change it was.
+class FailingChange : public Error {
+ public:
+  FailingChange() : Error(u"failing change") {}
+  int typeNumber() const override { return 1900; }
+};
+
+std::size_t failing = 0;
+bool failAfterMade = false;
+
+void failChosen(std::size_t number, bool made) {
+  if (number == failing && made == failAfterMade) throw FailingChange();
+}
+
+TEST_F(InstallJournalTest, EveryChangeFailingAtTheDoorIsUndone) {
+  setChangeHook(failChosen);
+  for (bool after : {false, true}) {
+    for (failing = 1;; ++failing) {
+      failAfterMade = after;
+      bool failed = false;
+      {
+        InstallJournal journal;
+        try {
+          install(journal, folder_, test_);
+        } catch (const FailingChange&) {
+          failed = true;
+        }
+        if (!failed) {
+          journal.commit();
+          break;
+        }
+        journal.undo();
+      }
+      EXPECT_EQ(contents(folder_.path()), files_) << "change " << failing << " after " << after;
+      EXPECT_EQ(contents(test_), registry_) << "change " << failing << " after " << after;
+    }
+    // Two folders, two files, a value written and one deleted, two keys made, a value written
+    // there, a key deleted.
+    EXPECT_EQ(failing - 1, 10u);
+    // Put back what the last, successful round changed.
+    ::DeleteFileW(wide((folder_ / u"Quillavon\\Product\\new.dll").toString()));
+    ::RemoveDirectoryW(wide((folder_ / u"Quillavon\\Product").toString()));
+    ::RemoveDirectoryW(wide((folder_ / u"Quillavon").toString()));
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, wide(test_.path(u"Uninstall")));
+    SetUp();
+  }
+  setChangeHook(nullptr);
+}
+
+}  // namespace
+}  // namespace quil::win
