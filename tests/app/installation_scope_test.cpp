@@ -9,10 +9,9 @@
 
 #include <algorithm>
 
+#include "common/installation.h"
 #include "common/scratch_folder.h"
 #include "support/errors.h"
-#include "support/pending_renames.h"
-#include "win/pending_renames.h"
 #include "win/wide_text.h"
 
 namespace quil {
@@ -32,20 +31,13 @@ class InstallationScopeTest : public ::testing::Test {
     ASSERT_TRUE(::RemoveDirectoryW(win::wide(folder_.toString())));
     deferred_.entries = {u"f" + moved_.toString(), u"d" + folder_.toString()};
   }
-  void TearDown() override {
-    std::vector<PendingRename> all = win::readPendingRenames(), others;
-    for (const PendingRename& rename : all) {
-      if (!FilePath(pendingRenamePath(rename.source)).isInside(base())) others.push_back(rename);
-    }
-    if (others.size() != all.size()) win::writePendingRenames(others);
-  }
+  void TearDown() override { test::forgetPendingRestartPaths(scratch_.path()); }
   FilePath base() const { return FilePath(win::fromWide(scratch_.path().c_str())); }
   // The paths of the scratch folder in the list for the restart, sorted.
   std::vector<std::u16string> pendingHere() const {
     std::vector<std::u16string> found;
-    for (const PendingRename& rename : win::readPendingRenames()) {
-      std::u16string source = pendingRenamePath(rename.source);
-      if (FilePath(source).isInside(base())) found.push_back(source);
+    for (const std::wstring& path : test::pendingRestartPaths()) {
+      if (test::isAtOrBelow(path, scratch_.path())) found.push_back(win::fromWide(path.c_str()));
     }
     std::sort(found.begin(), found.end());
     return found;

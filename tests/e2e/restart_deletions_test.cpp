@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/held_file.h"
 #include "common/installation.h"
 #include "common/scratch_folder.h"
 #include "support/text_codecs.h"
@@ -23,26 +24,6 @@ namespace {
 std::string narrow(const std::wstring& text) {
   return encodeUtf8String(win::fromWide(text.c_str()));
 }
-
-// A file held open as an indexer or a virus scanner holds it: reading, and sharing reading and
-// writing but not deletion.
-class HeldFile {
- public:
-  explicit HeldFile(const std::wstring& path)
-      : handle_(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
-  ~HeldFile() { release(); }
-  HeldFile(const HeldFile&) = delete;
-  HeldFile& operator=(const HeldFile&) = delete;
-  bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
-  void release() {
-    if (held()) ::CloseHandle(handle_);
-    handle_ = INVALID_HANDLE_VALUE;
-  }
-
- private:
-  HANDLE handle_;
-};
 
 std::vector<std::wstring> pendingAtOrBelow(const std::wstring& folder) {
   std::vector<std::wstring> found;

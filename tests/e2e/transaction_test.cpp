@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/harness.h"
+#include "common/held_file.h"
 #include "common/installation.h"
 #include "common/machine_snapshot.h"
 #include "common/scratch_folder.h"
@@ -91,24 +92,6 @@ std::string listed(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) text += line + "\n";
   return text;
 }
-
-// A file held open as an indexer holds it: reading, sharing reading and writing but not
-// deletion, so that a removal can neither delete it nor move it aside.
-class HeldFile {
- public:
-  explicit HeldFile(const std::wstring& path)
-      : handle_(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
-  ~HeldFile() {
-    if (held()) ::CloseHandle(handle_);
-  }
-  HeldFile(const HeldFile&) = delete;
-  HeldFile& operator=(const HeldFile&) = delete;
-  bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
-
- private:
-  HANDLE handle_;
-};
 
 // A file of the test with a time of its own, the same in every run.
 bool plantFile(const std::wstring& path, const std::string& bytes) {
