@@ -19,22 +19,30 @@ bool equalsAsciiIgnoreCase(std::u16string_view text, std::u16string_view upper) 
 
 // Windows opens a device for these names whatever follows the first dot, and ignores spaces
 // before that dot. The digits of COM and LPT include the superscripts Windows also accepts.
-bool isDeviceName(std::u16string_view name) {
+// Returns the device's name in capitals.
+std::optional<std::u16string> deviceName(std::u16string_view name) {
   std::u16string_view stem = name.substr(0, name.find(u'.'));
   while (!stem.empty() && stem.back() == u' ') stem.remove_suffix(1);
   for (std::u16string_view device :
        {u"CON", u"PRN", u"AUX", u"NUL", u"CLOCK$", u"CONIN$", u"CONOUT$"}) {
-    if (equalsAsciiIgnoreCase(stem, device)) return true;
+    if (equalsAsciiIgnoreCase(stem, device)) return std::u16string(device);
   }
-  if (stem.size() != 4) return false;
+  if (stem.size() != 4) return std::nullopt;
   if (!equalsAsciiIgnoreCase(stem.substr(0, 3), u"COM") &&
       !equalsAsciiIgnoreCase(stem.substr(0, 3), u"LPT")) {
-    return false;
+    return std::nullopt;
   }
   char16_t digit = stem[3];
-  return (digit >= u'1' && digit <= u'9') || digit == u'\u00B9' || digit == u'\u00B2' ||
-         digit == u'\u00B3';
+  if ((digit >= u'1' && digit <= u'9') || digit == u'\u00B9' || digit == u'\u00B2' ||
+      digit == u'\u00B3') {
+    std::u16string device;
+    for (char16_t c : stem) device += upperAscii(c);
+    return device;
+  }
+  return std::nullopt;
 }
+
+std::u16string quotedCharacter(char16_t c) { return u"\"" + std::u16string(1, c) + u"\""; }
 
 }  // namespace
 
@@ -85,16 +93,26 @@ std::u16string pathText(std::u16string_view prefix, const std::vector<std::u16st
   return text;
 }
 
-bool isPlainFileName(std::u16string_view name) {
-  if (name.empty() || name.size() > kMaxNameLength) return false;
+bool isPlainFileName(std::u16string_view name) { return !fileNameFault(name); }
+
+std::optional<std::u16string> fileNameFault(std::u16string_view name) {
+  if (name.empty()) return u"is empty";
+  if (name.size() > kMaxNameLength) return u"is longer than 255 characters";
+  if (name == u"." || name == u"..") return u"names a folder, not a file";
   for (char16_t c : name) {
-    if (c < 0x20 || std::u16string_view(u"\\/:<>\"|?*").find(c) != std::u16string_view::npos)
-      return false;
+    if (c < 0x20) return u"holds a control character";
+    if (c == u'\\' || c == u'/')
+      return u"holds " + quotedCharacter(c) + u", which separates folders";
+    if (c == u':') return u"holds \":\", which names a drive or a stream";
+    if (std::u16string_view(u"<>\"|?*").find(c) != std::u16string_view::npos)
+      return u"holds " + quotedCharacter(c) + u", which Windows refuses in names";
   }
-  // Windows drops a final dot or space, so such a name would open another file ("." and ".."
-  // among them).
-  if (name.back() == u'.' || name.back() == u' ') return false;
-  return !isDeviceName(name);
+  // Windows drops a final dot or space, so such a name would open another file.
+  if (name.back() == u'.' || name.back() == u' ')
+    return u"ends in a dot or a space, which Windows drops from names";
+  if (std::optional<std::u16string> device = deviceName(name))
+    return u"is the device name " + *device + u", which Windows opens instead of a file";
+  return std::nullopt;
 }
 
 }  // namespace quil

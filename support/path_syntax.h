@@ -3,6 +3,7 @@
 // file layer upper-cases drive letters.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,5 +33,9 @@ std::u16string pathText(std::u16string_view prefix, const std::vector<std::u16st
 // in names (< > " | ? *), not ending in a dot or a space, and no device name (CON, PRN, AUX,
 // NUL, COM1 to COM9, LPT1 to LPT9, CLOCK$, CONIN$, CONOUT$), with any extension.
 bool isPlainFileName(std::u16string_view name);
+
+// Why `name` is no plain file name, as the rest of a sentence that starts with the name ("holds
+// \"*\", which Windows refuses in names"); none when it is one.
+std::optional<std::u16string> fileNameFault(std::u16string_view name);
 
 }  // namespace quil

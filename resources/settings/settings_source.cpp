@@ -72,6 +72,15 @@ std::u16string replaceAll(std::u16string text, std::u16string_view from, std::u1
   return text;
 }
 
+// A name that becomes a file or folder name of an installation: refused with the reason.
+void requirePlainName(const fs::path& file, const SourceLine& line, std::u16string_view role,
+                      std::u16string_view name) {
+  if (std::optional<std::u16string> fault = fileNameFault(name)) {
+    failAt(file, line.number,
+           std::u16string(role) + u" \"" + std::u16string(name) + u"\" " + *fault);
+  }
+}
+
 // An XML file of the content folder in the compact form the resource carries.
 std::u16string readXmlFile(const fs::path& file) {
   QuilBuffer buffer(readSourceFile(file));
@@ -97,9 +106,13 @@ LanguageBlock readTexts(const fs::path& folder, LanguageBlock block,
     for (std::u16string_view k : kTextKeys) known = known || k == key;
     if (!known) failAt(file, line.number, u"unknown text key " + key);
     if (!seen.insert(key).second) failAt(file, line.number, u"text key " + key + u" given twice");
-    if (namesAFile(key) && !isPlainFileName(format(text, {std::u16string(environmentName)}))) {
-      failAt(file, line.number,
-             u"the text of " + key + u" names a shortcut or folder: it must be a file name");
+    if (namesAFile(key)) {
+      std::u16string name = format(text, {std::u16string(environmentName)});
+      if (std::optional<std::u16string> fault = fileNameFault(name)) {
+        std::u16string message = u"the text of " + key;
+        message += u" names a shortcut or folder, but \"" + name + u"\" ";
+        failAt(file, line.number, message + *fault);
+      }
     }
     block.texts.emplace_back(key, replaceAll(text, u"$(supportPage)", kSupportPageAddress));
     lastLine = line.number;
@@ -125,12 +138,10 @@ SettingsDocument readSettingsSource(const fs::path& folder) {
     }
     if (name == u"environmentName") {
       // It ends the names of the installation folder, the product key and the named objects.
-      if (!value.empty() && !isPlainFileName(value))
-        failAt(build, line.number, u"the environment name cannot hold \\, / or :");
+      if (!value.empty()) requirePlainName(build, line, u"the environment name", value);
       d.environmentName = value;
     } else if (name == u"launcherName") {
-      if (!isPlainFileName(value))
-        failAt(build, line.number, u"the launcher name must be a file name");
+      requirePlainName(build, line, u"the launcher name", value);
       d.launcherName = value;
     } else if (name == u"afterInstall") {
       d.afterInstall = value;
@@ -147,10 +158,7 @@ SettingsDocument readSettingsSource(const fs::path& folder) {
     } else if (name == u"preAcceptedEula") {
       d.preAcceptedElement = readXmlFile(folder / narrow(value));
     } else if (name == u"extraFile") {
-      if (!isPlainFileName(value)) {
-        failAt(build, line.number,
-               u"extra file \"" + value + u"\" must be a file name without a folder part");
-      }
+      requirePlainName(build, line, u"the extra file", value);
       d.extraFiles.push_back(value);
     } else {
       failAt(build, line.number, u"unknown setting " + name);

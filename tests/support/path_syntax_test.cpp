@@ -110,5 +110,31 @@ TEST(PathSyntaxTest, PlainFileNames) {
   EXPECT_FALSE(isPlainFileName(std::u16string(256, u'a')));
 }
 
+// The reason completes a sentence that names the fault itself, not a list of what is refused.
+TEST(PathSyntaxTest, WhyANameIsNoPlainFileName) {
+  const std::pair<std::u16string_view, std::u16string_view> cases[] = {
+      {u"HE.", u"ends in a dot or a space, which Windows drops from names"},
+      {u"name ", u"ends in a dot or a space, which Windows drops from names"},
+      {u".", u"names a folder, not a file"},
+      {u"..", u"names a folder, not a file"},
+      {u"a*b", u"holds \"*\", which Windows refuses in names"},
+      {u"a<b", u"holds \"<\", which Windows refuses in names"},
+      {u"con", u"is the device name CON, which Windows opens instead of a file"},
+      {u"lpt\u00b3.dat", u"is the device name LPT\u00b3, which Windows opens instead of a file"},
+      {u"a\\b", u"holds \"\\\", which separates folders"},
+      {u"a/b", u"holds \"/\", which separates folders"},
+      {u"C:x", u"holds \":\", which names a drive or a stream"},
+      {u"tab\tname", u"holds a control character"},
+      {u"", u"is empty"},
+  };
+  for (const auto& [name, fault] : cases) {
+    std::optional<std::u16string> found = fileNameFault(name);
+    ASSERT_TRUE(found) << encodeUtf8String(name);
+    EXPECT_EQ(*found, fault) << encodeUtf8String(name);
+  }
+  EXPECT_EQ(fileNameFault(std::u16string(256, u'a')), u"is longer than 255 characters");
+  EXPECT_FALSE(fileNameFault(u"HEAD"));
+}
+
 }  // namespace
 }  // namespace quil

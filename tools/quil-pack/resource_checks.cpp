@@ -10,9 +10,9 @@ namespace quil {
 namespace {
 
 void checkName(std::u16string_view role, std::u16string_view name) {
-  if (!isPlainFileName(name)) {
+  if (std::optional<std::u16string> fault = fileNameFault(name)) {
     throw FormatError(std::u16string(role) + u" \"" + std::u16string(name) +
-                      u"\" becomes a path, but it is not a plain file name");
+                      u"\" becomes a path, but it " + *fault);
   }
 }
 

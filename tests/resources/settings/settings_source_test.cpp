@@ -206,7 +206,32 @@ TEST_F(BrokenContent, ExtraFileWithFolderPart) {
   replaceLine("build.ini", "extraFile = KZRstreaming.exe", "extraFile = ..\\KZRstreaming.exe");
   std::string error = errorOf();
   EXPECT_NE(error.find(position("build.ini", "extraFile")), std::string::npos) << error;
-  EXPECT_NE(error.find("folder part"), std::string::npos) << error;
+  EXPECT_NE(
+      error.find("the extra file \"..\\KZRstreaming.exe\" holds \"\\\", which separates folders"),
+      std::string::npos)
+      << error;
+}
+
+// The environment name ends the names of the installation folder and the launcher: each name
+// that cannot end a file name is refused with what is wrong with it.
+TEST_F(BrokenContent, EnvironmentNamesThatCannotEndAFileName) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"HE.", "the environment name \"HE.\" ends in a dot or a space"},
+      {".", "the environment name \".\" names a folder, not a file"},
+      {"a*b", "the environment name \"a*b\" holds \"*\", which Windows refuses in names"},
+      {"con", "the environment name \"con\" is the device name CON"},
+      {"a/b", "the environment name \"a/b\" holds \"/\", which separates folders"},
+  };
+  std::string line = "environmentName =";
+  for (const auto& [name, message] : cases) {
+    std::string replaced = std::string("environmentName = ") + name;
+    replaceLine("build.ini", line, replaced);
+    line = replaced;
+    std::string error = errorOf();
+    EXPECT_NE(error.find(position("build.ini", "environmentName") + ": " + message),
+              std::string::npos)
+        << name << ": " << error;
+  }
 }
 
 TEST_F(BrokenContent, LanguageWithoutLicence) {
