@@ -115,11 +115,43 @@ PeImage::PeImage(Bytes file) : file_(std::move(file)) {
     if (previousEnd > 0xFFFFFFFFu) throw FormatError(section.describe() + u" ends beyond 4 GB");
     sections_.push_back(std::move(section));
   }
+  // No byte of the file belongs to two sections: a section whose data lies on another's would
+  // read as both.
+  std::vector<const PeSection*> byOffset;
+  for (const PeSection& section : sections_) {
+    if (section.rawSize != 0) byOffset.push_back(&section);
+  }
+  std::stable_sort(byOffset.begin(), byOffset.end(), [](const PeSection* a, const PeSection* b) {
+    return a->rawOffset < b->rawOffset;
+  });
+  auto fileRange = [](std::uint64_t start, std::uint64_t size) {
+    return prefixedHex(start) + u" to " + prefixedHex(start + size);
+  };
+  for (std::size_t i = 1; i < byOffset.size(); ++i) {
+    const PeSection& before = *byOffset[i - 1];
+    const PeSection& section = *byOffset[i];
+    if (std::uint64_t{before.rawOffset} + before.rawSize > section.rawOffset) {
+      throw FormatError(section.describe() + u"'s file data (" +
+                        fileRange(section.rawOffset, section.rawSize) + u") overlaps " +
+                        before.describe() + u"'s (" + fileRange(before.rawOffset, before.rawSize) +
+                        u")");
+    }
+  }
 
   PeDataDirectory signature = dataDirectory(kPeCertificateDirectory);
   if (signature.size != 0) {
     need(signature.address, signature.size, u"the certificate table");
     if (signature.size < 8) throw FormatError(u"the certificate table has no room for its header");
+    for (const PeSection& section : sections_) {
+      if (section.rawSize != 0 &&
+          signature.address < std::uint64_t{section.rawOffset} + section.rawSize &&
+          section.rawOffset < std::uint64_t{signature.address} + signature.size) {
+        throw FormatError(u"the certificate table (" +
+                          fileRange(signature.address, signature.size) + u") overlaps " +
+                          section.describe() + u"'s file data (" +
+                          fileRange(section.rawOffset, section.rawSize) + u")");
+      }
+    }
     PeCertificate certificate;
     certificate.offset = signature.address;
     certificate.length = peRead32(data + signature.address);

@@ -72,8 +72,8 @@ class PeImage {
  public:
   // Reads and checks: the DOS header and its pointer to "PE\0\0", a PE32 optional header with
   // power-of-two alignments, a section table inside the headers, sections in ascending address
-  // order that do not overlap, every section's file data inside the file, and a certificate
-  // table inside the file.
+  // order that do not overlap, every section's file data inside the file and on no other
+  // section's, and a certificate table inside the file and on no section's data.
   explicit PeImage(Bytes file);
 
   const Bytes& bytes() const { return file_; }

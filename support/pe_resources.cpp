@@ -110,6 +110,7 @@ class TreeReader {
     PeResource resource{path.type, path.name, language, peRead32(entry + 8), {}};
     const std::uint8_t* data = image_.at(address, size, what);
     resource.data.assign(data, data + size);
+    if (size != 0) resource.fileOffset = static_cast<std::uint32_t>(data - image_.bytes().data());
     return resource;
   }
 

@@ -40,9 +40,12 @@ struct PeResource {
   std::uint16_t language = 0;
   std::uint32_t codePage = 0;
   Bytes data;
+  // Where the data lies in the program file it was read from (0 for a resource made anew).
+  std::uint32_t fileOffset = 0;
 };
 
-// Every resource of the image in tree order; none when it has no resource directory. A tree
+// Every resource of the image in tree order, each with the file offset of its data; none when it
+// has no resource directory. A tree
 // that leaves its section, refers to one directory twice, is deeper or shallower than three
 // levels or holds one key twice in a directory is a FormatError.
 std::vector<PeResource> readResources(const PeImage& image);

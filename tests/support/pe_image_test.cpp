@@ -91,6 +91,14 @@ TEST(PeImageTest, DamagedHeadersAreRefusedWithTheReason) {
        "truncated: section \".rsrc\"'s data"},
       {"sections out of order", table + 40 + 12, 0x800, 4, "overlaps the headers or the section"},
       {"certificate beyond the file", optional + 96 + 32, 0x100000, 4, "the certificate table"},
+      {"relocations on the resources' file data", table + 80 + 20, 0x400, 4,
+       "section \".reloc\"'s file data (0x400 to 0x600) overlaps section \".rsrc\"'s (0x400 to "
+       "0x600)"},
+      {"resources on the code's file data", table + 40 + 20, 0x200, 4,
+       "section \".rsrc\"'s file data (0x200 to 0x400) overlaps section \".text\"'s (0x200 to "
+       "0x400)"},
+      {"certificate on the sections", optional + 96 + 32, 0x400, 4,
+       "the certificate table (0x400 to 0x440) overlaps section \".rsrc\"'s file data"},
   };
   for (const Case& c : cases) {
     Bytes file = good;
