@@ -4,12 +4,10 @@
 
 #include <string_view>
 
+#include "resources/archive/generated_names.h"
 #include "support/quil_buffer.h"
 
 namespace quil {
-
-inline constexpr std::u16string_view kLicenceFileName = u"eula.rtf";
-inline constexpr std::u16string_view kGroupFileName = u"quillauncher-global.txt";
 
 // An in-memory payload archive of the generated files, both without a time of their own:
 // "eula.rtf" holds `licenceText` as UTF-8; "quillauncher-global.txt" (only when the environment

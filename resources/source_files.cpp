@@ -1,7 +1,16 @@
 #include "resources/source_files.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
 
 #include "support/decimal_text.h"
 #include "support/errors.h"
@@ -52,10 +61,110 @@ std::u16string pathText(const std::filesystem::path& path) {
   return decodeUtf8(reinterpret_cast<const std::uint8_t*>(text.data()), 0, text.size());
 }
 
-Bytes readSourceFile(const std::filesystem::path& file) {
+std::u16string fileKindText(fs::file_type type) {
+  switch (type) {
+    case fs::file_type::regular:
+      return u"a regular file";
+    case fs::file_type::directory:
+      return u"a folder";
+    case fs::file_type::fifo:
+      return u"a FIFO";
+    case fs::file_type::character:
+    case fs::file_type::block:
+      return u"a device";
+    case fs::file_type::socket:
+      return u"a socket";
+    case fs::file_type::not_found:
+      return u"missing";
+    default:
+      return u"of an unknown kind";
+  }
+}
+
+namespace {
+
+[[noreturn]] void refuseKind(const fs::path& file, fs::file_type type) {
+  if (type == fs::file_type::not_found) throw IoError(pathText(file) + u": cannot be read");
+  throw IoError(pathText(file) + u": " + fileKindText(type) + u", not a regular file");
+}
+
+[[noreturn]] void refuseSize(const fs::path& file, std::uint64_t limit) {
+  throw IoError(pathText(file) + u": larger than " + decimalText(static_cast<std::int64_t>(limit)) +
+                u" bytes");
+}
+
+#ifndef _WIN32
+fs::file_type kindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return fs::file_type::directory;
+  if (S_ISFIFO(mode)) return fs::file_type::fifo;
+  if (S_ISCHR(mode)) return fs::file_type::character;
+  if (S_ISBLK(mode)) return fs::file_type::block;
+  if (S_ISSOCK(mode)) return fs::file_type::socket;
+  return fs::file_type::unknown;
+}
+
+class OpenFile {
+ public:
+  explicit OpenFile(int fd) : fd_(fd) {}
+  ~OpenFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+#endif
+
+}  // namespace
+
+Bytes readSourceFile(const fs::path& file, std::uint64_t limit) {
+#ifndef _WIN32
+  // Opened without waiting (a FIFO without writer would block the open) and judged by what was
+  // opened, so that nothing can be swapped in between.
+  OpenFile in(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (in.fd() < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) refuseKind(file, fs::file_type::not_found);
+    throw IoError(pathText(file) + u": cannot be read");
+  }
+  struct stat status {};
+  if (::fstat(in.fd(), &status) != 0) throw IoError(pathText(file) + u": cannot be read");
+  if (!S_ISREG(status.st_mode)) refuseKind(file, kindOf(status.st_mode));
+  if (static_cast<std::uint64_t>(status.st_size) > limit) refuseSize(file, limit);
+  Bytes bytes(static_cast<std::size_t>(status.st_size));
+  std::size_t filled = 0;
+  // The file may have grown since: read on to its end, up to one byte past the limit.
+  for (;;) {
+    if (filled == bytes.size()) {
+      if (bytes.size() > limit) refuseSize(file, limit);
+      bytes.resize(std::min<std::uint64_t>(limit + 1, bytes.size() + 65536 + bytes.size() / 2));
+    }
+    ssize_t n = ::read(in.fd(), bytes.data() + filled, bytes.size() - filled);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw IoError(pathText(file) + u": cannot be read");
+    if (n == 0) break;
+    filled += static_cast<std::size_t>(n);
+  }
+  if (filled > limit) refuseSize(file, limit);
+  bytes.resize(filled);
+  return bytes;
+#else
+  std::error_code error;
+  fs::file_type type = fs::status(file, error).type();
+  if (type != fs::file_type::regular) refuseKind(file, type);
   std::ifstream in(file, std::ios::binary);
   if (!in) throw IoError(pathText(file) + u": cannot be read");
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  Bytes bytes;
+  char chunk[65536];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    bytes.insert(bytes.end(), chunk, chunk + in.gcount());
+    if (bytes.size() > limit) refuseSize(file, limit);
+  }
+  if (in.bad()) throw IoError(pathText(file) + u": cannot be read");
+  return bytes;
+#endif
 }
 
 std::u16string readUtf8File(const fs::path& file) {

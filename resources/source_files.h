@@ -17,8 +17,20 @@ namespace quil {
 // The path in generic form ("/" separators), decoded from UTF-8.
 std::u16string pathText(const std::filesystem::path& path);
 
-// The whole file; IoError path + ": cannot be read" when it cannot be opened.
-Bytes readSourceFile(const std::filesystem::path& file);
+// The most a source file may hold: what a payload record or a resource can carry (32-bit signed
+// sizes). A program file may reach what a 32-bit file offset addresses.
+inline constexpr std::uint64_t kMaxSourceFileBytes = 0x7FFFFFFF;
+inline constexpr std::uint64_t kMaxProgramFileBytes = 0xFFFFFFFF;
+
+// "a folder", "a FIFO", "a device", "a socket", "missing", ...: what a path that is no regular
+// file is, for messages.
+std::u16string fileKindText(std::filesystem::file_type type);
+
+// The whole file, never more than `limit` bytes. Only a regular file is read (a FIFO or a device
+// could block or never end): anything else is an IoError path + ": " + its kind + ", not a
+// regular file". IoError path + ": cannot be read" when it cannot be opened or read, and path +
+// ": larger than " + limit + " bytes" when it holds more.
+Bytes readSourceFile(const std::filesystem::path& file, std::uint64_t limit = kMaxSourceFileBytes);
 
 // Throws the FormatError "file:line: message".
 [[noreturn]] void failAt(const std::filesystem::path& file, std::int64_t line,

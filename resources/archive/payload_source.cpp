@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "resources/archive/generated_names.h"
 #include "resources/archive/module_names.h"
 #include "resources/archive/payload_archive.h"
 #include "resources/source_files.h"
@@ -68,9 +69,18 @@ Bytes writePayloadArchive(const std::vector<fs::path>& inputs,
     }
     std::vector<fs::path> inFolder;
     for (const fs::directory_entry& entry : fs::directory_iterator(input)) {
-      if (entry.is_directory()) {
+      // What a link leads to counts; a FIFO or a device would block or never end.
+      fs::file_type type = entry.status().type();
+      if (type == fs::file_type::directory) {
         throw FormatError(pathText(entry.path()) +
                           u": a payload holds plain files only; a name cannot have a folder part");
+      }
+      if (type == fs::file_type::not_found) {
+        throw FormatError(pathText(entry.path()) + u": a link to nothing");
+      }
+      if (type != fs::file_type::regular) {
+        throw FormatError(pathText(entry.path()) + u": " + fileKindText(type) +
+                          u", but a payload holds regular files only");
       }
       inFolder.push_back(entry.path());
     }
@@ -88,8 +98,18 @@ Bytes writePayloadArchive(const std::vector<fs::path>& inputs,
     std::string nameUtf8 = file.filename().string();
     std::u16string name =
         decodeUtf8(reinterpret_cast<const std::uint8_t*>(nameUtf8.data()), 0, nameUtf8.size());
-    if (!isPlainFileName(name) || name.find(u'\uFFFD') != std::u16string::npos) {
-      throw FormatError(pathText(file) + u": not a plain UTF-8 file name");
+    if (name.find(u'\uFFFD') != std::u16string::npos) {
+      throw FormatError(pathText(file) + u": the name is not UTF-8");
+    }
+    if (std::optional<std::u16string> fault = fileNameFault(name)) {
+      throw FormatError(pathText(file) + u": not a plain file name: it " + *fault);
+    }
+    for (const GeneratedFileName& generated : kGeneratedFileNames) {
+      if (payloadNameKey(name) == payloadNameKey(std::u16string(generated.name))) {
+        throw FormatError(pathText(file) + u": the installation writes " +
+                          std::u16string(generated.name) + u" itself (" +
+                          std::u16string(generated.role) + u") and would replace this file");
+      }
     }
     if (!names.insert(payloadNameKey(name)).second) {
       throw FormatError(pathText(file) + u": the payload already holds a file named " + name);
