@@ -69,7 +69,8 @@ set(QUIL_NATIVE_TESTS
   tests/licence/licence_plain_text_test.cpp
   tests/tools/quil_logread_test.cpp
   tests/tools/quil_pack_tool_test.cpp
-  tests/tools/quil_xml_tool_test.cpp)
+  tests/tools/quil_xml_tool_test.cpp
+  tests/tools/tool_usage_test.cpp)
 list(TRANSFORM QUIL_NATIVE_TESTS PREPEND ${CMAKE_SOURCE_DIR}/)
 quil_include_root(tests QUIL_TESTS_ROOT)
 add_executable(native_tests ${QUIL_NATIVE_TESTS})
@@ -94,7 +95,7 @@ endforeach()
 
 # The native tests also run the host tools.
 target_compile_definitions(native_tests PRIVATE QUIL_HOST_DIR="${CMAKE_BINARY_DIR}")
-add_dependencies(native_tests quil-xml quil-pack)
+add_dependencies(native_tests quil-xml quil-pack quil-logread)
 
 # Fuzz targets: tests/fuzz/fuzz_<name>.cpp, each a libFuzzer entry point.
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")

@@ -78,7 +78,7 @@ TEST_F(QuilXmlToolTest, FormatErrorWithPosition) {
 TEST_F(QuilXmlToolTest, MissingFileAndMisuse) {
   ToolResult missing = run((dir_ / "none.xml").string());
   EXPECT_EQ(missing.exitCode, 2);
-  EXPECT_NE(missing.err.find("cannot read"), std::string::npos);
+  EXPECT_NE(missing.err.find(": cannot be read"), std::string::npos);
   EXPECT_EQ(run("").exitCode, 2);
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "support/errors.h"
+#include "support/hex_text.h"
 #include "support/text_codecs.h"
 #include "support/xml_reader.h"
 #include "tools/quil-pack/listing.h"
@@ -110,6 +111,20 @@ std::string signatureText(const PeImage& image) {
   return "present, certificate type " + std::to_string(certificate->type) + ", " + size + " bytes";
 }
 
+// "resource 10/10700/0: offset 0x31000, 1180268 bytes", in the order of the resource tree.
+std::vector<std::string> resourceTexts(const std::vector<PeResource>& resources) {
+  std::vector<std::string> lines;
+  lines.reserve(resources.size());
+  for (const PeResource& resource : resources) {
+    lines.push_back("resource " + encodeUtf8String(resource.type.describe()) + "/" +
+                    encodeUtf8String(resource.name.describe()) + "/" +
+                    std::to_string(resource.language) + ": offset " +
+                    encodeUtf8String(prefixedHex(resource.fileOffset)) + ", " +
+                    std::to_string(resource.data.size()) + " bytes");
+  }
+  return lines;
+}
+
 }  // namespace
 
 InstallerFile::InstallerFile(Bytes file) : image(std::move(file)), resources(readResources(image)) {
@@ -125,25 +140,31 @@ const PeResource& InstallerFile::settings() const {
   return requireResource(resources, kSettingsResource, u"settings resource");
 }
 
-int listInstaller(const Bytes& file, std::ostream& out, std::ostream& errors) {
-  try {
-    InstallerFile installer(file);
-    std::vector<PayloadRecord> records = checkPayload(installer.payload().data);
-    SettingsDocument settings = checkSettings(installer.settings().data);
-    std::string manifest = manifestText(installer.resources);
-    std::vector<std::string> icons = iconTexts(installer.resources);
+void writeInstallerListing(const Bytes& file, std::ostream& out) {
+  InstallerFile installer(file);
+  std::vector<PayloadRecord> records = checkPayload(installer.payload().data);
+  SettingsDocument settings = checkSettings(installer.settings().data);
+  std::string manifest = manifestText(installer.resources);
+  std::vector<std::string> icons = iconTexts(installer.resources);
 
-    out << "program: " << programKind(installer.image) << ", " << file.size() << " bytes\n";
-    out << "manifest: " << manifest << "\n";
-    for (const std::string& line : icons) out << line << "\n";
-    out << "signature: " << signatureText(installer.image) << "\n";
-    out << "== payload archive (RT_RCDATA 10700)\n";
-    printPayload(records, installer.payload().data.size(), out);
-    out << "== settings resource (RT_RCDATA 10800)\n";
-    printSettings(settings, installer.settings().data.size(), out);
+  out << "program: " << programKind(installer.image) << ", " << file.size() << " bytes\n";
+  out << "manifest: " << manifest << "\n";
+  for (const std::string& line : icons) out << line << "\n";
+  out << "signature: " << signatureText(installer.image) << "\n";
+  for (const std::string& line : resourceTexts(installer.resources)) out << line << "\n";
+  out << "== payload archive (RT_RCDATA 10700)\n";
+  printPayload(records, installer.payload().data.size(), out);
+  out << "== settings resource (RT_RCDATA 10800)\n";
+  printSettings(settings, installer.settings().data.size(), out);
+}
+
+int listInstaller(const Bytes& file, std::u16string_view name, std::ostream& out,
+                  std::ostream& errors) {
+  try {
+    writeInstallerListing(file, out);
     return 0;
   } catch (const Error& error) {
-    errors << "quil-pack: " << error.what() << "\n";
+    errors << "quil-pack: " << encodeUtf8String(name) << ": " << error.what() << "\n";
     return 1;
   }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <ostream>
+#include <string_view>
 #include <vector>
 
 #include "support/pe_image.h"
@@ -26,9 +27,14 @@ struct InstallerFile {
   const PeResource& settings() const;
 };
 
-// Lists the program (kind, manifest's execution level, icon, signature) and both resources as
-// `list --payload` and `list --settings` do. 0 when everything passes its checks; otherwise 1
-// after writing the reason to `errors`.
-int listInstaller(const Bytes& file, std::ostream& out, std::ostream& errors);
+// Lists the program (kind, manifest's execution level, icon, signature), every resource with its
+// file offset and size, and both resources as `list --payload` and `list --settings` do; nothing
+// is written unless everything passes its checks, else the Error of the first that fails.
+void writeInstallerListing(const Bytes& file, std::ostream& out);
+
+// `writeInstallerListing` as the command: 0 when everything passes its checks; otherwise 1 after
+// writing `name` and the reason to `errors`.
+int listInstaller(const Bytes& file, std::u16string_view name, std::ostream& out,
+                  std::ostream& errors);
 
 }  // namespace quil

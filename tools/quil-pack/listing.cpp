@@ -89,22 +89,24 @@ void printSettings(const SettingsDocument& d, std::size_t size, std::ostream& ou
   out << size << " bytes in all\n";
 }
 
-int listPayload(const Bytes& bytes, std::ostream& out, std::ostream& errors) {
+int listPayload(const Bytes& bytes, std::u16string_view name, std::ostream& out,
+                std::ostream& errors) {
   try {
     printPayload(checkPayload(bytes), bytes.size(), out);
     return 0;
   } catch (const Error& error) {
-    errors << "quil-pack: " << error.what() << "\n";
+    errors << "quil-pack: " << utf8(name) << ": " << error.what() << "\n";
     return 1;
   }
 }
 
-int listSettings(const Bytes& bytes, std::ostream& out, std::ostream& errors) {
+int listSettings(const Bytes& bytes, std::u16string_view name, std::ostream& out,
+                 std::ostream& errors) {
   try {
     printSettings(checkSettings(bytes), bytes.size(), out);
     return 0;
   } catch (const Error& error) {
-    errors << "quil-pack: " << error.what() << "\n";
+    errors << "quil-pack: " << utf8(name) << ": " << error.what() << "\n";
     return 1;
   }
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <ostream>
+#include <string_view>
 #include <vector>
 
 #include "resources/settings/settings_format.h"
@@ -15,11 +16,13 @@ void printPayload(const std::vector<PayloadRecord>& records, std::size_t size, s
 void printSettings(const SettingsDocument& settings, std::size_t size, std::ostream& out);
 
 // Lists every record (name, size, time); 0 when the archive passes `checkPayload`, otherwise 1
-// after writing the reader's error message to `errors`.
-int listPayload(const Bytes& archive, std::ostream& out, std::ostream& errors);
+// after writing `name` and the reader's error message to `errors`.
+int listPayload(const Bytes& archive, std::u16string_view name, std::ostream& out,
+                std::ostream& errors);
 
 // Lists the resource field by field; 0 when it passes `checkSettings`, otherwise 1 after writing
-// the reader's error message to `errors`.
-int listSettings(const Bytes& resource, std::ostream& out, std::ostream& errors);
+// `name` and the reader's error message to `errors`.
+int listSettings(const Bytes& resource, std::u16string_view name, std::ostream& out,
+                 std::ostream& errors);
 
 }  // namespace quil

@@ -8,16 +8,17 @@
 //                                             the two resources made from the content FOLDER
 //   quil-pack list --payload FILE             the records of a payload archive
 //   quil-pack list --settings FILE            the fields of a settings resource
-//   quil-pack list --installer FILE           an installer's program, manifest, icon, signature
-//                                             and both resources, read from the PE file
+//   quil-pack list --installer FILE           an installer's program, manifest, icon, signature,
+//                                             resources and both resources' fields, read from
+//                                             the PE file
 //   quil-pack manifest --installer FILE --id PUBLISHER.PRODUCT --url URL OUTDIR
 //                                             the winget manifest of the installer FILE that
 //                                             package managers download from URL
-// Exit code 0 on success; 1 with a message on stderr for bad input or a malformed resource or
-// program, in which case no output file is left behind; 2 for a bad command line.
-#include <cstdio>
+//   quil-pack --help                          this usage
+// Exit code 0 on success; 1 with one line naming the file and the problem on stderr for bad
+// input or a malformed resource or program, in which case an existing OUT stays as it was; 2 for
+// a bad command line.
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -29,93 +30,124 @@
 #include "support/errors.h"
 #include "tools/quil-pack/installer_file.h"
 #include "tools/quil-pack/listing.h"
+#include "tools/quil-pack/output_file.h"
 #include "tools/quil-pack/package.h"
 #include "tools/quil-pack/winget_manifest.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using Arguments = std::vector<std::string>;
 
-// Writes beside the target first, so that a failure never leaves a partial or stale output.
-void writeOutput(const std::string& path, const quil::Bytes& bytes) {
-  std::string temporary = path + ".part";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-      std::remove(temporary.c_str());
-      throw quil::IoError(u"cannot write the output file");
-    }
+constexpr const char* kUsage =
+    "usage: quil-pack payload OUT [--times FILE] FILE-OR-FOLDER... |\n"
+    "       quil-pack settings OUT FOLDER |\n"
+    "       quil-pack package OUT --base INSTALLER [--launcher FILE] FOLDER |\n"
+    "       quil-pack list --payload FILE | --settings FILE | --installer FILE |\n"
+    "       quil-pack manifest --installer FILE --id PUBLISHER.PRODUCT --url URL OUTDIR |\n"
+    "       quil-pack --help\n";
+
+// A command line that fits no command: exit code 2 with the usage.
+struct BadCommandLine {};
+
+int payload(const Arguments& args) {
+  if (args.size() < 2) throw BadCommandLine{};
+  auto first = args.begin() + 1;
+  std::optional<fs::path> times;
+  if (args.size() >= 3 && args[1] == "--times") {
+    if (args.size() < 4) throw BadCommandLine{};
+    times = args[2];
+    first += 2;
   }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    throw quil::IoError(u"cannot rename the output file into place");
-  }
+  const fs::path output = args[0];
+  quil::checkOutputPath(output);
+  quil::writeOutputFile(output,
+                        quil::writePayloadArchive(std::vector<fs::path>(first, args.end()), times),
+                        quil::OutputMode::kData);
+  return 0;
 }
 
-int usage() {
-  std::cerr
-      << "usage: quil-pack payload OUT [--times FILE] FILE-OR-FOLDER... |\n"
-         "       quil-pack settings OUT FOLDER |\n"
-         "       quil-pack package OUT --base INSTALLER [--launcher FILE] FOLDER |\n"
-         "       quil-pack list --payload FILE | --settings FILE | --installer FILE |\n"
-         "       quil-pack manifest --installer FILE --id PUBLISHER.PRODUCT --url URL OUTDIR\n";
-  return 2;
+int settings(const Arguments& args) {
+  if (args.size() != 2) throw BadCommandLine{};
+  const fs::path output = args[0];
+  quil::checkOutputPath(output);
+  quil::writeOutputFile(output, quil::writeSettingsDocument(quil::readSettingsSource(args[1])),
+                        quil::OutputMode::kData);
+  return 0;
 }
+
+int package(const Arguments& args) {
+  if ((args.size() != 4 && args.size() != 6) || args[1] != "--base") throw BadCommandLine{};
+  std::optional<fs::path> launcher;
+  if (args.size() == 6) {
+    if (args[3] != "--launcher") throw BadCommandLine{};
+    launcher = args[4];
+  }
+  const fs::path output = args[0], base = args[2];
+  quil::checkOutputPath(output);
+  quil::Bytes packaged =
+      quil::packageInstaller(quil::readSourceFile(base, quil::kMaxProgramFileBytes),
+                             quil::pathText(base), args.back(), launcher);
+  quil::writeOutputFile(output, packaged, quil::OutputMode::kProgram);
+  return 0;
+}
+
+int list(const Arguments& args) {
+  if (args.size() != 2) throw BadCommandLine{};
+  const fs::path file = args[1];
+  if (args[0] == "--installer") {
+    return quil::listInstaller(quil::readSourceFile(file, quil::kMaxProgramFileBytes),
+                               quil::pathText(file), std::cout, std::cerr);
+  }
+  if (args[0] == "--payload") {
+    return quil::listPayload(quil::readSourceFile(file), quil::pathText(file), std::cout,
+                             std::cerr);
+  }
+  if (args[0] == "--settings") {
+    return quil::listSettings(quil::readSourceFile(file), quil::pathText(file), std::cout,
+                              std::cerr);
+  }
+  throw BadCommandLine{};
+}
+
+int manifest(const Arguments& args) {
+  int status = quil::manifestCommand(args, std::cout, std::cerr);
+  if (status == 2) throw BadCommandLine{};
+  return status;
+}
+
+struct Command {
+  const char* name;
+  int (*run)(const Arguments& args);
+};
+
+constexpr Command kCommands[] = {
+    {"payload", payload}, {"settings", settings}, {"package", package},
+    {"list", list},       {"manifest", manifest},
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (!args.empty() && args[0] == "manifest") {
-    int code = quil::manifestCommand(std::vector<std::string>(args.begin() + 1, args.end()),
-                                     std::cout, std::cerr);
-    return code == 2 ? usage() : code;
+  Arguments args(argv + 1, argv + argc);
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::cout << kUsage;
+    return std::cout.flush() ? 0 : 1;
   }
-  std::string output;
   try {
-    if (args.size() >= 2 && args[0] == "payload") {
-      output = args[1];
-      auto first = args.begin() + 2;
-      std::optional<fs::path> times;
-      if (args.size() >= 4 && args[2] == "--times") {
-        times = args[3];
-        first += 2;
+    for (const Command& command : kCommands) {
+      if (!args.empty() && args[0] == command.name) {
+        return command.run(Arguments(args.begin() + 1, args.end()));
       }
-      writeOutput(output,
-                  quil::writePayloadArchive(std::vector<fs::path>(first, args.end()), times));
-      return 0;
     }
-    if (args.size() == 3 && args[0] == "settings") {
-      output = args[1];
-      writeOutput(output, quil::writeSettingsDocument(quil::readSettingsSource(args[2])));
-      return 0;
-    }
-    if ((args.size() == 5 || args.size() == 7) && args[0] == "package" && args[2] == "--base") {
-      std::optional<fs::path> launcher;
-      if (args.size() == 7) {
-        if (args[4] != "--launcher") return usage();
-        launcher = args[5];
-      }
-      quil::Bytes base = quil::readSourceFile(args[3]);
-      output = args[1];
-      writeOutput(output, quil::packageInstaller(base, args.back(), launcher));
-      return 0;
-    }
-    if (args.size() == 3 && args[0] == "list" && args[1] == "--installer") {
-      return quil::listInstaller(quil::readSourceFile(args[2]), std::cout, std::cerr);
-    }
-    if (args.size() == 3 && args[0] == "list" && args[1] == "--payload") {
-      return quil::listPayload(quil::readSourceFile(args[2]), std::cout, std::cerr);
-    }
-    if (args.size() == 3 && args[0] == "list" && args[1] == "--settings") {
-      return quil::listSettings(quil::readSourceFile(args[2]), std::cout, std::cerr);
-    }
+  } catch (const BadCommandLine&) {
+  } catch (const quil::Error& error) {
+    std::cerr << "quil-pack: " << error.what() << "\n";
+    return 1;
   } catch (const std::exception& error) {
-    if (!output.empty()) std::remove(output.c_str());
     std::cerr << "quil-pack: " << error.what() << "\n";
     return 1;
   }
-  return usage();
+  std::cerr << kUsage;
+  return 2;
 }

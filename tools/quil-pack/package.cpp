@@ -31,11 +31,21 @@ bool folderHolds(const fs::path& folder, std::u16string_view name) {
   return false;
 }
 
+// What `make` refuses about the built installer, with the installer's name.
+template <typename Make>
+auto aboutBase(std::u16string_view baseName, Make make) {
+  try {
+    return make();
+  } catch (const FormatError& error) {
+    throw FormatError(std::u16string(baseName) + u": " + error.message());
+  }
+}
+
 }  // namespace
 
-Bytes packageInstaller(const Bytes& base, const fs::path& content,
+Bytes packageInstaller(const Bytes& base, std::u16string_view baseName, const fs::path& content,
                        const std::optional<fs::path>& launcher) {
-  InstallerFile installer(base);
+  InstallerFile installer = aboutBase(baseName, [&] { return InstallerFile(base); });
 
   Bytes settings = writeSettingsDocument(readSettingsSource(content));
   SettingsDocument document = checkSettings(settings);
@@ -66,7 +76,8 @@ Bytes packageInstaller(const Bytes& base, const fs::path& content,
     if (isResource(resource, kPayloadResource)) resource.data = payload;
     if (isResource(resource, kSettingsResource)) resource.data = settings;
   }
-  Bytes packaged = replaceResources(installer.image, resources);
+  Bytes packaged =
+      aboutBase(baseName, [&] { return replaceResources(installer.image, resources); });
 
   // What the installer will find: the new resources, and every other one as it was.
   InstallerFile written(packaged);

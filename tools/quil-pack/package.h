@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 #include "support/quil_buffer.h"
 
@@ -15,8 +16,10 @@ namespace quil {
 // licences.txt, licences/, payload/ and optionally payload-times.txt), made from the installer
 // `base`. `launcher`, when given, joins the payload if the payload folder holds no file of the
 // launcher's name and `launcher` carries that name. A payload without the launcher named in
-// build.ini is a FormatError, like every other mistake of the folder.
-Bytes packageInstaller(const Bytes& base, const std::filesystem::path& content,
+// build.ini is a FormatError, like every other mistake of the folder; what `list --installer`
+// refuses in `base`, or what cannot be rewritten soundly, is a FormatError naming `baseName`.
+Bytes packageInstaller(const Bytes& base, std::u16string_view baseName,
+                       const std::filesystem::path& content,
                        const std::optional<std::filesystem::path>& launcher);
 
 }  // namespace quil

@@ -150,12 +150,11 @@ struct InstallerFacts {
 
 InstallerFacts factsOf(const Bytes& file) {
   // Whatever `list --installer` refuses, this refuses with the same reason.
-  std::ostringstream listing, reason;
-  if (listInstaller(file, listing, reason) != 0) {
-    std::string text = reason.str();
-    if (text.rfind("quil-pack: ", 0) == 0) text.erase(0, 11);
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    refuse(decodeUtf8(text));
+  try {
+    std::ostringstream listing;
+    writeInstallerListing(file, listing);
+  } catch (const Error& error) {
+    refuse(error.message());
   }
   InstallerFile installer(file);
   SettingsDocument settings = checkSettings(installer.settings().data);
@@ -416,7 +415,8 @@ int manifestCommand(const std::vector<std::string>& arguments, std::ostream& out
   if (!line) return 2;
   try {
     std::vector<ManifestFile> files =
-        wingetManifest(readSourceFile(line->installer), ManifestRequest{line->id, line->url}, out);
+        wingetManifest(readSourceFile(line->installer, kMaxProgramFileBytes),
+                       ManifestRequest{line->id, line->url}, out);
     writeFolder(line->folder, files);
     for (const ManifestFile& file : files) {
       out << "wrote " << (fs::path(line->folder) / file.name).string() << "\n";
