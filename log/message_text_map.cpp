@@ -85,7 +85,8 @@ std::u16string unescapeStringsText(std::u16string_view text) {
 }
 
 MessageTextMap MessageTextMap::parse(const std::uint8_t* bytes, std::size_t count,
-                                     std::u16string_view sourceName) {
+                                     std::u16string_view sourceName,
+                                     const SkippedLineReport& skipped) {
   MessageTextMap map;
   bool first = true;
   // Lines end at "\r\n", "\r" or "\n".
@@ -98,6 +99,10 @@ MessageTextMap MessageTextMap::parse(const std::uint8_t* bytes, std::size_t coun
     bool entry = line.starts_with(u'"') && line.ends_with(u"\";") &&
                  separator != std::u16string::npos &&
                  separator + kSeparator.size() <= line.size() - 2;
+    if (!entry && skipped) {
+      skipped(position, line);
+      continue;
+    }
     if (!entry) {
       std::u16string report = position;
       report += u"{%]8ue";

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -16,12 +17,17 @@ class MessageTextMap {
   // At most this many bytes of a strings file are read.
   static constexpr std::int32_t kMaxFileBytes = 2097152;
 
+  // Told of each line that is neither a comment nor an entry, with its position ("file:line").
+  using SkippedLineReport =
+      std::function<void(std::u16string_view position, std::u16string_view line)>;
+
   // Parses the bytes of a strings file named `sourceName` (used in positions). Lines that are
-  // neither comments nor entries are logged at PROBLEM (tag "{%]S4K") and skipped. Throws a
-  // FormatError naming the offending line for a bad "\u" escape, codes of different lengths or
-  // codes without a common prefix.
+  // neither comments nor entries are skipped and reported to `skipped`, or without one logged at
+  // PROBLEM (tag "{%]S4K"). Throws a FormatError naming the offending line for a bad "\u"
+  // escape, codes of different lengths or codes without a common prefix.
   static MessageTextMap parse(const std::uint8_t* bytes, std::size_t count,
-                              std::u16string_view sourceName);
+                              std::u16string_view sourceName,
+                              const SkippedLineReport& skipped = nullptr);
 
   // `text` with every code that follows the common prefix replaced by its text.
   std::u16string apply(std::u16string_view text) const;

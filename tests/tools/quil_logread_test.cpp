@@ -18,10 +18,11 @@ struct Result {
   std::string out;
 };
 
-Result run(const std::string& arguments) {
+// Standard error goes to `errors`.
+Result run(const std::string& arguments, const std::string& errors = "/dev/null") {
   const char* source = std::getenv("QUIL_SOURCE");
   std::string command =
-      std::string(source ? source : ".") + "/out/host/quil-logread " + arguments + " 2>/dev/null";
+      std::string(source ? source : ".") + "/out/host/quil-logread " + arguments + " 2>" + errors;
   Result result{-1, ""};
   if (FILE* pipe = ::popen(command.c_str(), "r")) {
     char buffer[4096];
@@ -92,6 +93,22 @@ TEST_F(QuilLogreadTest, ALogCannotPointOutsideTheReadersFolders) {
   // The path is refused; the default name next to the log is used instead.
   EXPECT_EQ(result.status, 0);
   EXPECT_NE(result.out.find("\r\nDeleted \r\n"), std::string::npos) << result.out;
+}
+
+// The reader's own messages are plain text: a skipped line of a strings file is reported with its
+// position in words, never through the codes of the log's texts.
+TEST_F(QuilLogreadTest, ItsOwnMessagesArePlainText) {
+  write(dir_ / "short.strings",
+        "\"{%]KYx\" = \"Deleted \";\nnot an entry\n\"{%]49I\" = \"prune\";\n");
+  Result result =
+      run("--strings " + path("short.strings") + " " + path("log.txt"), path("errors.txt"));
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.out.find("[prune     Main ]  Deleted log_NORMAL_a.txt\r\n"), std::string::npos);
+  std::ifstream in(dir_ / "errors.txt", std::ios::binary);
+  std::string errors((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(errors,
+            "quil-logread: short.strings:2: skipped a line that is neither a comment nor an "
+            "entry: \"not an entry\"\n");
 }
 
 TEST_F(QuilLogreadTest, Failures) {

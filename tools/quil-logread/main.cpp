@@ -2,10 +2,13 @@
 // codes by their texts from the strings file.
 //
 //   quil-logread [--strings FILE] LOGFILE
+//   quil-logread --help
 //
 // Without --strings, the strings file named by the log's "@#$ Log obfuscation key" line is looked
 // for next to the log, then in the current directory. The readable text goes to standard output,
-// the same text the installer writes when it finds the strings file itself.
+// the same text the installer writes when it finds the strings file itself; the tool's own
+// messages go to standard error as plain text. Exit code 0; 1 for a bad command line; 2 when the
+// log or the strings file cannot be read or the strings file is malformed.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,7 +20,6 @@
 #include "log/log_line_prefix.h"
 #include "log/message_text_map.h"
 #include "support/errors.h"
-#include "support/log_target.h"
 #include "support/text_codecs.h"
 
 namespace {
@@ -28,12 +30,17 @@ constexpr const char* kDefaultStringsName = "setupwinnative-1406191.strings";
 constexpr std::string_view kKeyStart = "@#$ Log obfuscation key ";
 constexpr std::string_view kKeyEnd = " $#@";
 
+constexpr const char* kUsage = "usage: quil-logread [--strings FILE] LOGFILE | --help\n";
+
 int usage() {
-  std::cerr << "usage: quil-logread [--strings FILE] LOGFILE\n";
+  std::cerr << kUsage;
   return 1;
 }
 
+// The first `limit` bytes of a regular file (a FIFO or a device could block or never end).
 std::optional<std::string> readFile(const fs::path& path, std::size_t limit) {
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::string bytes(limit, '\0');
@@ -63,17 +70,6 @@ std::optional<std::string> namedStringsFile(const fs::path& log) {
   return std::nullopt;
 }
 
-// Reports the lines of the strings file that it skipped.
-class StderrTarget : public quil::LogTarget {
- public:
-  void log(const quil::LogValue& message, quil::OptionalText, std::uint32_t,
-           quil::OptionalText) override {
-    if (message.kind() == quil::LogValue::Kind::kText) {
-      std::cerr << "quil-logread: skipped " << quil::encodeUtf8String(message.text()) << "\n";
-    }
-  }
-};
-
 // One line as the installer writes it when it finds the strings file itself: a prefix whose tag or
 // context label holds codes is made again with their texts, padded to the texts' lengths.
 std::u16string readableLine(const quil::MessageTextMap& map, std::u16string_view line) {
@@ -89,6 +85,10 @@ std::u16string readableLine(const quil::MessageTextMap& map, std::u16string_view
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+    std::cout << kUsage;
+    return std::cout.flush() ? 0 : 2;
+  }
   std::optional<fs::path> stringsPath;
   std::optional<fs::path> logPath;
   for (int i = 1; i < argc; ++i) {
@@ -103,8 +103,9 @@ int main(int argc, char** argv) {
     }
   }
   if (!logPath) return usage();
-  if (!fs::is_regular_file(*logPath)) {
-    std::cerr << "quil-logread: cannot read " << logPath->string() << "\n";
+  std::error_code error;
+  if (!fs::is_regular_file(*logPath, error)) {
+    std::cerr << "quil-logread: " << logPath->string() << ": cannot be read as a log file\n";
     return 2;
   }
 
@@ -115,18 +116,22 @@ int main(int argc, char** argv) {
   }
   std::optional<std::string> strings = readFile(*stringsPath, quil::MessageTextMap::kMaxFileBytes);
   if (!strings) {
-    std::cerr << "quil-logread: cannot read the strings file " << stringsPath->string() << "\n";
+    std::cerr << "quil-logread: " << stringsPath->string()
+              << ": cannot be read as a strings file\n";
     return 2;
   }
 
-  StderrTarget target;
-  quil::setLogTarget(&target);
   const std::u16string stringsName = quil::decodeUtf8(stringsPath->filename().string());
   std::optional<quil::MessageTextMap> map;
   try {
     const std::string& bytes = *strings;
-    map = quil::MessageTextMap::parse(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                      bytes.size(), stringsName);
+    map = quil::MessageTextMap::parse(
+        reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), stringsName,
+        [](std::u16string_view position, std::u16string_view line) {
+          std::cerr << "quil-logread: " << quil::encodeUtf8String(position)
+                    << ": skipped a line that is neither a comment nor an entry: \""
+                    << quil::encodeUtf8String(line) << "\"\n";
+        });
   } catch (const quil::Error& error) {
     std::cerr << "quil-logread: " << error.what() << "\n";
     return 2;
