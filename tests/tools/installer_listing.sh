@@ -1,6 +1,7 @@
 # quil-pack list --installer reads a PE file on Linux: the built installer lists its program,
-# manifest, icon, signature and both resources; a file that is no installer of ours, a truncated
-# program and resources that fail the installer's readers give exit 1 with the reason.
+# manifest, icon, signature, each resource with its file offset and size, and both resources; a
+# file that is no installer of ours, a truncated program and resources that fail the installer's
+# readers give exit 1 with the file and the reason.
 source "$(dirname "$0")/common.bash"
 
 "$pack" list --installer "$installer" > "$scratch/list.txt" || fail "the built installer does not list"
@@ -18,6 +19,21 @@ done
 "$pack" list --payload "$QUIL_OUT/build-win/resources/payload.bin" > "$scratch/payload.txt"
 sed -n '/^== payload/,/^== settings/p' "$scratch/list.txt" | sed '1d;$d' | cmp -s - "$scratch/payload.txt" ||
   fail "the payload listing differs from list --payload"
+# Each resource at its file offset: the bytes there are the build's resources, and the entries
+# are those the Windows side finds (quil-image, through FindResource).
+for resource in 10700:payload.bin 10800:settings.bin; do
+  id=${resource%%:*} built="$QUIL_OUT/build-win/resources/${resource#*:}"
+  line=$(grep "^resource 10/$id/0: offset 0x[0-9a-f]*, [0-9]* bytes$" "$scratch/list.txt") ||
+    fail "no offset line for $id"
+  offset=$(sed 's/.*offset 0x\([0-9a-f]*\),.*/\1/' <<<"$line") size=$(sed 's/.*, \([0-9]*\) bytes$/\1/' <<<"$line")
+  [ "$size" = "$(stat -c %s "$built")" ] || fail "resource $id: $size bytes, the build's has $(stat -c %s "$built")"
+  tail -c +$((16#$offset + 1)) "$installer" | head -c "$size" | cmp -s - "$built" ||
+    fail "resource $id: the bytes at 0x$offset are not the build's"
+done
+wine "$QUIL_TEST_BIN/quil-image.exe" resources "$(winpath "$installer")" | tr -d '\r' |
+  awk '{print "resource " $1 "/" $2 "/" $3 ": " $4 " bytes"}' | sort > "$scratch/windows.txt"
+sed -n 's/^\(resource [^:]*: \)offset 0x[0-9a-f]*, /\1/p' "$scratch/list.txt" | sort |
+  cmp -s - "$scratch/windows.txt" || fail "the resources differ from Windows': $(cat "$scratch/windows.txt")"
 echo "the built installer: $(sed -n 2,4p "$scratch/list.txt" | tr '\n' ';')"
 
 # refused FILE MESSAGE

@@ -1,8 +1,10 @@
 # ./quil package on a second content folder (tests/tools/branded: the environment BRAND, German
 # and English, its own licences, Start-menu shortcuts and payload): the packaged installer keeps
 # every other resource of the built one as Windows sees them, carries exactly what quil-pack
-# writes for that folder, and installs and uninstalls under Wine as that content says. A bad
-# content folder names the file and line and leaves no output.
+# writes for that folder, is executable, and installs and uninstalls under Wine as that content
+# says. A bad content folder (a FIFO, a device or a generated name in the payload, a name that
+# cannot end a file name) names the file and line in one sentence and leaves an existing OUT as
+# it was; an OUT that is a folder is refused and stays.
 source "$(dirname "$0")/common.bash"
 
 content="$scratch/branded"
@@ -11,6 +13,9 @@ cp "$QUIL_OUT/win/QuillavonClient.exe" "$content/payload/QuillavonClientBRAND.ex
 branded="$scratch/LumenSetup.exe"
 "$quil" package "$content" "$branded" > "$scratch/package.out" 2>&1 || fail "package: $(cat "$scratch/package.out")"
 grep -q "^packaged: $branded" "$scratch/package.out" || fail "$(cat "$scratch/package.out")"
+# A program to run, executable for whom the umask allows.
+[ "$(stat -c %a "$branded")" = "$(printf '%o' $((0777 & ~$(umask))))" ] ||
+  fail "the packaged installer has the mode $(stat -c %a "$branded")"
 
 # A program a Linux tool reads as one, with its base's alignments.
 case "$(file -b "$branded")" in
@@ -83,25 +88,46 @@ rm -rf "$folder"  # the sample client's record of its starts is all that is left
 cleanups=()
 echo "uninstalled: files, shortcuts, record and entry gone"
 
-# Bad content folders: the message names the file and line; no output, a stale one is removed.
+# Bad content folders: one line that names the file (and line); the run never waits on a FIFO,
+# and an OUT from an earlier run stays as it was, with nothing new beside it.
 bad() {
-  local what=$1 message=$2 folder="$scratch/bad"
+  local what=$1 message=$2 folder="$scratch/bad" status=0
   rm -rf "$folder" && cp -r "$content" "$folder"
   eval "$3"
   echo stale > "$scratch/bad.exe"
-  if "$quil" package "$folder" "$scratch/bad.exe" > "$scratch/bad.out" 2>&1; then fail "$what: packaged"; fi
+  timeout 120 "$quil" package "$folder" "$scratch/bad.exe" > "$scratch/bad.out" 2>&1 || status=$?
+  [ $status = 1 ] || fail "$what: exit status $status: $(cat "$scratch/bad.out")"
   grep -qF "$message" "$scratch/bad.out" || fail "$what: $(cat "$scratch/bad.out")"
-  ! ls "$scratch"/bad.exe* >/dev/null 2>&1 || fail "$what: left an output file"
+  [ "$(wc -l < "$scratch/bad.out")" = 1 ] || fail "$what: more than one line: $(cat "$scratch/bad.out")"
+  [ "$(cat "$scratch/bad.exe")" = stale ] || fail "$what: the earlier OUT was replaced"
+  [ "$(ls "$scratch" | grep -c '^bad\.exe')" = 1 ] || fail "$what: left a file: $(ls "$scratch")"
 }
 bad "a missing text" "bad/texts/de.txt:19: text key StartMenuUninstall is missing" \
   "sed -i '/^StartMenuUninstall/d' \"\$folder/texts/de.txt\""
 bad "a shortcut name with a folder" "bad/texts/en.txt:16: the text of ProductName names a shortcut" \
   "sed -i 's/^ProductName = .*/ProductName = ..\\\\\\\\Lumen/' \"\$folder/texts/en.txt\""
-bad "an environment name with a folder" "bad/build.ini:4: the environment name cannot hold" \
+bad "an environment name with a folder" "bad/build.ini:4: the environment name \"../X\" holds \"/\", which separates folders" \
   "sed -i 's/^environmentName = .*/environmentName = ..\\/X/' \"\$folder/build.ini\""
+bad "an environment name ending in a dot" "bad/build.ini:4: the environment name \"HE.\" ends in a dot or a space" \
+  "sed -i 's/^environmentName = .*/environmentName = HE./' \"\$folder/build.ini\""
+bad "an environment name with a star" "bad/build.ini:4: the environment name \"a*b\" holds \"*\", which Windows refuses in names" \
+  "sed -i 's/^environmentName = .*/environmentName = a*b/' \"\$folder/build.ini\""
 bad "no launcher" "bad/build.ini: the payload holds no launcher QuillavonClientBRAND.exe" \
   "rm \"\$folder/payload/QuillavonClientBRAND.exe\"; sed -i '/^QuillavonClientBRAND/d' \"\$folder/payload-times.txt\""
 bad "a folder in the payload" "bad/payload/sub: a payload holds plain files only" \
   "mkdir \"\$folder/payload/sub\""
+bad "a FIFO in the payload" "bad/payload/pipe: a FIFO, but a payload holds regular files only" \
+  "mkfifo \"\$folder/payload/pipe\""
+bad "a device in the payload" "bad/payload/zero: a device, but a payload holds regular files only" \
+  "ln -s /dev/zero \"\$folder/payload/zero\""
+bad "the licence's name in the payload" "bad/payload/eula.rtf: the installation writes eula.rtf itself" \
+  "echo '{\\rtf1}' > \"\$folder/payload/eula.rtf\""
 bad "an unknown setting" "bad/build.ini:12: unknown setting icon" "echo 'icon = lumen.ico' >> \"\$folder/build.ini\""
-echo "bad content folders: refused at their file and line, no output"
+
+# An OUT that is a folder is refused before anything is made, and stays with what it holds.
+mkdir -p "$scratch/taken.exe" && echo kept > "$scratch/taken.exe/inside.txt"
+if "$quil" package "$content" "$scratch/taken.exe" > "$scratch/taken.out" 2>&1; then fail "packaged over a folder"; fi
+grep -qxF "package: $scratch/taken.exe: a folder, which an output file cannot replace" "$scratch/taken.out" ||
+  fail "an OUT folder: $(cat "$scratch/taken.out")"
+[ "$(cat "$scratch/taken.exe/inside.txt")" = kept ] || fail "the OUT folder lost what it held"
+echo "bad content folders and OUT paths: refused in one line naming the file, OUT as it was"

@@ -3,7 +3,8 @@
 # environment, not in the output); the signature verifies with osslsigncode and Windows-side
 # (WinVerifyTrust under Wine); the signed installer still installs silently (3010); a copy with
 # one byte changed no longer verifies; a wrong password or an unreachable time-stamp server
-# signs nothing.
+# signs nothing and leaves an existing OUT as it was; a file that `quil-pack list --installer`
+# refuses is not signed, with its reason.
 source "$(dirname "$0")/common.bash"
 
 password="quil test $RANDOM-$RANDOM secret"
@@ -31,6 +32,8 @@ PATH="$scratch/shim:$PATH" "$quil" sign --pfx "$scratch/signing.pfx" \
   --password-file "$scratch/password.txt" "$installer" "$signed" > "$scratch/sign.out" 2>&1 ||
   fail "sign: $(cat "$scratch/sign.out")"
 [ -f "$signed" ] || fail "no signed installer"
+[ "$(stat -c %a "$signed")" = "$(printf '%o' $((0777 & ~$(umask))))" ] ||
+  fail "the signed installer has the mode $(stat -c %a "$signed")"
 grep -qx -- "-readpass" "$scratch/argv.txt" || fail "the password file was not handed over"
 grep -qx -- "sha256" "$scratch/argv.txt" || fail "not signed with SHA-256"
 grep -q "quil sign --pfx" "$scratch/processes.txt" || fail "the process list was not seen"
@@ -94,8 +97,36 @@ if "$quil" package "$QUIL_SOURCE/content" "$scratch/unsigned.exe" --sign --pfx "
 fi
 ! ls "$scratch"/unsigned.exe* >/dev/null 2>&1 || fail "a failed package --sign left a file"
 
-# Failures sign nothing and leave OUT as it was.
+# ./quil package --sign with a wrong password: the OUT of an earlier run stays as it was.
 printf 'not the password\n' > "$scratch/wrong.txt"
+echo "an earlier build" > "$scratch/kept.exe"
+if "$quil" package "$QUIL_SOURCE/content" "$scratch/kept.exe" --sign --pfx "$scratch/signing.pfx" \
+    --password-file "$scratch/wrong.txt" > "$scratch/package.out" 2>&1; then
+  fail "package --sign with a wrong password"
+fi
+grep -qxF "sign: $scratch/kept.exe was not signed: osslsigncode: Failed to parse PKCS#12 file: $scratch/signing.pfx (Wrong password?)" \
+  "$scratch/package.out" || fail "the reason is missing: $(cat "$scratch/package.out")"
+[ "$(cat "$scratch/kept.exe")" = "an earlier build" ] || fail "a failed package --sign replaced OUT"
+[ "$(ls "$scratch" | grep -c '^kept\.exe')" = 1 ] || fail "a failed package --sign left a file"
+
+# What the look inside refuses is not signed, with its reason: a 64-bit program (the optional
+# header's magic made PE32+) and a program cut short.
+pe=$(od -An -t u4 -j 60 -N 4 "$installer" | tr -d ' ')
+cp "$installer" "$scratch/64-bit.exe"
+printf '\013\002' | dd of="$scratch/64-bit.exe" bs=1 seek=$((pe + 24)) conv=notrunc 2>/dev/null
+head -c 100000 "$installer" > "$scratch/short.exe"
+for refused in "64-bit.exe:not a 32-bit Windows program: the optional header is PE32+ (64-bit)" \
+               "short.exe:truncated: section \".text\"'s data"; do
+  file=${refused%%:*} reason=${refused#*:} status=0
+  "$quil" sign --pfx "$scratch/signing.pfx" --password-file "$scratch/password.txt" \
+    "$scratch/$file" "$scratch/signed-$file" > "$scratch/out.txt" 2>&1 || status=$?
+  [ $status = 1 ] || fail "$file: sign ended with $status"
+  grep -qF "sign: $scratch/$file: $reason" "$scratch/out.txt" || fail "$file: $(cat "$scratch/out.txt")"
+  [ ! -e "$scratch/signed-$file" ] || fail "$file was signed"
+done
+echo "a 64-bit and a truncated program: not signed, with the reason of list --installer"
+
+# Failures sign nothing and leave OUT as it was.
 set +e
 "$quil" sign --pfx "$scratch/signing.pfx" --password-file "$scratch/wrong.txt" "$installer" "$scratch/no.exe" > "$scratch/out.txt" 2>&1
 wrong=$?
@@ -106,9 +137,17 @@ unreachable=$?
 missing=$?
 "$quil" sign "$installer" "$scratch/no.exe" >> "$scratch/out.txt" 2>&1
 usage=$?
+echo "the installer before" > "$scratch/before.exe"
+"$quil" sign --pfx "$scratch/signing.pfx" --password-file "$scratch/wrong.txt" "$installer" "$scratch/before.exe" >> "$scratch/out.txt" 2>&1
+kept=$?
 set -e
-[ "$wrong $unreachable $missing $usage" = "1 1 1 2" ] ||
-  fail "exit codes wrong password $wrong, time stamp $unreachable, no certificate $missing, usage $usage"
+[ "$wrong $unreachable $missing $usage $kept" = "1 1 1 2 1" ] ||
+  fail "exit codes wrong password $wrong, time stamp $unreachable, no certificate $missing, usage $usage, over a file $kept"
+[ "$(cat "$scratch/before.exe")" = "the installer before" ] || fail "a failed signing replaced OUT"
+grep -qF "sign: $installer was not signed: osslsigncode: Failed to parse PKCS#12 file" "$scratch/out.txt" ||
+  fail "no reason for the wrong password: $(cat "$scratch/out.txt")"
+grep -qF "sign: $installer was not signed: osslsigncode: HTTP failure" "$scratch/out.txt" ||
+  fail "no reason for the time-stamp server: $(cat "$scratch/out.txt")"
 [ ! -e "$scratch/no.exe" ] && ! ls "$scratch"/no.exe.* >/dev/null 2>&1 || fail "a failed signing left a file"
 ! grep -qF "$password" "$scratch/out.txt" || fail "the password shows in the output of a failure"
 echo "wrong password, unreachable time-stamp server, missing certificate: exit 1, nothing written"
