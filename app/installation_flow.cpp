@@ -133,7 +133,8 @@ struct ShortcutLink {
   int iconIndex;
 };
 
-std::vector<ShortcutLink> startMenuLinks(const Installation& installation) {
+std::vector<ShortcutLink> startMenuLinks(const Installation& installation,
+                                         const ShortcutNameRecord& names) {
   const RunState& run = installation.run;
   const Settings& settings = *run.settings;
   auto inInstallDir = [&](std::u16string_view name) {
@@ -141,7 +142,6 @@ std::vector<ShortcutLink> startMenuLinks(const Installation& installation) {
   };
   std::optional<win::FilePath> clientIcon;
   if (settings.customIcons) clientIcon = inInstallDir(u"custom.ico");
-  const ShortcutNameRecord& names = settings.startMenuNames;
   return {
       {names.product, run.launcherPath, startMenuClientArguments(), clientIcon, 0},
       {names.licence, inInstallDir(kLicenceFileName), std::nullopt, std::nullopt, 0},
@@ -177,13 +177,14 @@ std::optional<ExitCode> createStartMenuShortcuts(Installation& installation) {
         return std::nullopt;
     }
   }
-  win::FilePath folder(win::FilePath(*programs), run.settings->startMenuNames.product);
+  const ShortcutNameRecord names = startMenuNames(*run.settings);
+  win::FilePath folder(win::FilePath(*programs), names.product);
   installation.shortcutFolder = folder;
   // A folder that cannot be made shows itself in the shortcuts' own failures.
   if (!installation.journal.createDirectories(folder))
     log(u"{%]flJ" + inQuotes(folder.toString()), kLogInfo, kTag);
   const std::u16string workingDirectory = installation.installDir.toString();
-  for (const ShortcutLink& link : startMenuLinks(installation)) {
+  for (const ShortcutLink& link : startMenuLinks(installation, names)) {
     win::FilePath linkFile(folder, link.name + u".lnk");
     std::optional<std::u16string> icon;
     if (link.icon) icon = link.icon->toString();

@@ -29,6 +29,43 @@ int placeholderIndex(char16_t c) {
   return -1;
 }
 
+std::u16string fillPlaceholders(std::u16string_view pattern,
+                                const std::vector<MessageArgument>& arguments, bool warn) {
+  std::u16string out;
+  out.reserve(pattern.size());
+  int highest = 0;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    char16_t c = pattern[i];
+    if (c != u'%') {
+      out += c;
+      continue;
+    }
+    if (i + 1 == pattern.size()) {
+      if (warn) log(u"{%]kQ3" + inQuotes(pattern), kLogWarning, kTag);
+      break;
+    }
+    char16_t next = pattern[++i];
+    if (next == u'%') {
+      out += u'%';
+      continue;
+    }
+    int index = placeholderIndex(next);
+    if (index < 0) continue;  // "%" and a character that selects nothing: both dropped
+    if (index > highest) highest = index;
+    if (index == 0) {
+      out += pattern;
+    } else if (static_cast<std::size_t>(index) <= arguments.size()) {
+      out += argumentText(arguments[index - 1]);
+    } else if (warn) {
+      log(u"{%]kQ4" + inQuotes(pattern), kLogWarning, kTag);
+    }
+  }
+  if (warn && static_cast<std::size_t>(highest) < arguments.size()) {
+    log(u"{%]kQ5" + joinArguments(arguments) + u"{%]kQ6" + inQuotes(pattern), kLogWarning, kTag);
+  }
+  return out;
+}
+
 }  // namespace
 
 std::u16string LocalizedMessage::describe() const {
@@ -46,39 +83,12 @@ std::u16string LocalizedMessage::resolve(const TextTable& texts) const {
 }
 
 std::u16string format(std::u16string_view pattern, const std::vector<MessageArgument>& arguments) {
-  std::u16string out;
-  out.reserve(pattern.size());
-  int highest = 0;
-  for (std::size_t i = 0; i < pattern.size(); ++i) {
-    char16_t c = pattern[i];
-    if (c != u'%') {
-      out += c;
-      continue;
-    }
-    if (i + 1 == pattern.size()) {
-      log(u"{%]kQ3" + inQuotes(pattern), kLogWarning, kTag);
-      break;
-    }
-    char16_t next = pattern[++i];
-    if (next == u'%') {
-      out += u'%';
-      continue;
-    }
-    int index = placeholderIndex(next);
-    if (index < 0) continue;  // "%" and a character that selects nothing: both dropped
-    if (index > highest) highest = index;
-    if (index == 0) {
-      out += pattern;
-    } else if (static_cast<std::size_t>(index) <= arguments.size()) {
-      out += argumentText(arguments[index - 1]);
-    } else {
-      log(u"{%]kQ4" + inQuotes(pattern), kLogWarning, kTag);
-    }
-  }
-  if (static_cast<std::size_t>(highest) < arguments.size()) {
-    log(u"{%]kQ5" + joinArguments(arguments) + u"{%]kQ6" + inQuotes(pattern), kLogWarning, kTag);
-  }
-  return out;
+  return fillPlaceholders(pattern, arguments, true);
+}
+
+std::u16string formatQuietly(std::u16string_view pattern,
+                             const std::vector<MessageArgument>& arguments) {
+  return fillPlaceholders(pattern, arguments, false);
 }
 
 std::u16string withEnvironmentName(std::u16string text, std::u16string_view environmentName) {

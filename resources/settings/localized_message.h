@@ -70,6 +70,12 @@ inline std::u16string resolve(const Message& message, const TextTable& texts) {
 // arguments, a final "%" and an argument that never appears are logged as WARNINGs.
 std::u16string format(std::u16string_view pattern, const std::vector<MessageArgument>& arguments);
 
+// `format` without the WARNINGs: for names made from texts that a run may never use (every
+// translation's shortcut names, the checks of the names), so that only the texts a run uses
+// report their placeholders.
+std::u16string formatQuietly(std::u16string_view pattern,
+                             const std::vector<MessageArgument>& arguments);
+
 // A name that must differ between the builds of different environments (a shortcut folder, a
 // link name, the Add/Remove Programs display name): `text` when the environment name is empty or
 // `text` already holds it, else `text` + " " + the environment name (the name alone for an empty

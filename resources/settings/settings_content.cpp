@@ -35,6 +35,27 @@ void checkShortcutNames(const ShortcutNameRecord& names) {
     checkName(u"shortcut", *name + u".lnk");
 }
 
+// The text of `key` in the chosen language; with `report`, as shown (placeholders and a missing
+// key logged), otherwise quietly.
+std::u16string chosenText(const SettingsContent& settings, std::u16string_view key,
+                          std::vector<MessageArgument> arguments, bool report) {
+  LocalizedMessage message(std::u16string(key), std::move(arguments));
+  if (report) return message.resolve(settings.texts);
+  auto found = settings.texts.find(key);
+  if (found == settings.texts.end()) return message.describe();
+  return formatQuietly(found->second, message.arguments());
+}
+
+ShortcutNameRecord chosenStartMenuNames(const SettingsContent& settings, bool report) {
+  const std::u16string& environmentName = settings.environmentName;
+  return {
+      withEnvironmentName(chosenText(settings, u"ProductName", {environmentName}, report),
+                          environmentName),
+      chosenText(settings, u"StartMenuLicense", {}, report),
+      withEnvironmentName(chosenText(settings, u"StartMenuUninstall", {environmentName}, report),
+                          environmentName)};
+}
+
 }  // namespace
 
 int languageScore(std::uint16_t blockId, std::uint16_t userLanguage, bool isDefaultLanguage) {
@@ -105,21 +126,17 @@ SettingsContent parseSettings(const Bytes& bytes, std::uint16_t userLanguage) {
 
   if (document.preAcceptedElement) s.preAcceptedElement = parseXml(*document.preAcceptedElement);
   // The folder and the product's and uninstall links always carry the environment name, so
-  // that they never name what another environment's installation made.
+  // that they never name what another environment's installation made. Every translation's
+  // names are made here for the removal and the checks, without reporting placeholders: only
+  // the texts a run uses report theirs.
   const std::u16string& environmentName = s.environmentName;
   const std::vector<MessageArgument> environment{environmentName};
   for (const ShortcutNameRecord& names : document.shortcutNames) {
     s.shortcutNames.push_back(
-        {withEnvironmentName(format(names.product, environment), environmentName),
-         format(names.licence, environment),
-         withEnvironmentName(format(names.uninstall, environment), environmentName)});
+        {withEnvironmentName(formatQuietly(names.product, environment), environmentName),
+         formatQuietly(names.licence, environment),
+         withEnvironmentName(formatQuietly(names.uninstall, environment), environmentName)});
   }
-  s.startMenuNames = {
-      withEnvironmentName(LocalizedMessage(u"ProductName", environment).resolve(s.texts),
-                          environmentName),
-      LocalizedMessage(u"StartMenuLicense").resolve(s.texts),
-      withEnvironmentName(LocalizedMessage(u"StartMenuUninstall", environment).resolve(s.texts),
-                          environmentName)};
   s.extraFiles = std::move(document.extraFiles);
   checkPathNames(s);
   log(u"{%]kR3" + std::u16string(boolText(s.customIcons)) + u"{%]kR4" +
@@ -136,7 +153,11 @@ void checkPathNames(const SettingsContent& settings) {
   checkName(u"environment launcher", environmentLauncherName(settings.environmentName));
   for (const std::u16string& name : settings.extraFiles) checkName(u"extra file", name);
   for (const ShortcutNameRecord& names : settings.shortcutNames) checkShortcutNames(names);
-  if (settings.startMenuShortcuts) checkShortcutNames(settings.startMenuNames);
+  if (settings.startMenuShortcuts) checkShortcutNames(chosenStartMenuNames(settings, false));
+}
+
+ShortcutNameRecord startMenuNames(const SettingsContent& settings) {
+  return chosenStartMenuNames(settings, true);
 }
 
 }  // namespace quil

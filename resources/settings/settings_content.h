@@ -60,9 +60,6 @@ struct SettingsContent {
   // The shortcut names of every translation, formatted with the environment name, the folder and
   // the product's and uninstall links always carrying it: the links an uninstallation looks for.
   std::vector<ShortcutNameRecord> shortcutNames;
-  // The chosen language's "ProductName", "StartMenuLicense" and "StartMenuUninstall", the first
-  // and last carrying the environment name: the Start-menu folder and its links.
-  ShortcutNameRecord startMenuNames;
   bool customIcons = false;
   bool noticeAfterUninstall = false;
   bool startMenuShortcuts = false;
@@ -79,5 +76,10 @@ SettingsContent parseSettings(const Bytes& bytes, std::uint16_t userLanguage);
 // goes into, the extra files, the shortcut names of every translation and, when the settings ask
 // for Start-menu shortcuts, the chosen language's.
 void checkPathNames(const SettingsContent& settings);
+
+// The chosen language's "ProductName", "StartMenuLicense" and "StartMenuUninstall", the first
+// and last carrying the environment name: the Start-menu folder and its links. Formatted when
+// the run makes the shortcuts, so that their placeholders are reported by the run that uses them.
+ShortcutNameRecord startMenuNames(const SettingsContent& settings);
 
 }  // namespace quil

@@ -107,7 +107,7 @@ LanguageBlock readTexts(const fs::path& folder, LanguageBlock block,
     if (!known) failAt(file, line.number, u"unknown text key " + key);
     if (!seen.insert(key).second) failAt(file, line.number, u"text key " + key + u" given twice");
     if (namesAFile(key)) {
-      std::u16string name = format(text, {std::u16string(environmentName)});
+      std::u16string name = formatQuietly(text, {std::u16string(environmentName)});
       if (std::optional<std::u16string> fault = fileNameFault(name)) {
         std::u16string message = u"the text of " + key;
         message += u" names a shortcut or folder, but \"" + name + u"\" ";

@@ -39,9 +39,9 @@ SettingsDocument checkSettings(const Bytes& bytes) {
   if (!d.environmentName.empty()) checkName(u"the environment name", d.environmentName);
   const std::vector<MessageArgument> environment{d.environmentName};
   for (const ShortcutNameRecord& names : d.shortcutNames) {
-    checkName(u"the product name", format(names.product, environment));
-    checkName(u"the licence shortcut name", format(names.licence, environment));
-    checkName(u"the uninstall shortcut name", format(names.uninstall, environment));
+    checkName(u"the product name", formatQuietly(names.product, environment));
+    checkName(u"the licence shortcut name", formatQuietly(names.licence, environment));
+    checkName(u"the uninstall shortcut name", formatQuietly(names.uninstall, environment));
   }
   for (const LanguageBlock& block : d.languages) {
     for (std::int16_t id : block.ids) parseSettings(bytes, static_cast<std::uint16_t>(id));

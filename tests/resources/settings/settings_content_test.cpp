@@ -98,15 +98,43 @@ TEST(ParseSettingsTest, ChosenLanguageTextsLicenceAndDialog) {
   EXPECT_EQ(s.shortcutNames[0].product, u"ProductTEST");
   EXPECT_EQ(s.shortcutNames[0].licence, u"Licence");
   EXPECT_EQ(s.shortcutNames[0].uninstall, u"Uninstall Product TEST");
-  EXPECT_EQ(s.startMenuNames.product, u"da-ProductName TEST");
-  EXPECT_EQ(s.startMenuNames.licence, u"da-StartMenuLicense");
-  EXPECT_EQ(s.startMenuNames.uninstall, u"da-StartMenuUninstall TEST");
+  const ShortcutNameRecord startMenu = startMenuNames(s);
+  EXPECT_EQ(startMenu.product, u"da-ProductName TEST");
+  EXPECT_EQ(startMenu.licence, u"da-StartMenuLicense");
+  EXPECT_EQ(startMenu.uninstall, u"da-StartMenuUninstall TEST");
   bool loggedChoice = false;
   for (const auto& r : log.records()) {
     loggedChoice = loggedChoice ||
                    (r.level == kLogInfo && r.message.find(u"1030/6/1") != std::u16string::npos);
   }
   EXPECT_TRUE(loggedChoice);
+}
+
+// The texts of every translation that ignore the environment name are read without a WARNING;
+// the run that makes the Start-menu shortcuts reports the chosen language's texts it uses.
+TEST(ParseSettingsTest, OnlyTheTextsARunUsesReportTheirPlaceholders) {
+  SettingsDocument d = shippedLanguages();
+  d.environmentName = u"TEST";
+  d.startMenuShortcuts = true;
+  for (ShortcutNameRecord& names : d.shortcutNames) names.licence = u"Licence %2";
+  auto warnings = [](const quil::test::LogRecorder& log) {
+    std::vector<std::u16string> found;
+    for (const auto& r : log.records()) {
+      if (r.level == kLogWarning) found.push_back(r.message);
+    }
+    return found;
+  };
+  quil::test::LogRecorder reading;
+  SettingsContent s = parseSettings(writeSettingsDocument(d), 0x0406);
+  EXPECT_EQ(s.shortcutNames[0].licence, u"Licence ");
+  EXPECT_EQ(warnings(reading), std::vector<std::u16string>{});
+
+  quil::test::LogRecorder use;
+  startMenuNames(s);
+  std::vector<std::u16string> used = warnings(use);
+  ASSERT_EQ(used.size(), 2u);
+  EXPECT_NE(used[0].find(u"da-ProductName"), std::u16string::npos);
+  EXPECT_NE(used[1].find(u"da-StartMenuUninstall"), std::u16string::npos);
 }
 
 TEST(ParseSettingsTest, LastLicenceOfTheCodeWinsAndRepeatedKeysReplace) {
