@@ -130,9 +130,12 @@ quil_installer(QuillavonSetupBenchSymbols ${CMAKE_BINARY_DIR}/bench/installer.rc
 add_dependencies(QuillavonSetupBenchSymbols installer_resources)
 set_target_properties(QuillavonSetupBenchSymbols PROPERTIES EXCLUDE_FROM_ALL TRUE)
 
-# The sample client launcher that the sample payload carries.
+# The sample client launcher that the sample payload carries, with the product's icons.
 file(GLOB QUIL_CLIENT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/client/*.cpp)
-add_executable(QuillavonClient WIN32 ${QUIL_CLIENT_SOURCES}
+configure_file(client/client.rc.in ${CMAKE_BINARY_DIR}/client.rc @ONLY)
+set_source_files_properties(${CMAKE_BINARY_DIR}/client.rc PROPERTIES
+  OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/content/installer.ico)
+add_executable(QuillavonClient WIN32 ${QUIL_CLIENT_SOURCES} ${CMAKE_BINARY_DIR}/client.rc
   ${CMAKE_SOURCE_DIR}/win/threads/system_library.cpp)
 target_include_directories(QuillavonClient PRIVATE ${QUIL_WIN_ROOT})
 target_link_libraries(QuillavonClient PRIVATE quil_tick_count user32)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <objbase.h>
 #include <objidl.h>
+#include <shellapi.h>
 #include <shlobj.h>
 
 #include <functional>
@@ -475,6 +476,14 @@ TEST_F(InstallationFlowTest,
     EXPECT_EQ(link->workingDirectory, installDir()) << expected.link;
     EXPECT_EQ(link->iconPath, expected.icon) << expected.link;
     EXPECT_EQ(link->iconIndex, expected.iconIndex) << expected.link;
+  }
+  // The icons the links show are there: the launcher carries the product's icons 0 and 1.
+  EXPECT_EQ(::ExtractIconExW(launcher().c_str(), -1, nullptr, nullptr, 0), 2u);
+  for (int index : {0, 1}) {
+    HICON large = nullptr;
+    EXPECT_EQ(::ExtractIconExW(launcher().c_str(), index, &large, nullptr, 1), 1u) << index;
+    EXPECT_NE(large, nullptr) << index;
+    if (large) ::DestroyIcon(large);
   }
 
   // What an installation in German made as well, and a desktop link.
