@@ -10,6 +10,7 @@
 #include "log/crash_handler.h"
 #include "log/log_control.h"
 #include "log/logger.h"
+#include "support/decimal_text.h"
 #include "support/errors.h"
 #include "support/log_target.h"
 #include "support/text_codecs.h"
@@ -60,6 +61,16 @@ void reportCurrentException(const RunContext& context) noexcept {
   }
 }
 
+// The run's last record: its exit code and what it means, so that a log tells the outcome.
+void logOutcome(std::uint32_t exitCode) noexcept {
+  try {
+    log(u"{%]rE0" + decimalText(exitCode) + std::u16string(exitCodeMeaning(exitCode)), kLogInfo,
+        u"pexit");
+  } catch (...) {
+    // No memory for the record; the exit code still tells.
+  }
+}
+
 }  // namespace
 
 std::uint32_t runInstaller(const std::vector<std::u16string>& arguments) {
@@ -78,6 +89,7 @@ std::uint32_t runInstaller(const std::vector<std::u16string>& arguments) {
     exitCode = toProcessExitCode(ExitCode::kUnexpectedError);
     reportCurrentException(context);
   }
+  logOutcome(exitCode);
   try {
     logger().close();
   } catch (...) {

@@ -819,7 +819,10 @@ TEST_F(InstallationFlowTest, ALogReadsAsSentences) {
   for (const std::string& line : {"]  Wrote the payload file \"" + path + "\"\r\n",
                                   std::string("]  Settings: custom icons false, notice after "
                                               "uninstall false, record template <config/>\r\n"),
-                                  std::string("]  The installation is complete\r\n")}) {
+                                  std::string("]  The installation is complete\r\n"),
+                                  std::string("]  The run ends with exit code 3010: success, the "
+                                              "installation is complete or the uninstallation "
+                                              "removed it\r\n")}) {
     EXPECT_NE(installation.find(line), std::string::npos) << line << "\n" << installation;
   }
   std::size_t language = installation.find("]  User language (id/primary/sub) ");
@@ -837,6 +840,64 @@ TEST_F(InstallationFlowTest, ALogReadsAsSentences) {
   EXPECT_NE(uninstallation.find("]  Deleted \"" + path + "\"\r\n"), std::string::npos)
       << uninstallation;
   EXPECT_NE(uninstallation.find("]  The uninstallation is complete\r\n"), std::string::npos);
+}
+
+// The message lines of the records of `level` in a raw log, each without its prefix.
+std::vector<std::string> recordsAt(const std::string& log, const std::string& level) {
+  std::vector<std::string> messages;
+  const std::string header = "| Level: " + level + " |";
+  for (std::size_t at = log.find(header); at != std::string::npos; at = log.find(header, at + 1)) {
+    std::size_t line = log.find("\r\n", at) + 2;
+    std::size_t text = log.find("]  ", line) + 3;
+    messages.push_back(log.substr(text, log.find("\r\n", text) - text));
+  }
+  return messages;
+}
+
+// Every run's last record names its exit code and what it means, so that a support engineer
+// reading a log sent in need not infer the outcome. Reading the settings reports the
+// placeholders of no text; a run warns only of the texts it uses (the installation: the product
+// name of its Add/Remove Programs entry, which leaves out the empty environment name).
+TEST_F(InstallationFlowTest, ALogEndsWithTheOutcomeAndWarnsOnlyOfTextsTheRunUses) {
+  TempFolder raw, copies;
+  std::wstring failing = copies.file(L"QuillavonSetup.exe");
+  ASSERT_TRUE(copyWithResource(installer(), failing, 10700,
+                               std::string("\0\0\0\1a\0\0\0\0\0\0\0\0\xff\xff\xff\xff", 17)));
+  struct Run {
+    std::wstring program;
+    const wchar_t* arguments;
+    std::uint32_t exitCode;
+    const char* meaning;
+    bool usesProductName;
+  };
+  const Run runs[] = {
+      {installer(), L"-silent -logfile", 3020, "{%]rE3", false},
+      {installer(), L"-silent -accepteulaalways -installonly -logfile", 3010, "{%]rE1", true},
+      {installer(), L"-uninstall -silent -accepteulaalways -logfile", 3010, "{%]rE1", false},
+      {failing, L"-silent -accepteulaalways -logfile", 3040, "{%]rE6", false},
+  };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(encodeUtf8String(win::fromWide(run.arguments)));
+    EXPECT_EQ(runProcess(L"\"" + run.program + L"\" " + run.arguments, 120000, raw.path()),
+              run.exitCode);
+    ::RemoveDirectoryW(installDir().c_str());
+    const std::string log = takeLog(raw);
+    std::size_t last = log.rfind("]  #:");
+    ASSERT_NE(last, std::string::npos) << "no log";
+    EXPECT_NE(log.find("| Level: INFO |", last), std::string::npos) << log.substr(last);
+    EXPECT_NE(log.find("]  {%]rE0" + std::to_string(run.exitCode) + run.meaning + "\r\n", last),
+              std::string::npos)
+        << log.substr(last);
+    // The placeholder WARNINGs ("{%]kQ3" to "{%]kQ5"), not those of other kinds.
+    std::vector<std::string> warnings;
+    for (const std::string& warning : recordsAt(log, "WARNING")) {
+      if (warning.starts_with("{%]kQ")) warnings.push_back(warning);
+    }
+    EXPECT_EQ(warnings.empty(), !run.usesProductName) << warnings.size();
+    for (const std::string& warning : warnings) {
+      EXPECT_EQ(warning, "{%]kQ5{%]kQ6\"Farview HD\u2122 App\"");
+    }
+  }
 }
 
 }  // namespace
