@@ -7,6 +7,13 @@
 # it was; an OUT that is a folder is refused and stays.
 source "$(dirname "$0")/common.bash"
 
+# The commands' usage, for --help, on standard output with exit code 0.
+for command in "" sign package; do
+  "$quil" $command --help > "$scratch/help.out" 2>&1 || fail "./quil $command --help failed"
+  grep -q "^usage: ./quil ${command:+$command }" "$scratch/help.out" ||
+    fail "./quil $command --help: $(cat "$scratch/help.out")"
+done
+
 content="$scratch/branded"
 cp -r "$QUIL_SOURCE/tests/tools/branded" "$content"
 cp "$QUIL_OUT/win/QuillavonClient.exe" "$content/payload/QuillavonClientBRAND.exe"

@@ -87,7 +87,10 @@ Bytes packageInstaller(const Bytes& base, std::u16string_view baseName, const fs
         findResource(written.resources, resource.type, resource.name, resource.language);
     same = same && found != nullptr && found->data == resource.data;
   }
-  if (!same) throw IllegalStateError(u"the packaged installer reads back other resources");
+  if (!same) {
+    throw IllegalStateError(std::u16string(baseName) +
+                            u": the installer packaged from it reads back other resources");
+  }
   return packaged;
 }
 
