@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -767,10 +768,27 @@ std::vector<std::string> textsRunningIntoValues(const std::u16string& log,
   return problems;
 }
 
+// The placeholder WARNINGs of a raw log ("{%]kQ3" to "{%]kQ5"; not those of other kinds), each
+// message without its prefix.
+std::set<std::string> placeholderWarnings(const std::string& log) {
+  std::set<std::string> warnings;
+  const std::string header = "| Level: WARNING |";
+  for (std::size_t at = log.find(header); at != std::string::npos; at = log.find(header, at + 1)) {
+    std::size_t text = log.find("]  ", log.find("\r\n", at)) + 3;
+    std::string message = log.substr(text, log.find("\r\n", text) - text);
+    if (message.starts_with("{%]kQ")) warnings.insert(message);
+  }
+  return warnings;
+}
+
 // The texts of the strings file, with their values in place, read as sentences: separators
 // between texts and values, quotes around paths. Checked on the raw logs of real runs (an
 // installation, a reinstallation, an uninstallation, runs that end early or fail), and on what
-// the installer writes itself when it finds the strings file in its current directory.
+// the installer writes itself when it finds the strings file in its current directory. Every
+// run's last record names its exit code and what it means, so that a support engineer reading a
+// log sent in need not infer the outcome. Reading the settings reports the placeholders of no
+// text: a run warns only of the texts it uses (the product name of the Add/Remove Programs
+// entry, the reinstall question), here of the empty environment name they leave out.
 TEST_F(InstallationFlowTest, ALogReadsAsSentences) {
   const std::string stringsBytes = readWholeFile(buildStringsFile());
   ASSERT_FALSE(stringsBytes.empty());
@@ -785,13 +803,26 @@ TEST_F(InstallationFlowTest, ALogReadsAsSentences) {
     std::wstring program;
     const wchar_t* arguments;
     std::uint32_t exitCode;
+    const char* meaning;
+    std::set<std::string> warnings;
   };
+  const std::string productName = "{%]kQ5{%]kQ6\"Farview HD\u2122 App\"";
+  const std::string reinstall =
+      "{%]kQ5{%]kQ6\"Farview HD\u2122 App is already installed. Reinstall?\"";
   const Run runs[] = {
-      {installer(), L"-silent -accepteulaalways -installonly -logfile", 3010},
-      {installer(), L"-silent -eulaaccepted:1404110.de -installonly -logfile", 3010},
-      {installer(), L"-uninstall -silent -accepteulaalways -logfile", 3010},
-      {installer(), L"-silent -logfile", 3020},
-      {failing, L"-silent -accepteulaalways -logfile", 3040},
+      {installer(),
+       L"-silent -accepteulaalways -installonly -logfile",
+       3010,
+       "{%]rE1",
+       {productName}},
+      {installer(),
+       L"-silent -eulaaccepted:1404110.de -installonly -logfile",
+       3010,
+       "{%]rE1",
+       {productName, reinstall}},
+      {installer(), L"-uninstall -silent -accepteulaalways -logfile", 3010, "{%]rE1", {}},
+      {installer(), L"-silent -logfile", 3020, "{%]rE3", {}},
+      {failing, L"-silent -accepteulaalways -logfile", 3040, "{%]rE6", {}},
   };
   for (const Run& run : runs) {
     SCOPED_TRACE(encodeUtf8String(win::fromWide(run.arguments)));
@@ -802,9 +833,17 @@ TEST_F(InstallationFlowTest, ALogReadsAsSentences) {
     EXPECT_EQ(runProcess(L"\"" + run.program + L"\" " + run.arguments, 120000, raw.path()),
               run.exitCode);
     ::RemoveDirectoryW(installDir().c_str());
-    std::u16string log = decodeUtf8(std::string_view(takeLog(raw)));
+    const std::string bytes = takeLog(raw);
+    std::u16string log = decodeUtf8(std::string_view(bytes));
     ASSERT_NE(log.find(u"{%]"), std::u16string::npos) << "no raw log";
     EXPECT_EQ(textsRunningIntoValues(log, texts), std::vector<std::string>{});
+    const std::size_t last = bytes.rfind("]  #:");
+    ASSERT_NE(last, std::string::npos);
+    EXPECT_NE(bytes.find("| Level: INFO |", last), std::string::npos) << bytes.substr(last);
+    EXPECT_NE(bytes.find("]  {%]rE0" + std::to_string(run.exitCode) + run.meaning + "\r\n", last),
+              std::string::npos)
+        << bytes.substr(last);
+    EXPECT_EQ(placeholderWarnings(bytes), run.warnings);
   }
 
   ASSERT_TRUE(::CopyFileW(buildStringsFile().c_str(),
@@ -840,64 +879,6 @@ TEST_F(InstallationFlowTest, ALogReadsAsSentences) {
   EXPECT_NE(uninstallation.find("]  Deleted \"" + path + "\"\r\n"), std::string::npos)
       << uninstallation;
   EXPECT_NE(uninstallation.find("]  The uninstallation is complete\r\n"), std::string::npos);
-}
-
-// The message lines of the records of `level` in a raw log, each without its prefix.
-std::vector<std::string> recordsAt(const std::string& log, const std::string& level) {
-  std::vector<std::string> messages;
-  const std::string header = "| Level: " + level + " |";
-  for (std::size_t at = log.find(header); at != std::string::npos; at = log.find(header, at + 1)) {
-    std::size_t line = log.find("\r\n", at) + 2;
-    std::size_t text = log.find("]  ", line) + 3;
-    messages.push_back(log.substr(text, log.find("\r\n", text) - text));
-  }
-  return messages;
-}
-
-// Every run's last record names its exit code and what it means, so that a support engineer
-// reading a log sent in need not infer the outcome. Reading the settings reports the
-// placeholders of no text; a run warns only of the texts it uses (the installation: the product
-// name of its Add/Remove Programs entry, which leaves out the empty environment name).
-TEST_F(InstallationFlowTest, ALogEndsWithTheOutcomeAndWarnsOnlyOfTextsTheRunUses) {
-  TempFolder raw, copies;
-  std::wstring failing = copies.file(L"QuillavonSetup.exe");
-  ASSERT_TRUE(copyWithResource(installer(), failing, 10700,
-                               std::string("\0\0\0\1a\0\0\0\0\0\0\0\0\xff\xff\xff\xff", 17)));
-  struct Run {
-    std::wstring program;
-    const wchar_t* arguments;
-    std::uint32_t exitCode;
-    const char* meaning;
-    bool usesProductName;
-  };
-  const Run runs[] = {
-      {installer(), L"-silent -logfile", 3020, "{%]rE3", false},
-      {installer(), L"-silent -accepteulaalways -installonly -logfile", 3010, "{%]rE1", true},
-      {installer(), L"-uninstall -silent -accepteulaalways -logfile", 3010, "{%]rE1", false},
-      {failing, L"-silent -accepteulaalways -logfile", 3040, "{%]rE6", false},
-  };
-  for (const Run& run : runs) {
-    SCOPED_TRACE(encodeUtf8String(win::fromWide(run.arguments)));
-    EXPECT_EQ(runProcess(L"\"" + run.program + L"\" " + run.arguments, 120000, raw.path()),
-              run.exitCode);
-    ::RemoveDirectoryW(installDir().c_str());
-    const std::string log = takeLog(raw);
-    std::size_t last = log.rfind("]  #:");
-    ASSERT_NE(last, std::string::npos) << "no log";
-    EXPECT_NE(log.find("| Level: INFO |", last), std::string::npos) << log.substr(last);
-    EXPECT_NE(log.find("]  {%]rE0" + std::to_string(run.exitCode) + run.meaning + "\r\n", last),
-              std::string::npos)
-        << log.substr(last);
-    // The placeholder WARNINGs ("{%]kQ3" to "{%]kQ5"), not those of other kinds.
-    std::vector<std::string> warnings;
-    for (const std::string& warning : recordsAt(log, "WARNING")) {
-      if (warning.starts_with("{%]kQ")) warnings.push_back(warning);
-    }
-    EXPECT_EQ(warnings.empty(), !run.usesProductName) << warnings.size();
-    for (const std::string& warning : warnings) {
-      EXPECT_EQ(warning, "{%]kQ5{%]kQ6\"Farview HD\u2122 App\"");
-    }
-  }
 }
 
 }  // namespace
