@@ -92,8 +92,7 @@ int package(const Arguments& args) {
   return 0;
 }
 
-int list(const Arguments& args) {
-  if (args.size() != 2) throw BadCommandLine{};
+int listing(const Arguments& args) {
   const fs::path file = args[1];
   if (args[0] == "--installer") {
     return quil::listInstaller(quil::readSourceFile(file, quil::kMaxProgramFileBytes),
@@ -108,6 +107,16 @@ int list(const Arguments& args) {
                               std::cerr);
   }
   throw BadCommandLine{};
+}
+
+int list(const Arguments& args) {
+  if (args.size() != 2) throw BadCommandLine{};
+  int status = listing(args);
+  if (!std::cout.flush()) {
+    std::cerr << "quil-pack: the listing could not be written to standard output\n";
+    return 1;
+  }
+  return status;
 }
 
 int manifest(const Arguments& args) {
