@@ -27,7 +27,7 @@ for resource in 10700:payload.bin 10800:settings.bin; do
     fail "no offset line for $id"
   offset=$(sed 's/.*offset 0x\([0-9a-f]*\),.*/\1/' <<<"$line") size=$(sed 's/.*, \([0-9]*\) bytes$/\1/' <<<"$line")
   [ "$size" = "$(stat -c %s "$built")" ] || fail "resource $id: $size bytes, the build's has $(stat -c %s "$built")"
-  tail -c +$((16#$offset + 1)) "$installer" | head -c "$size" | cmp -s - "$built" ||
+  cmp -s -i "$((16#$offset)):0" -n "$size" "$installer" "$built" ||
     fail "resource $id: the bytes at 0x$offset are not the build's"
 done
 wine "$QUIL_TEST_BIN/quil-image.exe" resources "$(winpath "$installer")" | tr -d '\r' |
