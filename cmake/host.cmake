@@ -39,6 +39,7 @@ set(QUIL_NATIVE_TESTS
   tests/support/date_format_test.cpp
   tests/support/duration_format_test.cpp
   tests/support/errors_test.cpp
+  tests/support/file_name_case_test.cpp
   tests/support/log_target_test.cpp
   tests/support/number_parser_test.cpp
   tests/support/path_syntax_test.cpp

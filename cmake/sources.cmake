@@ -10,6 +10,7 @@ set(QUIL_PORTABLE_support
   support/date_format.cpp
   support/duration_format.cpp
   support/errors.cpp
+  support/file_name_case.cpp
   support/log_target.cpp
   support/number_parser.cpp
   support/path_syntax.cpp

@@ -5,9 +5,12 @@
 // are NT paths ("\??\C:\...").
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "support/quil_buffer.h"
 
 namespace quil {
 
@@ -22,6 +25,17 @@ std::vector<PendingRename> parsePendingRenames(std::u16string_view value);
 
 // The value's text for `renames`: each source and target with its zero, then one more zero.
 std::u16string formatPendingRenames(const std::vector<PendingRename>& renames);
+
+// The value's data as the registry keeps it (UTF-16 units, least significant byte first) with
+// the pairs that `withdraw` takes out, and those pairs. Every other byte stays as it was, also
+// what belongs to no pair (the list's terminating empty text, a text without partner, a last odd
+// byte), so that other programs' entries keep their exact form.
+struct PendingWithdrawal {
+  Bytes data;
+  std::vector<PendingRename> withdrawn;
+};
+PendingWithdrawal withdrawPendingRenames(const Bytes& data,
+                                         const std::function<bool(const PendingRename&)>& withdraw);
 
 // The path a source or target names, as the program writes paths: without the "!" that lets a
 // target replace, "\??\C:\x" as "C:\x", "\??\UNC\server\x" as "\\server\x". Other texts stay.

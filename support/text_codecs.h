@@ -24,6 +24,10 @@ inline std::u16string decodeUtf8(const Bytes& bytes) {
   return decodeUtf8(bytes.data(), 0, bytes.size());
 }
 std::u16string decodeUtf8(std::string_view text);
+// Strict: true when the bytes are UTF-8 as the standard defines it (shortest forms, no
+// surrogates, nothing above U+10FFFF, no sequence cut short).
+bool isValidUtf8(const std::uint8_t* bytes, std::size_t count);
+inline bool isValidUtf8(const Bytes& bytes) { return isValidUtf8(bytes.data(), bytes.size()); }
 
 // A charset name nobody decodes; the message is the normalised name.
 class UnsupportedEncodingError : public FormatError {

@@ -111,6 +111,33 @@ std::u16string decodeUtf8(const std::uint8_t* bytes, std::size_t offset, std::si
   return out;
 }
 
+bool isValidUtf8(const std::uint8_t* bytes, std::size_t count) {
+  const std::uint8_t* in = bytes;
+  const std::uint8_t* const end = bytes + count;
+  while (in < end) {
+    std::uint8_t lead = *in++;
+    if (lead < 0x80) continue;
+    int more;
+    char32_t value;
+    char32_t minimum;
+    if (lead >= 0xC2 && lead < 0xE0) {
+      more = 1, value = lead & 0x1F, minimum = 0x80;
+    } else if (lead >= 0xE0 && lead < 0xF0) {
+      more = 2, value = lead & 0x0F, minimum = 0x800;
+    } else if (lead >= 0xF0 && lead < 0xF5) {
+      more = 3, value = lead & 0x07, minimum = 0x10000;
+    } else {
+      return false;  // a continuation byte, or a lead byte no code point starts with
+    }
+    for (; more > 0; --more) {
+      if (in == end || (*in & 0xC0) != 0x80) return false;
+      value = (value << 6) | (*in++ & 0x3F);
+    }
+    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value < 0xE000)) return false;
+  }
+  return true;
+}
+
 std::u16string decodeUtf8(std::string_view text) {
   return decodeUtf8(reinterpret_cast<const std::uint8_t*>(text.data()), 0, text.size());
 }

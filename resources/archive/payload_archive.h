@@ -34,16 +34,17 @@ class PayloadArchive {
   bool atEnd() const { return buffer_.isEmpty(); }
   // Reads the next record's name, time and size and returns it with its contents in place; the
   // cursor stays at the contents until `skipContents`. A negative or too large length or size,
-  // and a name that is not a plain file name (one component of a Windows path), is a
-  // FormatError and consumes nothing of the record.
+  // a name that is not UTF-8 and a name that is not a plain file name (one component of a
+  // Windows path) is a FormatError and consumes nothing of the record.
   PayloadEntry readEntry();
   // Moves past the contents of the record `readEntry` returned.
   void skipContents(const PayloadEntry& entry);
   // Bytes not read yet.
   std::int32_t remaining() const { return buffer_.size(); }
   // Reads every remaining record as `readEntry` does and comes back to where it started: the
-  // FormatError of the first malformed record, otherwise the records' names in order. Only the
-  // records' headers are read, not their contents.
+  // FormatError of the first malformed record or of the first name that Windows takes for the
+  // same file as an earlier one (equal but for case), otherwise the records' names in order.
+  // Only the records' headers are read, not their contents.
   std::vector<std::u16string> checkRecords();
 
  private:

@@ -10,6 +10,7 @@
 #include "resources/archive/payload_archive.h"
 #include "resources/source_files.h"
 #include "support/errors.h"
+#include "support/file_name_case.h"
 #include "support/path_syntax.h"
 #include "support/text_codecs.h"
 
@@ -19,12 +20,13 @@ namespace {
 namespace fs = std::filesystem;
 
 struct GivenTime {
+  std::u16string name;  // as the file gives it
   std::int64_t millis;
   std::int64_t line;
   bool used = false;
 };
 
-// Lower-cased name to the time given for it.
+// Folded name to the time given for it.
 std::map<std::u16string, GivenTime> readTimes(const fs::path& file) {
   std::map<std::u16string, GivenTime> times;
   for (const SourceLine& line : readSourceLines(file)) {
@@ -36,7 +38,7 @@ std::map<std::u16string, GivenTime> readTimes(const fs::path& file) {
       millis = millis * 10 + (c - u'0');
     }
     if (!ok) failAt(file, line.number, u"\"" + value + u"\" is not a time in milliseconds");
-    if (!times.emplace(payloadNameKey(name), GivenTime{millis, line.number}).second) {
+    if (!times.emplace(payloadNameKey(name), GivenTime{name, millis, line.number}).second) {
       failAt(file, line.number, name + u" is given twice");
     }
   }
@@ -45,12 +47,7 @@ std::map<std::u16string, GivenTime> readTimes(const fs::path& file) {
 
 }  // namespace
 
-std::u16string payloadNameKey(std::u16string text) {
-  for (char16_t& c : text) {
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  }
-  return text;
-}
+std::u16string payloadNameKey(std::u16string_view name) { return fileNameKey(name); }
 
 std::int64_t fileTimeMillis(const fs::path& file) {
   auto written = std::chrono::file_clock::to_sys(fs::last_write_time(file));
@@ -150,8 +147,8 @@ Bytes writePayloadArchive(const std::vector<fs::path>& inputs,
     }
     appendEntry(archive, record->name, millis, readSourceFile(record->file));
   }
-  for (const auto& [name, given] : times) {
-    if (!given.used) failAt(*timesFile, given.line, name + u" is not in the payload");
+  for (const auto& [key, given] : times) {
+    if (!given.used) failAt(*timesFile, given.line, given.name + u" is not in the payload");
   }
   return archive.takeAll();
 }

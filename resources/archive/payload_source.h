@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/quil_buffer.h"
@@ -23,9 +25,9 @@ namespace quil {
 Bytes writePayloadArchive(const std::vector<std::filesystem::path>& inputs,
                           const std::optional<std::filesystem::path>& times = std::nullopt);
 
-// The key under which two names are one file of the installation folder (ASCII letters in lower
-// case, as the payload's duplicate check compares them).
-std::u16string payloadNameKey(std::u16string name);
+// The key under which two names are one file of the installation folder (folded as Windows
+// folds names, as the installer's check of the payload compares them).
+std::u16string payloadNameKey(std::u16string_view name);
 
 // Last modification time in milliseconds since 1970-01-01 UTC.
 std::int64_t fileTimeMillis(const std::filesystem::path& file);

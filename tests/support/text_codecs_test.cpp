@@ -170,6 +170,36 @@ TEST(TextCodecsTest, StrictUtf8) {
   });
 }
 
+// The standard's UTF-8 only, as a name that becomes a file must be.
+TEST(TextCodecsTest, ValidUtf8) {
+  const std::pair<Bytes, bool> cases[] = {
+      {{}, true},
+      {{'a', 'b'}, true},
+      {{0xC3, 0xA9}, true},               // é
+      {{0xEF, 0xBF, 0xBD}, true},         // U+FFFD itself
+      {{0xF0, 0x9F, 0x98, 0x80}, true},   // U+1F600
+      {{0xF4, 0x8F, 0xBF, 0xBF}, true},   // U+10FFFF
+      {{0x80}, false},                    // a continuation byte first
+      {{'a', 0xBF, 'b'}, false},          // a stray one inside
+      {{0xC0, 0x80}, false},              // the overlong zero
+      {{0xC1, 0xBF}, false},              // overlong
+      {{0xE0, 0x9F, 0xBF}, false},        // overlong
+      {{0xF0, 0x8F, 0xBF, 0xBF}, false},  // overlong
+      {{0xED, 0xA0, 0x80}, false},        // a surrogate
+      {{0xF4, 0x90, 0x80, 0x80}, false},  // above U+10FFFF
+      {{0xF8, 0x88, 0x80, 0x80, 0x80}, false},
+      {{0xFF}, false},
+      {{0xC3}, false},  // cut short
+      {{0xE2, 0x82}, false},
+      {{0xC3, 'A'}, false},  // a continuation missing
+  };
+  for (const auto& [bytes, valid] : cases) {
+    std::string shown;
+    for (std::uint8_t byte : bytes) shown += std::to_string(byte) + " ";
+    EXPECT_EQ(isValidUtf8(bytes), valid) << shown;
+  }
+}
+
 TEST(TextCodecsTest, StrictDecodersLeaveTheSourceAtTheFailingByte) {
   struct Case {
     std::u16string name;

@@ -84,6 +84,13 @@ TEST(PayloadArchiveTest, MalformedRecordsAreFormatErrors) {
        u"QuilBuffer not large enough (2) for readInt()"},
       {"negative size", negativeSize, u"Payload entry a.txt has the negative size -16777213"},
       {"size beyond the data", largeSize, u"Payload entry a.txt has 4 bytes, the archive only 3"},
+      // The reader would have made "ab.dll" of it, and a stray byte vanishes.
+      {"name that is not UTF-8",
+       {0, 0, 0, 7, 'a', 0x80, 'b', '.', 'd', 'l', 'l', 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0},
+       u"Payload entry name is not UTF-8: ab.dll"},
+      {"name with an overlong letter",
+       {0, 0, 0, 3, 0xC1, 0xA1, 'x', 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0},
+       u"Payload entry name is not UTF-8: \uFFFDx"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -118,6 +125,51 @@ TEST(PayloadArchiveTest, CheckingTheRecordsLeavesTheCursorInPlace) {
     EXPECT_EQ(malformed.remaining(), static_cast<std::int32_t>(bytes.size()));
     EXPECT_EQ(malformed.readEntry().name, u"a.dll");
   }
+}
+
+// Two records that Windows takes for one file: the second would overwrite the first, and the
+// removal would know only one of them.
+TEST(PayloadArchiveTest, NamesEqualButForCaseAreOneFile) {
+  const struct {
+    const char* what;
+    std::vector<Record> records;
+    std::u16string message;
+  } cases[] = {
+      {"ASCII",
+       {{u"a.dll", 1, "1"}, {u"b.dll", 1, "2"}, {u"A.DLL", 1, "3"}},
+       u"Payload entries a.dll and A.DLL name the same file"},
+      {"Latin letters",
+       {{u"\u00E4rger.txt", 1, ""}, {u"\u00C4RGER.TXT", 1, ""}},
+       u"Payload entries \u00E4rger.txt and \u00C4RGER.TXT name the same file"},
+      {"Greek and Cyrillic",
+       {{u"\u03B1\u0436.dat", 1, ""}, {u"\u0391\u0416.dat", 1, ""}},
+       u"Payload entries \u03B1\u0436.dat and \u0391\u0416.dat name the same file"},
+      {"the first that repeats an earlier one",
+       {{u"z.txt", 1, ""},
+        {u"b.txt", 1, ""},
+        {u"B.TXT", 1, ""},
+        {u"Z.txt", 1, ""},
+        {u"b.Txt", 1, ""}},
+       u"Payload entries b.txt and B.TXT name the same file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes bytes = archiveOf(c.records);
+    PayloadArchive archive = openArchive(bytes);
+    try {
+      archive.checkRecords();
+      ADD_FAILURE() << "no error";
+    } catch (const FormatError& error) {
+      EXPECT_EQ(error.message(), c.message);
+    }
+    EXPECT_EQ(archive.remaining(), static_cast<std::int32_t>(bytes.size()));
+  }
+  // Names that only look alike are different files.
+  PayloadArchive distinct = openArchive(archiveOf({{u"stra\u00DFe.txt", 1, ""},
+                                                   {u"STRASSE.TXT", 1, ""},
+                                                   {u"i.txt", 1, ""},
+                                                   {u"\u0130.txt", 1, ""}}));
+  EXPECT_EQ(distinct.checkRecords().size(), 4u);
 }
 
 }  // namespace
