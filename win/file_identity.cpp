@@ -24,6 +24,33 @@ std::optional<FileIdentity> fileIdentity(const FilePath& path) {
   return identity;
 }
 
+namespace {
+
+std::optional<DWORD> attributes(const FilePath& path) {
+  DWORD value = ::GetFileAttributesW(wide(path.toString()));
+  if (value == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+bool isSameFile(const FilePath& a, const FilePath& b) {
+  std::optional<FileIdentity> first = fileIdentity(a);
+  std::optional<FileIdentity> second = first ? fileIdentity(b) : std::nullopt;
+  if (first && second) return *first == *second;
+  return FilePath(a.fullPath()) == FilePath(b.fullPath());
+}
+
+bool isReparsePoint(const FilePath& path) {
+  std::optional<DWORD> value = attributes(path);
+  return value && (*value & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+bool isRealFolder(const FilePath& path) {
+  std::optional<DWORD> value = attributes(path);
+  return value && (*value & FILE_ATTRIBUTE_DIRECTORY) && !(*value & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 bool liesInside(const FilePath& path, const FilePath& folder) {
   if (path.isInside(folder)) return true;
   std::optional<FileIdentity> target = fileIdentity(folder);

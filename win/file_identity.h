@@ -22,6 +22,17 @@ struct FileIdentity {
 // file index (some network file systems report 0).
 std::optional<FileIdentity> fileIdentity(const FilePath& path);
 
+// Whether two paths reach the same file or folder: by their identities when both can be opened,
+// otherwise by their full paths (ignoring case).
+bool isSameFile(const FilePath& a, const FilePath& b);
+
+// Whether the path names a link of its own: a reparse point (a junction, a mount point, a
+// symbolic link; Wine shows a Unix symbolic link to a folder as one). False when it is missing.
+bool isReparsePoint(const FilePath& path);
+
+// Whether the path names a folder that is itself no link (see isReparsePoint).
+bool isRealFolder(const FilePath& path);
+
 // Whether `path` lies inside `folder`: by their texts first, else by the identity of `folder`
 // and of each folder above `path`.
 bool liesInside(const FilePath& path, const FilePath& folder);

@@ -49,4 +49,22 @@ void createShortcut(std::u16string_view linkPath,
   check(file->Save(wide(std::u16string(linkPath)), FALSE));
 }
 
+std::optional<std::u16string> shortcutTarget(std::u16string_view linkPath) {
+  ComInitialisation com;
+  check(com.result());
+  ComPtr<IShellLinkW> link;
+  check(coCreateInstance(kShellLinkClass, nullptr, CLSCTX_INPROC_SERVER, kShellLinkInterface,
+                         link.putVoid()));
+  ComPtr<IPersistFile> file;
+  check(link->QueryInterface(kPersistFileInterface, file.putVoid()));
+  check(file->Load(wide(std::u16string(linkPath)), STGM_READ));
+  std::u16string target(MAX_PATH + 1, u'\0');
+  HRESULT result =
+      link->GetPath(wideMutable(target), static_cast<int>(target.size()), nullptr, SLGP_RAWPATH);
+  check(result);
+  target.resize(target.find(u'\0'));
+  if (result == S_FALSE || target.empty()) return std::nullopt;
+  return target;
+}
+
 }  // namespace quil::win

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <functional>
+#include <optional>
+#include <string>
+
 namespace quil::test {
 namespace {
 
@@ -67,7 +71,10 @@ NoCrashDialog::~NoCrashDialog() {
   }
 }
 
-std::optional<std::wstring> throughRootDrive(const std::wstring& path) {
+namespace {
+
+// The Linux path of a Windows path of the prefix; none outside Wine.
+std::optional<std::wstring> linuxPathOf(const std::wstring& path) {
   using UnixFileNameFunction = char* CDECL(LPCWSTR);
   HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
   auto* unixFileName = reinterpret_cast<UnixFileNameFunction*>(
@@ -80,10 +87,68 @@ std::optional<std::wstring> throughRootDrive(const std::wstring& path) {
   std::wstring linuxPath(length > 0 ? static_cast<std::size_t>(length) : 1, L'\0');
   ::MultiByteToWideChar(CP_UTF8, 0, linuxName, -1, linuxPath.data(), length);
   linuxPath.resize(linuxPath.size() - 1);
-  std::wstring spelt = L"Z:";
-  for (wchar_t c : linuxPath) spelt += c == L'/' ? L'\\' : c;
   ::HeapFree(::GetProcessHeap(), 0, linuxName);
+  return linuxPath;
+}
+
+// Starts a Linux program of /bin with `arguments` (Wine starts a Linux program itself; its exit
+// code cannot be read) and waits up to ten seconds until `done` holds.
+bool runLinuxProgram(const std::wstring& program, const std::wstring& arguments,
+                     const std::function<bool()>& done) {
+  std::wstring commandLine = program + L" " + arguments;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessW((L"Z:\\bin\\" + program).c_str(), commandLine.data(), nullptr, nullptr,
+                        FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    return false;
+  }
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  for (int waited = 0; waited < 10000; waited += 20) {
+    if (done()) return true;
+    ::Sleep(20);
+  }
+  return done();
+}
+
+std::wstring inDoubleQuotes(const std::wstring& text) { return L"\"" + text + L"\""; }
+
+}  // namespace
+
+std::optional<std::wstring> throughRootDrive(const std::wstring& path) {
+  std::optional<std::wstring> linuxPath = linuxPathOf(path);
+  if (!linuxPath) return std::nullopt;
+  std::wstring spelt = L"Z:";
+  for (wchar_t c : *linuxPath) spelt += c == L'/' ? L'\\' : c;
   return spelt;
+}
+
+bool makeUnixLink(const std::wstring& link, const std::wstring& target) {
+  std::size_t slash = link.find_last_of(L'\\');
+  if (slash == std::wstring::npos) return false;
+  std::optional<std::wstring> folder = linuxPathOf(link.substr(0, slash));
+  std::optional<std::wstring> to = linuxPathOf(target);
+  if (!folder || !to) return false;
+  std::wstring from = *folder + L"/" + link.substr(slash + 1);
+  return runLinuxProgram(
+      L"ln", L"-s -- " + inDoubleQuotes(*to) + L" " + inDoubleQuotes(from),
+      [&link] { return ::GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES; });
+}
+
+bool isLinkThere(const std::wstring& link) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = ::FindFirstFileW(link.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  ::FindClose(search);
+  return true;
+}
+
+bool removeUnixLink(const std::wstring& link) {
+  std::optional<std::wstring> path = linuxPathOf(link);
+  if (!path) return false;
+  return runLinuxProgram(L"rm", L"-f -- " + inDoubleQuotes(*path),
+                         [&link] { return !isLinkThere(link); });
 }
 
 }  // namespace quil::test

@@ -44,4 +44,14 @@ class NoCrashDialog {
 // for "C:\users\..."); none outside Wine or when Wine cannot map the path.
 std::optional<std::wstring> throughRootDrive(const std::wstring& path);
 
+// Makes `link` a Unix symbolic link to `target` (both Windows paths; the target must exist), as
+// a user or another program can make one in a Wine prefix: Wine shows a link to a folder as a
+// folder that is a reparse point, a link to a file as that file itself. Made by the Linux ln,
+// which Wine starts. False outside Wine, or when the link did not appear.
+bool makeUnixLink(const std::wstring& link, const std::wstring& target);
+// Whether the folder lists an entry of that name (a link that points nowhere too).
+bool isLinkThere(const std::wstring& link);
+// Removes such a link itself (Wine's DeleteFileW and RemoveDirectoryW act on its target).
+bool removeUnixLink(const std::wstring& link);
+
 }  // namespace quil::test
