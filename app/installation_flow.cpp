@@ -343,9 +343,15 @@ std::uint32_t runFlow(const SwitchMap& switches, const RunMode& mode, RunContext
   PayloadArchive payload = openArchive(resources::lockResource(resources::kPayloadResourceId));
   log(u"{%]flC" + decimalText(payload.remaining()), kLogInfo, kTag);
   // An installation removes the previous one before it writes: a record that could not be
-  // written must end the run before anything is changed. An uninstallation never reads it.
+  // written must end the run before anything is changed. An uninstallation writes none, and
+  // knows this product's files and modules by the names of a payload it can read.
   std::vector<std::u16string> payloadNames;
-  if (!run.uninstalling()) payloadNames = payload.checkRecords();
+  try {
+    payloadNames = payload.checkRecords();
+  } catch (const FormatError& error) {
+    if (!run.uninstalling()) throw;
+    log(error, u"{%]h7I", kLogWarning, kTag);
+  }
 
   win::ScopedHandle lock = win::acquireInstallerMutex(settings.environmentName);
   if (!lock) {

@@ -1,5 +1,9 @@
 #include "app/remove_installation.h"
 
+#include <algorithm>
+
+#include "app/generated_files.h"
+#include "resources/earlier_shortcuts.h"
 #include "resources/install_layout.h"
 #include "resources/removal.h"
 #include "support/errors.h"
@@ -17,35 +21,49 @@ constexpr std::u16string_view kRegistryTag = u"{%]xBn";
 
 std::u16string linkName(std::u16string_view name) { return std::u16string(name) + u".lnk"; }
 
-// The shortcuts of every language: an installation in another language made other names.
+// The shortcuts of every language: an installation in another language made other names. Each
+// link and folder is taken once, however many languages share its name, and the folders after
+// every link, so that a folder is judged once it can be empty. Then the links an earlier version
+// made without the environment name that lead into the installation (found before its files
+// went).
 void removeShortcuts(resources::DeferredDeletions& deferred,
                      const std::vector<ShortcutNameRecord>& shortcutNames,
-                     const win::UserContext& userContext) {
-  std::optional<std::u16string> programs =
-      win::shellFolderPath(win::kFolderPrograms, userContext.userToken);
-  std::optional<std::u16string> desktop =
-      win::shellFolderPath(win::kFolderDesktop, userContext.userToken);
+                     const resources::EarlierShortcuts& earlier,
+                     const std::optional<std::u16string>& programs,
+                     const std::optional<std::u16string>& desktop) {
   auto folderText = [](const std::optional<std::u16string>& folder) {
     return folder ? inQuotes(*folder) : std::u16string(u"(unknown)");
   };
   log(u"{%]fl3" + folderText(programs) + u"{%]fl4" + folderText(desktop), kLogInfo, kTag);
+  std::vector<win::FilePath> done;
+  auto once = [&done](const win::FilePath& path) {
+    if (std::find(done.begin(), done.end(), path) != done.end()) return false;
+    done.push_back(path);
+    return true;
+  };
+  std::vector<win::FilePath> folders;
   for (const ShortcutNameRecord& names : shortcutNames) {
     if (programs) {
       std::optional<win::FilePath> folder =
           resources::resolveInside(win::FilePath(*programs), names.product);
       if (folder) {
         for (const std::u16string* name : {&names.product, &names.licence, &names.uninstall}) {
-          if (auto link = resources::resolveInside(*folder, linkName(*name)))
+          if (auto link = resources::resolveInside(*folder, linkName(*name)); link && once(*link))
             resources::removeFile(deferred, *link);
         }
-        resources::removeFolder(deferred, *folder);
+        if (once(*folder)) folders.push_back(*folder);
       }
     }
     if (desktop) {
-      if (auto link = resources::resolveInside(win::FilePath(*desktop), linkName(names.product)))
+      if (auto link = resources::resolveInside(win::FilePath(*desktop), linkName(names.product));
+          link && once(*link))
         resources::removeFile(deferred, *link);
     }
   }
+  for (const win::FilePath& folder : folders) resources::removeFolder(deferred, folder);
+  for (const win::FilePath& link : earlier.links) resources::removeFile(deferred, link);
+  for (const win::FilePath& folder : earlier.folders)
+    resources::removeEmptyFolder(deferred, folder);
 }
 
 // The temporary folder, then its parent (the product folder) and that one's parent ("Quillavon"
@@ -106,22 +124,42 @@ void removeRegistryEntries(std::u16string_view environmentName,
 resources::DeferredDeletions removeInstallation(const InstallationToRemove& installation) {
   resources::DeferredDeletions deferred;
   deferred.protectedFolders = installation.protectedFolders;
-  const std::optional<win::FilePath>& directory = installation.directory;
-  if (!directory) {
+  const std::optional<resources::PreviousInstallation>& previous = installation.previous;
+  const win::UserContext& userContext = installation.userContext;
+  std::optional<std::u16string> programs =
+      win::shellFolderPath(win::kFolderPrograms, userContext.userToken);
+  std::optional<std::u16string> desktop =
+      win::shellFolderPath(win::kFolderDesktop, userContext.userToken);
+  resources::EarlierShortcuts earlier;
+  if (!previous) {
     log(u"{%]fl2", kLogInfo, kTag);
-  } else if (directory == installation.protectedModeDirectory) {
-    log(u"{%]fl1" + inQuotes(directory->toString()), kLogInfo, kTag);
-    resources::removeProductFiles(*directory, deferred, installation.environmentName,
-                                  installation.extraFiles, installation.productFileNames);
   } else {
-    log(u"{%]fl1" + inQuotes(directory->toString()), kLogInfo, kTag);
-    resources::removeInstalledFiles(*directory, deferred, installation.environmentName,
-                                    installation.extraFiles, installation.launcherNames);
+    if (!installation.earlierShortcutNames.empty()) {
+      std::vector<win::FilePath> targets;
+      for (const std::u16string& name : installation.launcherNames) {
+        if (auto target = resources::resolveInside(previous->directory, name))
+          targets.push_back(*target);
+      }
+      targets.emplace_back(previous->directory, kLicenceFileName);
+      auto folderPath = [](const std::optional<std::u16string>& text) {
+        return text ? std::optional<win::FilePath>(win::FilePath(*text)) : std::nullopt;
+      };
+      earlier = resources::findEarlierShortcuts(installation.earlierShortcutNames,
+                                                folderPath(programs), folderPath(desktop), targets);
+    }
+    log(u"{%]fl1" + inQuotes(previous->directory.toString()), kLogInfo, kTag);
+    if (previous->exclusive) {
+      resources::removeInstalledFiles(previous->directory, deferred, installation.environmentName,
+                                      installation.extraFiles, installation.launcherNames);
+    } else {
+      resources::removeProductFiles(previous->directory, deferred, installation.moduleNames,
+                                    installation.productFileNames);
+    }
   }
-  removeShortcuts(deferred, installation.shortcutNames, installation.userContext);
-  removeBrowserIntegration(deferred, installation.environmentName, installation.userContext);
-  removeRegistryEntries(installation.environmentName, installation.userContext);
-  removeProductTempFolder(deferred, installation.environmentName, installation.userContext);
+  removeShortcuts(deferred, installation.shortcutNames, earlier, programs, desktop);
+  removeBrowserIntegration(deferred, installation.environmentName, userContext);
+  removeRegistryEntries(installation.environmentName, userContext);
+  removeProductTempFolder(deferred, installation.environmentName, userContext);
   return deferred;
 }
 

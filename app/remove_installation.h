@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "resources/previous_installation.h"
 #include "resources/protected_folders.h"
 #include "resources/removal.h"
 #include "resources/settings/settings_format.h"
@@ -20,19 +21,25 @@ namespace quil {
 
 // What one removal removes.
 struct InstallationToRemove {
-  // None: no installation directory is known, everything else is removed.
-  std::optional<win::FilePath> directory;
-  // When `directory` is this folder, which other programs share, only this product's files go
-  // from it (the fixed names, `productFileNames`: the launchers, the payload's and the generated
-  // files' names, and what module descriptions list) and the folder stays.
-  std::optional<win::FilePath> protectedModeDirectory;
+  // None: no installation directory is known, everything else is removed. From the product's
+  // own folder (`exclusive`) everything that an installation may leave goes, and the folder
+  // itself; from any other folder only this product's files (the descriptions of the modules
+  // `moduleNames` with the files they list, and `productFileNames`), and the folder only when
+  // that empties it.
+  std::optional<resources::PreviousInstallation> previous;
   std::u16string environmentName;
   // The names of every translation, formatted with the environment name.
   std::vector<ShortcutNameRecord> shortcutNames;
+  // An earlier version's names without it: links by them go only when they lead to the
+  // installation's launcher or licence.
+  std::vector<ShortcutNameRecord> earlierShortcutNames;
   std::vector<std::u16string> extraFiles;
-  // The settings' and the record's launcher, which go from an ordinary installation directory
-  // too.
+  // The settings' launchers (and, for the product's own folder, the record's), which go from
+  // the product's own folder.
   std::vector<std::u16string> launcherNames;
+  // The payload's module names.
+  std::vector<std::u16string> moduleNames;
+  // This product's names: the settings' launchers, the payload's and the generated files'.
   std::vector<std::u16string> productFileNames;
   win::UserContext userContext;
   // The folders no removal takes away, as far as they have been looked up.

@@ -10,6 +10,7 @@
 #include "app/remove_installation.h"
 #include "licence/eula_decision.h"
 #include "resources/install_layout.h"
+#include "resources/previous_installation.h"
 #include "resources/settings/localized_message.h"
 #include "resources/settings/product_names.h"
 #include "support/attribute_values.h"
@@ -38,21 +39,23 @@ XmlElementPtr readRecord(std::u16string_view environmentName, const win::UserCon
   return nullptr;
 }
 
-// The folder a record names, when it is an installation of this product: any program of the
-// user can write the record, and a moved profile leaves it stale. Otherwise the run's
-// installation directory, as without a record.
-std::optional<win::FilePath> recordedDirectory(const std::u16string& recorded,
-                                               const std::optional<win::FilePath>& installDir,
-                                               const std::vector<std::u16string>& launcherNames,
-                                               const resources::ProtectedFolders& protectedFolders,
-                                               const std::optional<win::FilePath>& protectedMode) {
-  win::FilePath folder(recorded);
-  if (folder == installDir ||
-      resources::isInstallationFolder(folder, launcherNames, protectedFolders, protectedMode)) {
-    return folder;
+// The installation the record names, when it is one of this product: any program of the user
+// can write the record, and a moved profile leaves it stale. Otherwise the run's installation
+// directory's, as without a record.
+std::optional<resources::PreviousInstallation> previousInstallation(
+    const XmlElementPtr& record, const resources::InstallationPlaces& places,
+    const std::vector<std::u16string>& moduleNames,
+    const resources::ProtectedFolders& protectedFolders) {
+  std::u16string recorded = record ? record->getAttribute(u"InstallDir", u"") : u"";
+  if (!recorded.empty()) {
+    if (std::optional<resources::PreviousInstallation> installation =
+            resources::recordedInstallation(win::FilePath(recorded), places, moduleNames,
+                                            protectedFolders)) {
+      return installation;
+    }
+    log(u"{%]f8A" + inQuotes(recorded), kLogWarning, kTag);
   }
-  log(u"{%]f8A" + inQuotes(recorded), kLogWarning, kTag);
-  return installDir;
+  return resources::defaultInstallation(places, protectedFolders);
 }
 
 }  // namespace
@@ -69,7 +72,7 @@ ReplaceOutcome replaceExisting(const RunState& run,
   // Windows names it only while it exists, so only a folder that exists can be it.
   std::optional<win::FilePath> protectedMode;
   bool protectedModeLookedUp = false;
-  auto lookUpProtectedMode = [&]() -> const std::optional<win::FilePath>& {
+  auto lookUpProtectedMode = [&]() -> std::optional<win::FilePath> {
     if (!protectedModeLookedUp) {
       protectedMode = resources::protectedModeDirectory(userContext);
       protectedModeLookedUp = true;
@@ -77,16 +80,15 @@ ReplaceOutcome replaceExisting(const RunState& run,
     return protectedMode;
   };
   resources::ProtectedFolders protectedFolders = resources::ProtectedFolders::ofUser(userContext);
-  std::optional<win::FilePath> previousDirectory = run.installDir;
-  if (record) {
-    std::u16string launcher = record->getAttribute(u"LauncherExe", u"");
-    if (!launcher.empty()) launcherNames.push_back(launcher);
-    std::u16string recorded = record->getAttribute(u"InstallDir", u"");
-    if (!recorded.empty()) {
-      previousDirectory = recordedDirectory(recorded, run.installDir, launcherNames,
-                                            protectedFolders, lookUpProtectedMode());
-    }
-  }
+  const resources::InstallationPlaces places{
+      .defaultDirectory = run.installDir,
+      .ownDirectory = resources::installDirectory(false, userContext, settings.environmentName),
+      .protectedModeDirectory = lookUpProtectedMode};
+  const std::vector<std::u16string> moduleNames = resources::payloadModuleNames(payloadNames);
+  std::optional<resources::PreviousInstallation> previous =
+      previousInstallation(record, places, moduleNames, protectedFolders);
+  std::optional<win::FilePath> previousDirectory;
+  if (previous) previousDirectory = previous->directory;
   bool broadcaster = booleanAttribute(record, u"Broadcaster", false);
   log(u"{%]flR" + (previousDirectory ? inQuotes(previousDirectory->toString()) : u"unknown"),
       kLogInfo, kTag);
@@ -109,17 +111,29 @@ ReplaceOutcome replaceExisting(const RunState& run,
   if (previousDirectory) clientFolders.push_back(*previousDirectory);
   if (run.installDir) clientFolders.push_back(*run.installDir);
   win::stopClient(settings.environmentName, clientFolders);
-  std::vector<std::u16string> productFileNames = launcherNames;
-  productFileNames.insert(productFileNames.end(), payloadNames.begin(), payloadNames.end());
-  productFileNames.emplace_back(kLicenceFileName);
-  if (previousDirectory && previousDirectory->isDirectory()) lookUpProtectedMode();
+  // This product's names, which alone go from a folder that is not the product's own: those of
+  // the settings and the payload, and the generated files.
+  std::vector<std::u16string> productFileNames;
+  if (previous && !previous->exclusive) {
+    productFileNames = launcherNames;
+    productFileNames.insert(productFileNames.end(), payloadNames.begin(), payloadNames.end());
+    productFileNames.emplace_back(kLicenceFileName);
+    if (!settings.environmentName.empty()) productFileNames.emplace_back(kGroupFileName);
+  }
+  // The launcher an earlier version recorded goes only from the product's own folder: the
+  // record is no proof that any other file is this product's.
+  if (record && previous && previous->exclusive) {
+    std::u16string recordedLauncher = record->getAttribute(u"LauncherExe", u"");
+    if (!recordedLauncher.empty()) launcherNames.push_back(recordedLauncher);
+  }
   resources::DeferredDeletions deferred = removeInstallation(InstallationToRemove{
-      .directory = previousDirectory,
-      .protectedModeDirectory = protectedMode,
+      .previous = previous,
       .environmentName = settings.environmentName,
       .shortcutNames = settings.shortcutNames,
+      .earlierShortcutNames = settings.earlierShortcutNames,
       .extraFiles = settings.extraFiles,
       .launcherNames = launcherNames,
+      .moduleNames = moduleNames,
       .productFileNames = productFileNames,
       .userContext = userContext,
       .protectedFolders = std::move(protectedFolders),

@@ -28,9 +28,10 @@ struct ReplaceOutcome {
 
 // Asks whether to reinstall (not in an uninstallation) and runs the licence dialog when
 // `earlyDecision` is none. Nothing is changed before both questions have been answered. The
-// folder a product record names is removed only when it is an installation of this product;
-// otherwise the run's installation directory is. `payloadNames` (empty in an uninstallation)
-// are the files the payload writes.
+// folder a product record names is removed only when it is an installation of this product (it
+// holds a description of one of the payload's modules, or it is the default directory under
+// another spelling); otherwise the run's installation directory is. `payloadNames` are the files
+// the payload writes.
 ReplaceOutcome replaceExisting(const RunState& run,
                                std::optional<licence::EulaDecision> earlyDecision,
                                const std::vector<std::u16string>& payloadNames);

@@ -1,8 +1,15 @@
 #include "resources/install_layout.h"
 
+#include <algorithm>
+
 #include "resources/archive/module_names.h"
 #include "support/errors.h"
-#include "support/path_syntax.h"
+#include "support/quil_buffer.h"
+#include "support/xml_reader.h"
+#include "win/file_deletion.h"
+#include "win/file_identity.h"
+#include "win/file_stream.h"
+#include "win/final_path.h"
 #include "win/product_record.h"
 #include "win/shell_folders.h"
 
@@ -38,21 +45,72 @@ std::optional<win::FilePath> protectedModeDirectory(const win::UserContext& user
   return std::nullopt;
 }
 
-bool isInstallationFolder(const win::FilePath& folder,
-                          const std::vector<std::u16string>& launcherNames,
-                          const ProtectedFolders& protectedFolders,
-                          const std::optional<win::FilePath>& protectedModeFolder) {
-  if (folder.prefix().size() != 3 || folder.prefix()[1] != u':') return false;
-  if (!folder.isDirectory()) return false;
-  if (folder != protectedModeFolder && protectedFolders.covers(folder)) return false;
-  for (const std::u16string& name : launcherNames) {
-    win::FilePath launcher(folder, name);
-    if (isPlainFileName(name) && launcher.exists() && !launcher.isDirectory()) return true;
-  }
-  for (const std::u16string& name : folder.listNames()) {
-    if (isModuleDescription(name) && !win::FilePath(folder, name).isDirectory()) return true;
+namespace {
+
+// A module description is a few kilobytes; a larger file of that name proves nothing.
+constexpr std::int64_t kDescriptionLimit = 1 << 20;
+
+// "kvt" of "KVT-1401100-0-module.xml".
+std::u16string moduleName(std::u16string_view identifier) {
+  return std::u16string(identifier.substr(0, identifier.find(u'-')));
+}
+
+bool isModuleElement(const win::FilePath& file) {
+  try {
+    win::FileInput in(file);
+    QuilBuffer bytes = QuilBuffer::fromStream(in, in.available(), kDescriptionLimit);
+    in.close();
+    return XmlReader::parse(bytes, file.toString())->name() == u"module";
+  } catch (const IoError&) {
+  } catch (const FormatError&) {
   }
   return false;
+}
+
+}  // namespace
+
+std::vector<std::u16string> payloadModuleNames(const std::vector<std::u16string>& payloadNames) {
+  std::vector<std::u16string> names;
+  for (const std::u16string& file : payloadNames) {
+    if (!isModuleDescription(file)) continue;
+    std::u16string name = moduleName(*moduleIdentifier(file));
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  }
+  return names;
+}
+
+bool holdsModuleDescription(const win::FilePath& folder,
+                            const std::vector<std::u16string>& moduleNames) {
+  if (moduleNames.empty()) return false;
+  const std::optional<std::u16string> within = win::finalPathOf(folder);
+  for (const std::u16string& name : folder.listNames()) {
+    if (!isModuleDescription(name)) continue;
+    if (std::find(moduleNames.begin(), moduleNames.end(), moduleName(*moduleIdentifier(name))) ==
+        moduleNames.end()) {
+      continue;
+    }
+    // A link proves nothing: Windows shows its own path as its final one, Wine the target's.
+    win::FilePath file(folder, name);
+    if (!file.isDirectory() && !win::isReparsePoint(file) && win::liesWithin(file, within) &&
+        isModuleElement(file)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool isInstallationFolder(const win::FilePath& folder,
+                          const std::vector<std::u16string>& moduleNames,
+                          const ProtectedFolders& protectedFolders,
+                          const std::optional<win::FilePath>& protectedModeFolder) {
+  // A path relative to the current folder names a different folder in every run.
+  const bool driveRoot = folder.prefix().size() == 3 && folder.prefix()[1] == u':';
+  const bool share = folder.prefix() == u"\\\\" && folder.segments().size() > 2;
+  if (!driveRoot && !share) return false;
+  if (!win::isRealFolder(folder)) return false;
+  const bool protectedMode = protectedModeFolder && win::isSameFile(folder, *protectedModeFolder);
+  if (!protectedMode && protectedFolders.covers(folder)) return false;
+  return holdsModuleDescription(folder, moduleNames);
 }
 
 std::optional<win::FilePath> productTempFolder(const win::UserContext& userContext,

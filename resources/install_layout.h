@@ -26,12 +26,23 @@ std::optional<win::FilePath> installDirectory(bool protectedModeInstall,
 // none when Windows has no such folder. Other programs keep their files there too.
 std::optional<win::FilePath> protectedModeDirectory(const win::UserContext& userContext);
 
+// The module names of the payload's module descriptions ("kvt" for "kvt-1401100-0-module.xml"),
+// lower-cased, each once: what an installation of this product holds and no other folder does.
+std::vector<std::u16string> payloadModuleNames(const std::vector<std::u16string>& payloadNames);
+
+// Whether a folder holds a description of one of the modules `moduleNames`: a file in it (no
+// link to elsewhere) named by the module naming ("kvt-1401000-0-module.xml" for "kvt", of any
+// version) that parses as a `module` element.
+bool holdsModuleDescription(const win::FilePath& folder,
+                            const std::vector<std::u16string>& moduleNames);
+
 // Whether a folder that a product record names may be removed as an installation of this
-// product: a full local path (a drive letter and no "..") of an existing folder that holds a
-// launcher named in `launcherNames` or a module description, and no protected folder unless it
-// is `protectedModeFolder`.
+// product: a full path (a drive root or a share) of an existing folder that is no link, no
+// protected folder unless it is `protectedModeFolder` (under any spelling), and that holds a
+// description of one of the payload's modules. Nothing else the folder holds counts, nor
+// anything the record says besides the folder.
 bool isInstallationFolder(const win::FilePath& folder,
-                          const std::vector<std::u16string>& launcherNames,
+                          const std::vector<std::u16string>& moduleNames,
                           const ProtectedFolders& protectedFolders,
                           const std::optional<win::FilePath>& protectedModeFolder);
 

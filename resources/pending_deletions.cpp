@@ -1,5 +1,10 @@
 #include "resources/pending_deletions.h"
 
+#include <algorithm>
+#include <map>
+#include <string>
+#include <unordered_set>
+
 #include "support/errors.h"
 #include "support/log_target.h"
 #include "win/pending_renames.h"
@@ -8,10 +13,21 @@ namespace quil::resources {
 namespace {
 
 constexpr std::u16string_view kTag = u"prem";
+// Reading, comparing and writing take a few milliseconds; a list that changes in each of these
+// rounds belongs to a program that keeps rewriting it.
+constexpr int kAttempts = 5;
 
-bool touches(std::u16string_view pendingPath, const std::vector<win::FilePath>& kept) {
-  if (pendingPath.empty()) return false;
-  return touchesKept(win::FilePath(pendingRenamePath(pendingPath)), kept);
+// The paths of the withdrawn entries, as the log names them.
+std::vector<std::u16string> pathsOf(const std::vector<PendingRename>& renames) {
+  std::vector<std::u16string> paths;
+  paths.reserve(renames.size());
+  for (const PendingRename& rename : renames) paths.push_back(pendingRenamePath(rename.source));
+  return paths;
+}
+
+// A value left with no entry at all (only its terminating zeros) is deleted, as Windows does.
+bool holdsNoEntry(const Bytes& data) {
+  return std::all_of(data.begin(), data.end(), [](std::uint8_t byte) { return byte == 0; });
 }
 
 }  // namespace
@@ -23,31 +39,113 @@ bool touchesKept(const win::FilePath& path, const std::vector<win::FilePath>& ke
   return false;
 }
 
-void withdrawPendingDeletions(const std::vector<win::FilePath>& kept,
-                              win::InstallJournal* journal) {
-  if (kept.empty()) return;
-  std::vector<PendingRename> pending;
-  try {
-    pending = win::readPendingRenames();
-  } catch (const IoError& error) {
-    log(error, u"{%]d8G", kLogWarning, kTag);
-    return;
+const std::vector<KeptPaths::Top>& KeptPaths::tops() const {
+  if (tops_) return *tops_;
+  std::vector<Top> tops;
+  const std::unordered_set<win::FilePath> all(paths_.begin(), paths_.end());
+  for (const win::FilePath& path : paths_) {
+    bool held = false;
+    for (std::optional<win::FilePath> above = path.parent(); above && !held;
+         above = above->parent())
+      held = all.contains(*above);
+    if (held) continue;
+    std::optional<win::FileIdentity> identity = win::fileIdentity(path);
+    if (!identity) continue;
+    Top top{path, *identity, {}};
+    for (std::optional<win::FilePath> above = path.parent(); above; above = above->parent()) {
+      if (std::optional<win::FileIdentity> aboveIdentity = win::fileIdentity(*above))
+        top.above.push_back(*aboveIdentity);
+    }
+    tops.push_back(std::move(top));
   }
-  std::vector<PendingRename> remaining;
-  std::vector<std::u16string> withdrawn;
-  for (PendingRename& rename : pending) {
-    if (touches(rename.source, kept) || touches(rename.target, kept)) {
-      withdrawn.push_back(pendingRenamePath(rename.source));
-    } else {
-      remaining.push_back(std::move(rename));
+  tops_ = std::move(tops);
+  return *tops_;
+}
+
+bool KeptPaths::touchedBy(const win::FilePath& path) const {
+  if (paths_.empty()) return false;
+  if (touchesKept(path, paths_)) return true;
+  std::optional<win::FileIdentity> identity = win::fileIdentity(path);
+  if (!identity) return false;
+  for (const Top& top : tops()) {
+    if (*identity == top.identity ||
+        std::find(top.above.begin(), top.above.end(), *identity) != top.above.end()) {
+      return true;
     }
   }
-  if (withdrawn.empty()) return;
+  // Below a kept folder under another spelling: the same path spelt from that folder.
+  std::vector<std::u16string> below{std::u16string(path.name())};
+  for (std::optional<win::FilePath> above = path.parent(); above; above = above->parent()) {
+    if (std::optional<win::FileIdentity> aboveIdentity = win::fileIdentity(*above)) {
+      for (const Top& top : tops()) {
+        if (*aboveIdentity != top.identity) continue;
+        win::FilePath respelt = top.path;
+        for (auto name = below.rbegin(); name != below.rend(); ++name)
+          respelt = win::FilePath(respelt, *name);
+        return touchesKept(respelt, paths_);
+      }
+    }
+    below.emplace_back(above->name());
+  }
+  return false;
+}
+
+void withdrawPendingDeletions(const std::vector<win::FilePath>& kept, win::InstallJournal* journal,
+                              const std::function<void()>& beforeWrite) {
+  if (kept.empty()) return;
+  const KeptPaths keptPaths(kept);
+  // An entry's paths are judged once, however often the list is read.
+  std::map<std::u16string, bool> judged;
+  auto touches = [&](const std::u16string& pendingPath) {
+    if (pendingPath.empty()) return false;
+    auto [known, added] = judged.try_emplace(pendingPath, false);
+    if (added) known->second = keptPaths.touchedBy(win::FilePath(pendingRenamePath(pendingPath)));
+    return known->second;
+  };
+  auto belongs = [&](const PendingRename& rename) {
+    return touches(rename.source) || touches(rename.target);
+  };
+  std::vector<PendingRename> planned;
   try {
-    win::changeRestartList(journal, [&remaining] { win::writePendingRenames(remaining); });
-    for (const std::u16string& path : withdrawn) log(u"{%]d8E" + inQuotes(path), kLogInfo, kTag);
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+      std::optional<win::RegistryValue> read = win::readPendingRenameValue();
+      if (!read) return;
+      PendingWithdrawal withdrawal = withdrawPendingRenames(read->data, belongs);
+      planned = withdrawal.withdrawn;
+      if (planned.empty()) return;
+      if (beforeWrite) beforeWrite();
+      if (win::readPendingRenameValue() != read) {
+        log(u"{%]h7E", kLogInfo, kTag);
+        continue;
+      }
+      std::optional<win::RegistryValue> written;
+      if (!holdsNoEntry(withdrawal.data))
+        written = win::RegistryValue{.type = read->type, .data = std::move(withdrawal.data)};
+      win::changeRestartList(journal, [&written] { win::restorePendingRenameValue(written); });
+      // A program that wrote its own copy of the list at the same moment brings the entries
+      // back: then the list is taken up again.
+      std::optional<win::RegistryValue> after;
+      try {
+        after = win::readPendingRenameValue();
+      } catch (const IoError&) {
+        // Written; what can no longer be read cannot be checked.
+      }
+      if (after && !withdrawPendingRenames(after->data, belongs).withdrawn.empty()) {
+        log(u"{%]h7E", kLogInfo, kTag);
+        continue;
+      }
+      for (const std::u16string& path : pathsOf(planned))
+        log(u"{%]d8E" + inQuotes(path), kLogInfo, kTag);
+      return;
+    }
+    for (const std::u16string& path : pathsOf(planned))
+      log(u"{%]h7F" + inQuotes(path), kLogWarning, kTag);
   } catch (const IoError& error) {
-    for (const std::u16string& path : withdrawn)
+    if (planned.empty()) {
+      log(error, u"{%]d8G", kLogWarning, kTag);
+      return;
+    }
+    for (const std::u16string& path : pathsOf(planned))
       log(u"{%]d8F" + inQuotes(path), error.message(), kLogWarning, kTag);
   }
 }

@@ -1,6 +1,7 @@
 #include "resources/removal.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <set>
 
@@ -12,8 +13,11 @@
 #include "support/log_target.h"
 #include "support/quil_buffer.h"
 #include "support/xml_reader.h"
+#include "win/file_deletion.h"
+#include "win/file_identity.h"
 #include "win/file_operations.h"
 #include "win/file_stream.h"
+#include "win/final_path.h"
 #include "win/temp_files.h"
 
 namespace quil::resources {
@@ -36,6 +40,15 @@ std::u16string upperCase(std::u16string_view text) {
   }
   return out;
 }
+
+// A folder a removal works in, with where Windows resolves it to: every name it deletes there
+// must resolve below that (none where this Windows cannot tell).
+struct Scope {
+  win::FilePath folder;
+  std::optional<std::u16string> finalPath;
+};
+
+Scope scopeOf(const win::FilePath& folder) { return Scope{folder, win::finalPathOf(folder)}; }
 
 // Moves `file` onto a new "qui…" name in `folder`; returns the new name.
 std::u16string moveAside(const win::FilePath& file, const std::u16string& folder) {
@@ -74,27 +87,118 @@ QuilBuffer readFileBytes(const win::FilePath& file, std::int64_t limit) {
   return bytes;
 }
 
-void removeModule(const win::FilePath& directory, DeferredDeletions& deferred,
+// Records a path for the restart, once.
+void defer(DeferredDeletions& deferred, char16_t kind, const std::u16string& path) {
+  std::u16string entry = kind + path;
+  for (const std::u16string& known : deferred.entries) {
+    if (win::equalsIgnoreCase(known, entry)) return;
+  }
+  deferred.entries.push_back(std::move(entry));
+}
+
+// A path that went after all (a folder whose last file another step removed) leaves nothing
+// for the restart.
+void forget(DeferredDeletions& deferred, char16_t kind, const std::u16string& path) {
+  std::u16string entry = kind + path;
+  std::erase_if(deferred.entries, [&entry](const std::u16string& known) {
+    return win::equalsIgnoreCase(known, entry);
+  });
+}
+
+// Whether every folder between `base` and `path` is a real folder: a link on the way leads
+// elsewhere. (Where Windows tells final paths, the deletion checks the whole way itself.)
+bool throughRealFolders(const win::FilePath& base, const win::FilePath& path) {
+  for (std::optional<win::FilePath> at = path.parent(); at && at->isInside(base);
+       at = at->parent()) {
+    if (!win::isRealFolder(*at)) return false;
+  }
+  return true;
+}
+
+bool removeFileWithin(DeferredDeletions& deferred, const win::FilePath& file, const Scope& scope) {
+  try {
+    if (!throughRealFolders(scope.folder, file)) {
+      log(u"{%]h7A" + inQuotes(file.toString()), kLogWarning, kTag);
+      return false;
+    }
+    switch (win::deleteFileWithin(file, scope.finalPath)) {
+      case win::FileDeletion::kDeleted:
+        log(u"{%]kS5" + inQuotes(file.toString()), kLogInfo, kTag);
+        return true;
+      case win::FileDeletion::kFolder:
+        // Only files go by these names: a folder that bears one holds somebody's files, and
+        // moving it aside would hide them in the temporary folder until the restart deletes
+        // them.
+        log(u"{%]d8A" + inQuotes(file.toString()), kLogInfo, kTag);
+        return false;
+      case win::FileDeletion::kOutside:
+        log(u"{%]h7A" + inQuotes(file.toString()), kLogWarning, kTag);
+        return false;
+    }
+  } catch (const IoError& error) {
+    if (!file.exists()) {
+      log(u"{%]kS6" + inQuotes(file.toString()), kLogInfo, kTag);
+      return true;
+    }
+    if (file.isDirectory()) {
+      log(u"{%]d8A" + inQuotes(file.toString()), kLogInfo, kTag);
+      return false;
+    }
+    log(u"{%]kS7" + inQuotes(file.toString()), error.message(), kLogInfo, kTag);
+  }
+  if (!deferred.sameFolderMode) {
+    try {
+      if (!deferred.temporaryFolder) deferred.temporaryFolder = win::tempDirectory();
+      std::u16string moved = moveAside(file, *deferred.temporaryFolder);
+      log(u"{%]kS8" + file.toString() + u"{%]kS9" + inQuotes(moved), kLogInfo, kTag);
+      defer(deferred, u'f', moved);
+      return true;
+    } catch (const IoError& error) {
+      log(u"{%]kT1" + inQuotes(file.toString()), error.message(), kLogInfo, kTag);
+      deferred.sameFolderMode = true;
+    }
+  }
+  try {
+    std::u16string moved = moveAside(file, parentFolderText(file));
+    log(u"{%]kS8" + file.toString() + u"{%]kS9" + inQuotes(moved), kLogInfo, kTag);
+    defer(deferred, u'f', moved);
+  } catch (const IoError& error) {
+    log(u"{%]kT2" + inQuotes(file.toString()), error.message(), kLogInfo, kTag);
+    defer(deferred, u'f', file.fullPath());
+  }
+  return false;
+}
+
+// Each name resolved inside the scope's folder and deleted; a missing file counts as deleted.
+void removeNamedFiles(const Scope& scope, DeferredDeletions& deferred,
+                      const std::vector<std::u16string>& names) {
+  for (const std::u16string& name : names) {
+    if (std::optional<win::FilePath> path = resolveInside(scope.folder, name)) {
+      removeFileWithin(deferred, *path, scope);
+    } else {
+      log(u"{%]kS2" + inQuotes(name), kLogWarning, kTag);
+    }
+  }
+}
+
+void removeModule(const Scope& scope, DeferredDeletions& deferred,
                   const std::u16string& identifier) {
-  win::FilePath description(directory, moduleDescriptionName(identifier));
+  win::FilePath description(scope.folder, moduleDescriptionName(identifier));
   try {
     QuilBuffer bytes = readFileBytes(description, std::numeric_limits<std::int32_t>::max());
     XmlElementPtr module = XmlReader::parse(bytes, description.toString());
+    std::vector<std::u16string> names;
     for (const XmlElementPtr& file : module->children(u"file")) {
       if (booleanAttribute(file, u"launcher3only", false)) continue;
-      std::u16string name = identifier + u"-" + file->getAttribute(u"name", u"");
-      if (std::optional<win::FilePath> path = resolveInside(directory, name)) {
-        removeFile(deferred, *path);
-      } else {
-        log(u"{%]kS2" + inQuotes(name), kLogWarning, kTag);
-      }
+      names.push_back(identifier + u"-" + file->getAttribute(u"name", u""));
     }
+    removeNamedFiles(scope, deferred, names);
   } catch (const IoError& error) {
     log(u"{%]kS3" + inQuotes(description.toString()), error.message(), kLogWarning, kTag);
   } catch (const FormatError& error) {
     log(u"{%]kS3" + inQuotes(description.toString()), error.message(), kLogWarning, kTag);
   }
-  removeFile(deferred, description);
+  removeFileWithin(deferred, description, scope);
 }
 
 // The file names listed by a program folder's "content.txt": its first 100,000 bytes as UTF-8,
@@ -124,32 +228,30 @@ std::vector<std::u16string> readContentList(const win::FilePath& list) {
   return names;
 }
 
-void removeProgramFolder(const win::FilePath& folder, DeferredDeletions& deferred) {
+// A program folder's files are read from its list only where the folder is a real folder inside
+// the installation directory, and the list a real file inside the folder: a link named like one
+// would make the list delete elsewhere.
+void removeProgramFolder(const win::FilePath& folder, const Scope& directory,
+                         DeferredDeletions& deferred) {
+  if (!win::isRealFolder(folder) || !win::liesWithin(folder, directory.finalPath)) {
+    log(u"{%]h7B" + inQuotes(folder.toString()), kLogWarning, kTag);
+    return;
+  }
+  const Scope scope = scopeOf(folder);
   win::FilePath list(folder, u"content.txt");
   std::vector<std::u16string> names;
   try {
-    names = readContentList(list);
+    if (win::isReparsePoint(list) || !win::liesWithin(list, scope.finalPath)) {
+      log(u"{%]h7A" + inQuotes(list.toString()), kLogWarning, kTag);
+    } else {
+      names = readContentList(list);
+    }
   } catch (const IoError& error) {
     log(u"{%]kS4" + inQuotes(list.toString()), error.message(), kLogInfo, kTag);
   }
-  for (const std::u16string& name : names) {
-    if (std::optional<win::FilePath> path = resolveInside(folder, name)) {
-      removeFile(deferred, *path);
-    } else {
-      log(u"{%]kS2" + inQuotes(name), kLogWarning, kTag);
-    }
-  }
-  removeFile(deferred, list);
+  removeNamedFiles(scope, deferred, names);
+  removeFileWithin(deferred, list, scope);
   removeFolder(deferred, folder);
-}
-
-// Records a path for the restart, once.
-void defer(DeferredDeletions& deferred, char16_t kind, const std::u16string& path) {
-  std::u16string entry = kind + path;
-  for (const std::u16string& known : deferred.entries) {
-    if (win::equalsIgnoreCase(known, entry)) return;
-  }
-  deferred.entries.push_back(std::move(entry));
 }
 
 // Step 1 of a removal: the directory's names; none when it cannot be read.
@@ -165,15 +267,16 @@ std::vector<std::u16string> listDirectory(const win::FilePath& directory) {
   return {};
 }
 
-// Every distinct module among the names: the files its description lists, then the
-// description.
-void removeModules(const win::FilePath& directory, const std::vector<std::u16string>& names,
-                   DeferredDeletions& deferred) {
+// Every distinct module among the names whose module name `accept` takes: the files its
+// description lists, then the description.
+void removeModules(const Scope& scope, const std::vector<std::u16string>& names,
+                   DeferredDeletions& deferred,
+                   const std::function<bool(std::u16string_view identifier)>& accept) {
   std::set<std::u16string> modules;
   for (const std::u16string& name : names) {
     std::optional<std::u16string> identifier = moduleIdentifier(name);
-    if (identifier && modules.insert(*identifier).second)
-      removeModule(directory, deferred, *identifier);
+    if (identifier && accept(*identifier) && modules.insert(*identifier).second)
+      removeModule(scope, deferred, *identifier);
   }
 }
 
@@ -207,16 +310,30 @@ std::vector<std::u16string> namesBesides(const std::vector<std::u16string>& name
   return left;
 }
 
-// Each name resolved inside the directory and deleted; a missing file counts as deleted.
-void removeNamedFiles(const win::FilePath& directory, DeferredDeletions& deferred,
-                      const std::vector<std::u16string>& names) {
-  for (const std::u16string& name : names) {
-    if (std::optional<win::FilePath> path = resolveInside(directory, name)) {
-      removeFile(deferred, *path);
-    } else {
-      log(u"{%]kS2" + inQuotes(name), kLogWarning, kTag);
-    }
+// What a folder removal answers before it tries: true for a folder that is gone already, false
+// for one it must not remove (a link, a protected folder, logged at `protectedLevel`); none when
+// it may try.
+std::optional<bool> folderOutcomeBeforeRemoval(DeferredDeletions& deferred,
+                                               const win::FilePath& folder,
+                                               std::uint32_t protectedLevel) {
+  // A folder that is not there is gone already; judging it would only cost the look-up of the
+  // protected folders.
+  if (!folder.exists()) {
+    log(u"{%]kT4" + inQuotes(folder.toString()), kLogInfo, kTag);
+    forget(deferred, u'd', folder.fullPath());
+    return true;
   }
+  // Removing a link would remove what it leads to under Wine, and at the restart on Windows.
+  if (win::isReparsePoint(folder)) {
+    log(u"{%]h7B" + inQuotes(folder.toString()), kLogWarning, kTag);
+    return false;
+  }
+  if (!deferred.protectedFolders) deferred.protectedFolders = ProtectedFolders::ofUser({});
+  if (deferred.protectedFolders->covers(folder)) {
+    log(u"{%]d8C" + inQuotes(folder.toString()), protectedLevel, kTag);
+    return false;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -235,65 +352,28 @@ std::optional<win::FilePath> resolveInside(const win::FilePath& folder, std::u16
 }
 
 bool removeFile(DeferredDeletions& deferred, const win::FilePath& file) {
-  try {
-    win::deleteFile(file.toString());
-    log(u"{%]kS5" + inQuotes(file.toString()), kLogInfo, kTag);
-    return true;
-  } catch (const IoError& error) {
-    if (!file.exists()) {
-      log(u"{%]kS6" + inQuotes(file.toString()), kLogInfo, kTag);
-      return true;
-    }
-    // Only files go by these names: a folder that bears one holds somebody's files, and moving
-    // it aside would hide them in the temporary folder until the restart deletes them.
-    if (file.isDirectory()) {
-      log(u"{%]d8A" + inQuotes(file.toString()), kLogInfo, kTag);
-      return false;
-    }
-    log(u"{%]kS7" + inQuotes(file.toString()), error.message(), kLogInfo, kTag);
+  std::optional<win::FilePath> parent = file.parent();
+  // A folder of ours (the Start-menu folder, the plug-in folder) that is a link leads elsewhere.
+  if (parent && win::isReparsePoint(*parent)) {
+    log(u"{%]h7A" + inQuotes(file.toString()), kLogWarning, kTag);
+    return false;
   }
-  if (!deferred.sameFolderMode) {
-    try {
-      if (!deferred.temporaryFolder) deferred.temporaryFolder = win::tempDirectory();
-      std::u16string moved = moveAside(file, *deferred.temporaryFolder);
-      log(u"{%]kS8" + file.toString() + u"{%]kS9" + inQuotes(moved), kLogInfo, kTag);
-      defer(deferred, u'f', moved);
-      return true;
-    } catch (const IoError& error) {
-      log(u"{%]kT1" + inQuotes(file.toString()), error.message(), kLogInfo, kTag);
-      deferred.sameFolderMode = true;
-    }
-  }
-  try {
-    std::u16string moved = moveAside(file, parentFolderText(file));
-    log(u"{%]kS8" + file.toString() + u"{%]kS9" + inQuotes(moved), kLogInfo, kTag);
-    defer(deferred, u'f', moved);
-  } catch (const IoError& error) {
-    log(u"{%]kT2" + inQuotes(file.toString()), error.message(), kLogInfo, kTag);
-    defer(deferred, u'f', file.fullPath());
-  }
-  return false;
+  return removeFileWithin(deferred, file,
+                          parent ? scopeOf(*parent) : Scope{win::FilePath(), std::nullopt});
 }
 
 bool removeFolder(DeferredDeletions& deferred, const win::FilePath& folder) {
-  // A folder that is not there is gone already; judging it would only cost the look-up of the
-  // protected folders.
-  if (!folder.exists()) {
-    log(u"{%]kT4" + inQuotes(folder.toString()), kLogInfo, kTag);
-    return true;
-  }
-  if (!deferred.protectedFolders) deferred.protectedFolders = ProtectedFolders::ofUser({});
-  if (deferred.protectedFolders->covers(folder)) {
-    log(u"{%]d8C" + inQuotes(folder.toString()), kLogWarning, kTag);
-    return false;
-  }
+  if (std::optional<bool> outcome = folderOutcomeBeforeRemoval(deferred, folder, kLogWarning))
+    return *outcome;
   try {
     win::removeDirectory(folder.toString());
     log(u"{%]kT3" + inQuotes(folder.toString()), kLogInfo, kTag);
+    forget(deferred, u'd', folder.fullPath());
     return true;
   } catch (const IoError& error) {
     if (!folder.exists()) {
       log(u"{%]kT4" + inQuotes(folder.toString()), kLogInfo, kTag);
+      forget(deferred, u'd', folder.fullPath());
       return true;
     }
     // A file of that name is no folder to schedule: Windows would delete the file at restart.
@@ -307,11 +387,35 @@ bool removeFolder(DeferredDeletions& deferred, const win::FilePath& folder) {
   }
 }
 
+bool removeEmptyFolder(DeferredDeletions& deferred, const win::FilePath& folder) {
+  // A shared folder that is the user's (the protected-mode folder is one) stays as expected.
+  if (std::optional<bool> outcome = folderOutcomeBeforeRemoval(deferred, folder, kLogInfo))
+    return *outcome;
+  if (!folder.isDirectory()) {
+    log(u"{%]d8B" + inQuotes(folder.toString()), kLogInfo, kTag);
+    return false;
+  }
+  try {
+    win::removeDirectory(folder.toString());
+    log(u"{%]kT3" + inQuotes(folder.toString()), kLogInfo, kTag);
+    return true;
+  } catch (const IoError& error) {
+    if (!folder.exists()) return true;
+    log(u"{%]h7C" + inQuotes(folder.toString()), error.message(), kLogInfo, kTag);
+    return false;
+  }
+}
+
 void scheduleDeferred(DeferredDeletions& deferred, const std::vector<win::FilePath>& kept,
                       win::InstallJournal* journal) {
+  const KeptPaths keptPaths(kept);
   for (const std::u16string& entry : deferred.entries) {
     std::u16string path = entry.substr(1);
-    if (!path.empty() && touchesKept(win::FilePath(path), kept)) {
+    if (!path.empty() && !win::FilePath(path).exists()) {
+      log(u"{%]h7D" + inQuotes(path), kLogInfo, kTag);
+      continue;
+    }
+    if (!path.empty() && keptPaths.touchedBy(win::FilePath(path))) {
       log(u"{%]d8H" + inQuotes(path), kLogInfo, kTag);
       continue;
     }
@@ -329,38 +433,56 @@ void removeInstalledFiles(const win::FilePath& directory, DeferredDeletions& def
                           std::u16string_view environmentName,
                           const std::vector<std::u16string>& extraFiles,
                           const std::vector<std::u16string>& launcherNames) {
+  if (win::isReparsePoint(directory)) {
+    log(u"{%]h7B" + inQuotes(directory.toString()), kLogWarning, kTag);
+    return;
+  }
   std::vector<std::u16string> names = listDirectory(directory);
-  removeModules(directory, names, deferred);
+  const Scope scope = scopeOf(directory);
+  removeModules(scope, names, deferred, [](std::u16string_view) { return true; });
   for (const std::u16string& name : names) {
     if (startsWith(upperCase(name), u"QUILPROGRAM-")) {
-      removeProgramFolder(win::FilePath(directory, name), deferred);
+      removeProgramFolder(win::FilePath(directory, name), scope, deferred);
     }
   }
   for (const std::u16string& name : names) {
-    if (matchesRemovalPattern(name)) removeFile(deferred, win::FilePath(directory, name));
+    if (matchesRemovalPattern(name))
+      removeFileWithin(deferred, win::FilePath(directory, name), scope);
   }
   std::vector<std::u16string> fixed = fixedNames(environmentName);
-  removeNamedFiles(directory, deferred, fixed);
-  removeNamedFiles(directory, deferred, namesBesides(launcherNames, fixed));
-  removeNamedFiles(directory, deferred, extraFiles);
+  removeNamedFiles(scope, deferred, fixed);
+  removeNamedFiles(scope, deferred, namesBesides(launcherNames, fixed));
+  removeNamedFiles(scope, deferred, extraFiles);
   removeFolder(deferred, directory);
 }
 
 void removeProductFiles(const win::FilePath& folder, DeferredDeletions& deferred,
-                        std::u16string_view environmentName,
-                        const std::vector<std::u16string>& extraFiles,
+                        const std::vector<std::u16string>& moduleNames,
                         const std::vector<std::u16string>& productNames) {
   log(u"{%]d8D" + inQuotes(folder.toString()), kLogInfo, kTag);
-  removeModules(folder, listDirectory(folder), deferred);
-  removeNamedFiles(folder, deferred, fixedNames(environmentName));
-  removeNamedFiles(folder, deferred, productNames);
-  removeNamedFiles(folder, deferred, extraFiles);
+  if (win::isReparsePoint(folder)) {
+    log(u"{%]h7B" + inQuotes(folder.toString()), kLogWarning, kTag);
+    return;
+  }
+  const Scope scope = scopeOf(folder);
+  removeModules(scope, listDirectory(folder), deferred, [&moduleNames](std::u16string_view id) {
+    std::u16string_view name = id.substr(0, id.find(u'-'));
+    return std::any_of(moduleNames.begin(), moduleNames.end(),
+                       [name](const std::u16string& ours) { return ours == name; });
+  });
+  removeNamedFiles(scope, deferred, namesBesides(productNames, {}));
+  removeEmptyFolder(deferred, folder);
 }
 
 void removeTempFiles(DeferredDeletions& deferred, const win::FilePath& folder) {
+  if (win::isReparsePoint(folder)) {
+    log(u"{%]h7B" + inQuotes(folder.toString()), kLogWarning, kTag);
+    return;
+  }
+  const Scope scope = scopeOf(folder);
   for (const std::u16string& name : folder.listNames()) {
     if (startsWith(win::lowerCase(name), u"tmp-"))
-      removeFile(deferred, win::FilePath(folder, name));
+      removeFileWithin(deferred, win::FilePath(folder, name), scope);
   }
 }
 

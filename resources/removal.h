@@ -2,7 +2,9 @@
 // content lists, name patterns, fixed names and the settings' extra files. A file that cannot be
 // deleted (a running program holds it) is moved aside and, with every folder that cannot be
 // removed, left for deletion at the next restart of Windows. Nothing here stops on a failure,
-// and nothing deletes outside the folder a name belongs to.
+// and nothing deletes outside the folder a name belongs to: a name is deleted only where Windows
+// resolves it to a file below that folder, links are never followed (a link is left where it
+// is), and what is left for the restart is never a link.
 #pragma once
 
 #include <optional>
@@ -31,31 +33,37 @@ struct DeferredDeletions {
 };
 
 // Deletes the file, or moves it aside; true when it is gone from its folder. A folder of that
-// name is left where it is (false).
+// name, and a name that Windows resolves to a file outside its folder (a link), are left where
+// they are (false).
 bool removeFile(DeferredDeletions& deferred, const win::FilePath& file);
 // Removes an empty folder; true when it is gone. A folder that stays is scheduled; a file of
-// that name and a protected folder are left alone (false).
+// that name, a link and a protected folder are left alone (false).
 bool removeFolder(DeferredDeletions& deferred, const win::FilePath& folder);
+// Removes the folder only when it is empty now; one that is not, a link and a protected folder
+// stay and nothing is scheduled (a folder that is not this product's alone).
+bool removeEmptyFolder(DeferredDeletions& deferred, const win::FilePath& folder);
 // Hands every entry to Windows for deletion at the next restart, in order; refusals are logged.
-// An entry for a path in `kept`, or for a folder that holds one, is left out: the installation
-// that the run leaves uses it. With a `journal`, each hand-over is a change of that journal.
+// An entry whose path is gone is dropped. An entry for a path in `kept`, or for a folder that
+// holds one, under any spelling, is left out: the installation that the run leaves uses it. With
+// a `journal`, each hand-over is a change of that journal.
 void scheduleDeferred(DeferredDeletions& deferred, const std::vector<win::FilePath>& kept = {},
                       win::InstallJournal* journal = nullptr);
 
-// Removes what an installation left in `directory`, then the directory itself. `launcherNames`
-// are the launchers an installation may have written besides the environment's own name (the
-// settings' and the product record's).
+// Removes what an installation left in `directory`, the product's own folder, then the
+// directory itself. `launcherNames` are the launchers an installation may have written besides
+// the environment's own name (the settings' and the product record's). A directory that is a
+// link is left as it is.
 void removeInstalledFiles(const win::FilePath& directory, DeferredDeletions& deferred,
                           std::u16string_view environmentName,
                           const std::vector<std::u16string>& extraFiles,
                           const std::vector<std::u16string>& launcherNames = {});
-// Removes from a folder that other programs share (the protected-mode installation directory)
-// only what this product puts there by name: the files its module descriptions list and the
-// descriptions, the fixed names, `productNames` (launchers, payload and generated files) and
-// the extra files. No name pattern applies, and the folder itself stays.
+// Removes from a folder that other programs may share (the protected-mode installation
+// directory, any folder but the product's own) only this product's names: the files that the
+// descriptions of the modules `moduleNames` list and those descriptions, and `productNames`
+// (the launchers of the settings, the payload's and the generated files). No name pattern, no
+// fixed name and no program folder applies; the folder goes only when that leaves it empty.
 void removeProductFiles(const win::FilePath& folder, DeferredDeletions& deferred,
-                        std::u16string_view environmentName,
-                        const std::vector<std::u16string>& extraFiles,
+                        const std::vector<std::u16string>& moduleNames,
                         const std::vector<std::u16string>& productNames);
 
 // Deletes every file whose name starts with "tmp-" (ignoring case) in `folder`.

@@ -132,10 +132,18 @@ SettingsContent parseSettings(const Bytes& bytes, std::uint16_t userLanguage) {
   const std::u16string& environmentName = s.environmentName;
   const std::vector<MessageArgument> environment{environmentName};
   for (const ShortcutNameRecord& names : document.shortcutNames) {
-    s.shortcutNames.push_back(
-        {withEnvironmentName(formatQuietly(names.product, environment), environmentName),
-         formatQuietly(names.licence, environment),
-         withEnvironmentName(formatQuietly(names.uninstall, environment), environmentName)});
+    ShortcutNameRecord earlier{formatQuietly(names.product, environment),
+                               formatQuietly(names.licence, environment),
+                               formatQuietly(names.uninstall, environment)};
+    s.shortcutNames.push_back({withEnvironmentName(earlier.product, environmentName),
+                               earlier.licence,
+                               withEnvironmentName(earlier.uninstall, environmentName)});
+    // (A name an earlier version could not have made is none to look for.)
+    if ((earlier.product != s.shortcutNames.back().product ||
+         earlier.uninstall != s.shortcutNames.back().uninstall) &&
+        isPlainFileName(earlier.product) && isPlainFileName(earlier.uninstall)) {
+      s.earlierShortcutNames.push_back(std::move(earlier));
+    }
   }
   s.extraFiles = std::move(document.extraFiles);
   checkPathNames(s);

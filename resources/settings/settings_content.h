@@ -60,6 +60,11 @@ struct SettingsContent {
   // The shortcut names of every translation, formatted with the environment name, the folder and
   // the product's and uninstall links always carrying it: the links an uninstallation looks for.
   std::vector<ShortcutNameRecord> shortcutNames;
+  // The records of `shortcutNames` as an earlier version made them, where that differs: without
+  // the environment name that the patterns do not hold. Such a name may be another
+  // environment's (the release's own), so a link by it is this installation's only when it leads
+  // into the installation.
+  std::vector<ShortcutNameRecord> earlierShortcutNames;
   bool customIcons = false;
   bool noticeAfterUninstall = false;
   bool startMenuShortcuts = false;

@@ -297,6 +297,16 @@ std::vector<std::wstring> namesIn(const std::wstring& folder) {
   return names;
 }
 
+std::string takeLog(const TempFolder& folder) {
+  for (const std::wstring& name : namesIn(folder.path())) {
+    if (name.rfind(L"log_NORMAL_setupwinnative_", 0) != 0) continue;
+    std::string text = readWholeFile(folder.file(name));
+    ::DeleteFileW(folder.file(name).c_str());
+    return text;
+  }
+  return "";
+}
+
 Bytes shippedResource(int id) {
   HMODULE image = ::LoadLibraryExW(installer().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   if (image == nullptr) return {};

@@ -43,6 +43,8 @@ bool waitFor(const std::function<bool()>& condition, int milliseconds);
 std::int64_t lastWriteMillis(const std::wstring& path);
 // The names in a folder, in Windows' order.
 std::vector<std::wstring> namesIn(const std::wstring& folder);
+// The log file that a run with -logfile left in the folder, taken out of it; empty when none.
+std::string takeLog(const TempFolder& folder);
 
 // True when `path` is `folder` or lies below it, ignoring case.
 bool isAtOrBelow(const std::wstring& path, const std::wstring& folder);

@@ -331,9 +331,11 @@ TEST_F(InstallationFlowTest, UninstallationRemovesTheMachineWideKeysOfThe32BitVi
   cleanUp();
 }
 
+// (An installation elsewhere is known by the description of the payload's module it holds.)
 TEST_F(InstallationFlowTest, UninstallationEmptiesTheRecordedDirectoryNotTheDefaultOne) {
   ASSERT_EQ(runInstaller(L"-silent -accepteulaalways -installonly"), 3010u);
   TempFolder elsewhere;
+  ASSERT_TRUE(writeWholeFile(elsewhere.file(L"kvt-1401100-0-module.xml"), "<module/>"));
   ASSERT_TRUE(writeWholeFile(elsewhere.file(L"QuillavonClient.exe"), "client"));
   ASSERT_TRUE(writeWholeFile(elsewhere.file(L"eula.rtf"), "licence"));
   ASSERT_TRUE(writeWholeFile(elsewhere.file(L"notes.doc"), "the user's own"));
@@ -346,6 +348,7 @@ TEST_F(InstallationFlowTest, UninstallationEmptiesTheRecordedDirectoryNotTheDefa
   EXPECT_EQ(runInstaller(L"-uninstall -silent -accepteulaalways"), 3010u);
   EXPECT_FALSE(exists(elsewhere.file(L"QuillavonClient.exe")));
   EXPECT_FALSE(exists(elsewhere.file(L"eula.rtf")));
+  EXPECT_FALSE(exists(elsewhere.file(L"kvt-1401100-0-module.xml")));
   EXPECT_TRUE(exists(elsewhere.file(L"notes.doc")));
   EXPECT_TRUE(exists(launcher())) << "the default directory was emptied";
   EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, kProductKey));
@@ -713,17 +716,6 @@ TEST_F(InstallationFlowTest, AnInternalBuildsClientHoldsItsOwnNamedObjects) {
 
 std::wstring buildStringsFile() {
   return environmentPath(L"QUIL_OUT_WIN") + L"\\setupwinnative-1406191.strings";
-}
-
-// The log file that a run with -logfile left in the folder, taken out of it; empty when none.
-std::string takeLog(const TempFolder& folder) {
-  for (const std::wstring& name : namesIn(folder.path())) {
-    if (name.rfind(L"log_NORMAL_setupwinnative_", 0) != 0) continue;
-    std::string text = readWholeFile(folder.file(name));
-    ::DeleteFileW(folder.file(name).c_str());
-    return text;
-  }
-  return "";
 }
 
 bool isWordCharacter(char16_t c) {

@@ -144,7 +144,9 @@ TEST_F(UserFilesTest, ARecordNamingNoInstallationIsIgnored) {
   atRoot.remove();
 }
 
-// An installation of this product elsewhere is still found by its record and removed.
+// An installation of this product elsewhere is still found by its record and removed. A folder
+// elsewhere may be shared with other programs: only this product's files go from it, no name
+// pattern applies there.
 TEST_F(UserFilesTest, ARecordedInstallationElsewhereIsRemoved) {
   ASSERT_EQ(runInstaller(L"-silent -accepteulaalways -installonly"), 3010u);
   TempFolder elsewhere;
@@ -157,7 +159,8 @@ TEST_F(UserFilesTest, ARecordedInstallationElsewhereIsRemoved) {
   recordInstallDir(elsewhere.path());
   EXPECT_EQ(runInstaller(L"-uninstall -silent -accepteulaalways"), 3010u);
   EXPECT_FALSE(exists(elsewhere.file(L"kvt-1401100-0-lib.dll")));
-  EXPECT_FALSE(exists(elsewhere.file(L"tmp-cache")));
+  EXPECT_FALSE(exists(elsewhere.file(L"kvt-1401100-0-module.xml")));
+  EXPECT_TRUE(exists(elsewhere.file(L"tmp-cache")));
   EXPECT_EQ(user.damaged(), std::vector<std::wstring>{});
   EXPECT_TRUE(exists(launcher())) << "the default directory was emptied";
 }

@@ -10,7 +10,10 @@
 
 #include "common/log_recorder.h"
 #include "common/scratch_folder.h"
+#include "common/wine.h"
 #include "resources/removal.h"
+#include "support/log_target.h"
+#include "support/text_codecs.h"
 #include "win/install_journal.h"
 #include "win/pending_renames.h"
 #include "win/wide_text.h"
@@ -39,16 +42,19 @@ class PendingDeletionsTest : public ::testing::Test {
     std::sort(found.begin(), found.end());
     return found;
   }
-  // Nothing of the test is left for the next start of Wine.
+  // Nothing of the test is left for the next start of Wine, in either spelling.
   void TearDown() override {
     std::vector<PendingRename> all = win::readPendingRenames(), others;
     for (const PendingRename& rename : all) {
-      if (!FilePath(pendingRenamePath(rename.source)).isInside(base())) others.push_back(rename);
+      FilePath source(pendingRenamePath(rename.source));
+      if (!source.isInside(base()) && !(otherSpelling_ && source.isInside(*otherSpelling_)))
+        others.push_back(rename);
     }
     if (others.size() != all.size()) win::writePendingRenames(others);
   }
 
   test::TempFolder scratch_;
+  std::optional<FilePath> otherSpelling_;
 };
 
 TEST_F(PendingDeletionsTest, AnEarlierRunsEntriesForKeptPathsAreWithdrawn) {
@@ -144,6 +150,139 @@ TEST_F(PendingDeletionsTest, APathIsLeftForTheRestartOnce) {
   DeferredDeletions deferred;
   for (int language = 0; language < 15; ++language) EXPECT_FALSE(removeFolder(deferred, folder));
   EXPECT_EQ(deferred.entries, std::vector<std::u16string>{u"d" + folder.fullPath()});
+}
+
+// An earlier run that spelt the installation another way (the Z: drive Wine maps the same folder
+// to, "\\?\\", a short name) left its deletions in that spelling: they are the installation's
+// all the same. What lies beside the kept paths in the installation stays pending.
+TEST_F(PendingDeletionsTest, EntriesInOtherSpellingsOfKeptPathsAreWithdrawn) {
+  FilePath installation = in(u"Quillavon Streaming Services");
+  FilePath launcher(installation, u"QuillavonClient.exe"), library(installation, u"library.dll");
+  FilePath stray(installation, u"qui1.tmp"), other = in(u"other.tmp");
+  for (const FilePath& file : {launcher, library, stray, other}) make(file);
+  std::optional<std::wstring> alias =
+      test::throughRootDrive(std::wstring(win::wide(base().toString())));
+  if (!alias) GTEST_SKIP() << "no second spelling of the folder outside Wine";
+  FilePath otherDrive(win::fromWide(alias->c_str()));
+  otherSpelling_ = otherDrive;
+  auto scheduleAs = [](const std::u16string& spelt) {
+    ASSERT_TRUE(::MoveFileExW(win::wide(spelt), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
+        << encodeUtf8String(spelt);
+  };
+  scheduleAs(FilePath(FilePath(otherDrive, u"Quillavon Streaming Services"), u"QuillavonClient.exe")
+                 .toString());
+  scheduleAs(u"\\\\?\\" + library.toString());
+  wchar_t shortName[MAX_PATH];
+  DWORD length = ::GetShortPathNameW(win::wide(installation.toString()), shortName, MAX_PATH);
+  ASSERT_GT(length, 0u);
+  scheduleAs(win::fromWide(shortName));  // the folder, by its short name
+  scheduleAs(
+      FilePath(FilePath(otherDrive, u"Quillavon Streaming Services"), u"qui1.tmp").toString());
+  scheduleAs(other.toString());
+
+  test::LogRecorder log;
+  withdrawPendingDeletions({launcher, library, installation});
+  std::vector<std::u16string> left;
+  for (const PendingRename& rename : win::readPendingRenames()) {
+    std::u16string path = pendingRenamePath(rename.source);
+    std::optional<win::FileIdentity> identity = win::fileIdentity(FilePath(path));
+    if (identity &&
+        (identity == win::fileIdentity(stray) || identity == win::fileIdentity(other) ||
+         identity == win::fileIdentity(launcher) || identity == win::fileIdentity(library) ||
+         identity == win::fileIdentity(installation))) {
+      left.emplace_back(FilePath(path).name());
+    }
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::u16string>{u"other.tmp", u"qui1.tmp"}));
+  std::size_t withdrawn = 0;
+  for (const auto& r : log.records()) withdrawn += r.message.substr(0, 6) == u"{%]d8E";
+  EXPECT_EQ(withdrawn, 3u);
+}
+
+// Other programs' entries keep their exact bytes (odd forms included), and the value keeps its
+// type; only the installation's pairs go.
+TEST_F(PendingDeletionsTest, OtherProgramsEntriesKeepTheirBytes) {
+  FilePath library = in(u"Product\\library.dll");
+  make(library);
+  std::optional<win::RegistryValue> before = win::readPendingRenameValue();
+  auto units = [](std::u16string_view text) {
+    Bytes bytes;
+    for (char16_t unit : text) {
+      bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+      bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
+    }
+    return bytes;
+  };
+  const std::u16string ours = u"\\??\\" + library.toString();
+  // Another program's entries as Windows keeps them and as some programs write them.
+  const std::u16string first = u"\\??\\D:\\Other\\update.new";
+  const std::u16string firstTarget = u"!\\??\\D:\\Other\\update.exe";
+  const std::u16string second = u"\\??\\UNC\\server\\share\\Old Folder \\x.tmp";
+  Bytes value;
+  auto append = [&](const std::u16string& text) {
+    Bytes bytes = units(text);
+    value.insert(value.end(), bytes.begin(), bytes.end());
+    value.push_back(0);
+    value.push_back(0);
+  };
+  Bytes expected;
+  append(first);
+  append(firstTarget);
+  expected = value;
+  append(ours);
+  append(u"");
+  Bytes afterOurs = value;
+  append(second);
+  append(u"");
+  append(u"");
+  Bytes tail(value.begin() + static_cast<std::ptrdiff_t>(afterOurs.size()), value.end());
+  expected.insert(expected.end(), tail.begin(), tail.end());
+  win::restorePendingRenameValue(win::RegistryValue{.type = REG_MULTI_SZ, .data = value});
+
+  withdrawPendingDeletions({library});
+  std::optional<win::RegistryValue> after = win::readPendingRenameValue();
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->data, expected);
+  EXPECT_EQ(after->type, static_cast<std::uint32_t>(REG_MULTI_SZ));
+  win::restorePendingRenameValue(before);
+}
+
+// Another program changes the list between the reading and the writing: its change is not lost,
+// and the withdrawal is done on the changed list. A program that keeps changing it leaves the
+// entry pending, reported at WARNING.
+TEST_F(PendingDeletionsTest, AChangeBetweenReadingAndWritingIsNeverLost) {
+  FilePath library = in(u"Product\\library.dll");
+  FilePath meanwhile = in(u"meanwhile.tmp"), again = in(u"again.tmp");
+  for (const FilePath& file : {library, meanwhile, again}) make(file);
+  auto schedule = [](const FilePath& file) {
+    ASSERT_TRUE(::MoveFileExW(win::wide(file.toString()), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
+  };
+  schedule(library);
+  int writes = 0;
+  withdrawPendingDeletions({library}, nullptr, [&] {
+    if (writes++ == 0) schedule(meanwhile);
+  });
+  EXPECT_EQ(writes, 2);
+  EXPECT_EQ(pendingHere(), std::vector<std::u16string>{meanwhile.toString() + u" > "});
+
+  schedule(library);
+  test::LogRecorder log;
+  int changes = 0;
+  withdrawPendingDeletions({library}, nullptr, [&] {
+    // A different change each time.
+    FilePath next = in(u"change" + std::u16string(1, static_cast<char16_t>(u'a' + changes++)));
+    make(next);
+    schedule(next);
+  });
+  std::vector<std::u16string> pending = pendingHere();
+  EXPECT_NE(std::find(pending.begin(), pending.end(), library.toString() + u" > "), pending.end());
+  EXPECT_EQ(pending.size(), 2u + static_cast<std::size_t>(changes));
+  bool warned = false;
+  for (const auto& r : log.records())
+    warned =
+        warned || (r.message == u"{%]h7F" + inQuotes(library.toString()) && r.level == kLogWarning);
+  EXPECT_TRUE(warned);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "common/harness.h"
 #include "common/log_recorder.h"
 #include "common/scratch_folder.h"
+#include "common/user_files.h"
+#include "common/wine.h"
 #include "resources/archive/payload_source.h"
 #include "resources/payload_writer.h"
 #include "support/text_codecs.h"
@@ -414,6 +416,168 @@ TEST_F(RemovalTest, ScheduledEntriesAndLoggedRefusals) {
   std::u16string pending = win::lowerCase(pendingRenames());
   EXPECT_NE(pending.find(win::lowerCase(in(u"left.dll").fullPath())), std::u16string::npos);
   EXPECT_NE(pending.find(win::lowerCase(directory().fullPath())), std::u16string::npos);
+}
+
+// A user's folder beside the installation, and links to it planted inside the installation under
+// the names a removal deletes by (Unix symbolic links under Wine: a link to a folder shows as a
+// reparse point, a link to a file as the file itself).
+class RemovalLinkTest : public RemovalTest {
+ protected:
+  void SetUp() override {
+    RemovalTest::SetUp();
+    ASSERT_TRUE(user_.plant({L"thesis.docx", L"notes.txt", L"lib.txt", L"photos\\holiday.jpg",
+                             L"sub\\a.jpg", L"folder\\kept.txt"}));
+    // The user's folder holds a content list, as a program folder would.
+    ASSERT_TRUE(
+        test::writeWholeFile(user_.folder() + L"\\photos\\content.txt", "header\nholiday.jpg\n"));
+  }
+  void TearDown() override {
+    for (const std::wstring& link : links_) EXPECT_TRUE(test::removeUnixLink(link));
+    RemovalTest::TearDown();
+  }
+  // False when this system makes no links.
+  bool link(const FilePath& at, const std::wstring& target) {
+    std::wstring path = wideOf(at);
+    if (!test::makeUnixLink(path, user_.folder() + L"\\" + target)) return false;
+    links_.push_back(path);
+    return true;
+  }
+  std::vector<std::wstring> damaged() const {
+    std::vector<std::wstring> damaged = user_.damaged();
+    if (test::readWholeFile(user_.folder() + L"\\photos\\content.txt") != "header\nholiday.jpg\n")
+      damaged.push_back(L"photos\\content.txt");
+    return damaged;
+  }
+
+  test::UserFiles user_{std::wstring(win::wide(FilePath(base(), u"user").toString()))};
+  std::vector<std::wstring> links_;
+};
+
+TEST_F(RemovalLinkTest, LinksInsideTheInstallationAreNeverFollowed) {
+  writeFile(in(u"kvt-1401100-0-module.xml"),
+            "<module><file name='lib.dll'/><file name='own.dll'/></module>");
+  writeFile(in(u"kvt-1401100-0-own.dll"));
+  FilePath program = in(u"QUILPROGRAM-real");
+  ASSERT_TRUE(program.makeDirectory());
+  writeFile(FilePath(program, u"content.txt"), "header\nsub\\a.jpg\nown.dat\n");
+  writeFile(FilePath(program, u"own.dat"));
+  if (!link(in(u"setup.cfg"), L"thesis.docx")) GTEST_SKIP() << "no links can be made here";
+  ASSERT_TRUE(link(in(u"tmp-notes.txt"), L"notes.txt"));        // a pattern's name
+  ASSERT_TRUE(link(in(u"kvt-1401100-0-lib.dll"), L"lib.txt"));  // listed by the module
+  ASSERT_TRUE(link(in(u"QUILPROGRAM-photos"), L"photos"));      // a program folder's name
+  ASSERT_TRUE(link(FilePath(program, u"sub"), L"sub"));         // on a content list's way
+  ASSERT_TRUE(link(in(u"sub"), L"sub"));                        // on a module file's way
+  ASSERT_TRUE(link(in(u"tmp-folder"), L"folder"));              // a folder by a pattern
+  ASSERT_TRUE(link(in(u"KZRstreaming.exe"), L"folder"));        // an extra file's name
+
+  removeInstalledFiles(directory(), deferred_, u"", {u"KZRstreaming.exe", u"sub\\a.jpg"});
+  EXPECT_EQ(damaged(), std::vector<std::wstring>{});
+  // The installation's own files went; every link stays (deleting one through Wine would delete
+  // what it points at), so the directory is left for the restart, and nothing else is.
+  EXPECT_FALSE(in(u"kvt-1401100-0-own.dll").exists());
+  EXPECT_FALSE(FilePath(program, u"own.dat").exists());
+  EXPECT_FALSE(FilePath(program, u"content.txt").exists());
+  for (const std::wstring& path : links_) EXPECT_TRUE(test::isLinkThere(path));
+  EXPECT_EQ(deferred_.entries, (std::vector<std::u16string>{u"d" + program.fullPath(),
+                                                            u"d" + directory().fullPath()}));
+}
+
+TEST_F(RemovalLinkTest, AnInstallationDirectoryThatIsALinkIsNotEntered) {
+  ASSERT_TRUE(user_.plant({L"setup.cfg", L"tmp-draft.txt", L"kvt-1-0-x"}));
+  const std::wstring description = user_.folder() + L"\\kvt-1-0-module.xml";
+  ASSERT_TRUE(test::writeWholeFile(description, "<module><file name='x'/></module>"));
+  FilePath linked(base(), u"Linked Installation");
+  if (!test::makeUnixLink(wideOf(linked), user_.folder())) GTEST_SKIP() << "no links here";
+  links_.push_back(wideOf(linked));
+  removeInstalledFiles(linked, deferred_, u"", {});
+  removeProductFiles(linked, deferred_, {u"kvt"}, {u"setup.cfg"});
+  EXPECT_FALSE(removeFolder(deferred_, linked));
+  EXPECT_FALSE(removeEmptyFolder(deferred_, linked));
+  EXPECT_EQ(damaged(), std::vector<std::wstring>{});
+  EXPECT_EQ(test::readWholeFile(description), "<module><file name='x'/></module>");
+  EXPECT_TRUE(deferred_.entries.empty());
+  EXPECT_TRUE(test::isLinkThere(wideOf(linked)));
+}
+
+// A folder that other programs share loses only this product's names: the files of its own
+// modules' descriptions, its launchers, payload and generated files. Another program's module,
+// names by the patterns, the fixed names, the extra files and program folders stay.
+TEST_F(RemovalTest, ASharedFolderLosesOnlyThisProductsNames) {
+  FilePath shared = in(u"LocalLow");
+  ASSERT_TRUE(shared.makeDirectory());
+  auto at = [&](std::u16string_view name) { return FilePath(shared, name); };
+  const std::u16string_view ours[] = {u"kvt-1401100-0-module.xml",
+                                      u"kvt-1401100-0-lib.dll",
+                                      u"kvt-1401000-0-module.xml",
+                                      u"kvt-1401000-0-old.dll",
+                                      u"QuillavonClient.exe",
+                                      u"eula.rtf",
+                                      u"payload.dat"};
+  const std::u16string_view others[] = {u"setup.cfg",
+                                        u"install.xml",
+                                        u"cache.xml",
+                                        u"gc.log",
+                                        u"uninst.exe",
+                                        u"custom.ico",
+                                        u"tmp-x.dat",
+                                        u"EULA-other.rtf",
+                                        u"qui1.tmp",
+                                        u"KZRstreaming.exe",
+                                        u"abc-1-0-module.xml",
+                                        u"abc-1-0-tool.exe",
+                                        u"QUILPROGRAM-x\\content.txt",
+                                        u"QUILPROGRAM-x\\a.dat"};
+  writeFile(at(u"kvt-1401100-0-module.xml"), "<module><file name='lib.dll'/></module>");
+  writeFile(at(u"kvt-1401000-0-module.xml"), "<module><file name='old.dll'/></module>");
+  writeFile(at(u"abc-1-0-module.xml"), "<module><file name='tool.exe'/></module>");
+  ASSERT_TRUE(at(u"QUILPROGRAM-x").makeDirectory());
+  writeFile(at(u"QUILPROGRAM-x\\content.txt"), "header\na.dat\n");
+  for (std::u16string_view name : ours) {
+    if (!at(name).exists()) writeFile(at(name));
+  }
+  for (std::u16string_view name : others) {
+    if (!at(name).exists()) writeFile(at(name), "another program's " + narrow(name));
+  }
+  removeProductFiles(shared, deferred_, {u"kvt"},
+                     {u"QuillavonClient.exe", u"payload.dat", u"eula.rtf", u"..\\victim"});
+  for (std::u16string_view name : ours) EXPECT_FALSE(at(name).exists()) << narrow(name);
+  for (std::u16string_view name : others) {
+    if (name != u"abc-1-0-module.xml" && name != u"QUILPROGRAM-x\\content.txt") {
+      EXPECT_EQ(test::readWholeFile(wideOf(at(name))), "another program's " + narrow(name));
+    }
+    EXPECT_TRUE(at(name).exists()) << narrow(name);
+  }
+  EXPECT_TRUE(deferred_.entries.empty()) << "a shared folder is never left for the restart";
+
+  // Holding nothing else, it goes.
+  FilePath alone = in(u"alone");
+  ASSERT_TRUE(alone.makeDirectory());
+  writeFile(FilePath(alone, u"eula.rtf"));
+  removeProductFiles(alone, deferred_, {u"kvt"}, {u"eula.rtf"});
+  EXPECT_FALSE(alone.exists());
+}
+
+// What a run removes after it left it for the restart (a Start-menu folder whose last link
+// another language's names took) is not handed over; nor is a path that is gone by then.
+TEST_F(RemovalTest, APathThatWentAfterAllLeavesNothingForTheRestart) {
+  FilePath folder = in(u"Start Menu Folder");
+  ASSERT_TRUE(folder.makeDirectory());
+  writeFile(FilePath(folder, u"German.lnk"));
+  EXPECT_FALSE(removeFolder(deferred_, folder));
+  EXPECT_EQ(deferred_.entries, std::vector<std::u16string>{u"d" + folder.fullPath()});
+  EXPECT_TRUE(removeFile(deferred_, FilePath(folder, u"German.lnk")));
+  EXPECT_TRUE(removeFolder(deferred_, folder));
+  EXPECT_TRUE(deferred_.entries.empty());
+
+  FilePath gone = in(u"qui1.tmp");
+  deferred_.entries = {u"f" + gone.fullPath()};
+  quil::test::LogRecorder log;
+  scheduleDeferred(deferred_);
+  EXPECT_EQ(win::lowerCase(pendingRenames()).find(win::lowerCase(gone.fullPath())),
+            std::u16string::npos);
+  bool reported = false;
+  for (const auto& r : log.records()) reported = reported || r.message.substr(0, 6) == u"{%]h7D";
+  EXPECT_TRUE(reported);
 }
 
 }  // namespace

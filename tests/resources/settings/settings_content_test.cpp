@@ -98,6 +98,11 @@ TEST(ParseSettingsTest, ChosenLanguageTextsLicenceAndDialog) {
   EXPECT_EQ(s.shortcutNames[0].product, u"ProductTEST");
   EXPECT_EQ(s.shortcutNames[0].licence, u"Licence");
   EXPECT_EQ(s.shortcutNames[0].uninstall, u"Uninstall Product TEST");
+  // An earlier version's names: the uninstall link without the environment name it now carries.
+  ASSERT_EQ(s.earlierShortcutNames.size(), 1u);
+  EXPECT_EQ(s.earlierShortcutNames[0].product, u"ProductTEST");
+  EXPECT_EQ(s.earlierShortcutNames[0].licence, u"Licence");
+  EXPECT_EQ(s.earlierShortcutNames[0].uninstall, u"Uninstall Product");
   const ShortcutNameRecord startMenu = startMenuNames(s);
   EXPECT_EQ(startMenu.product, u"da-ProductName TEST");
   EXPECT_EQ(startMenu.licence, u"da-StartMenuLicense");
