@@ -1,5 +1,6 @@
 // The scope of one installation: without a commit it takes every change back and then hands
-// everything the removal left to Windows for the restart; a commit keeps the changes, hands over
+// everything the removal left to Windows for the restart (what is gone by then, as the folder
+// the undo took, needs no deletion and gets no entry); a commit keeps the changes, hands over
 // what the installation does not use and withdraws what an earlier run left pending for it; a
 // failure in the commit itself still takes everything back.
 #include "app/installation_scope.h"
@@ -29,7 +30,12 @@ class InstallationScopeTest : public ::testing::Test {
     ASSERT_TRUE(::MoveFileExW(win::wide(file_.toString()), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
     ASSERT_TRUE(::DeleteFileW(win::wide(file_.toString())));
     ASSERT_TRUE(::RemoveDirectoryW(win::wide(folder_.toString())));
-    deferred_.entries = {u"f" + moved_.toString(), u"d" + folder_.toString()};
+    // A folder the removal could not empty, which still holds a file at the hand-over.
+    ASSERT_TRUE(leftover_.makeDirectory());
+    ASSERT_TRUE(test::writeWholeFile(std::wstring(win::wide(FilePath(leftover_, u"x").toString())),
+                                     "held"));
+    deferred_.entries = {u"f" + moved_.toString(), u"d" + folder_.toString(),
+                         u"d" + leftover_.toString()};
   }
   void TearDown() override { test::forgetPendingRestartPaths(scratch_.path()); }
   FilePath base() const { return FilePath(win::fromWide(scratch_.path().c_str())); }
@@ -53,6 +59,7 @@ class InstallationScopeTest : public ::testing::Test {
   FilePath folder_{base(), u"Product"};
   FilePath file_{folder_, u"lib.dll"};
   FilePath moved_{base(), u"qui1.tmp"};
+  FilePath leftover_{base(), u"Leftover"};
   resources::DeferredDeletions deferred_;
 };
 
@@ -62,8 +69,8 @@ TEST_F(InstallationScopeTest, WithoutACommitEverythingIsTakenBackAndAllIsHandedO
     install(scope);
   }
   EXPECT_FALSE(folder_.exists());
-  EXPECT_EQ(pendingHere(),
-            (std::vector<std::u16string>{folder_.toString(), file_.toString(), moved_.toString()}));
+  EXPECT_EQ(pendingHere(), (std::vector<std::u16string>{leftover_.toString(), file_.toString(),
+                                                        moved_.toString()}));
 }
 
 TEST_F(InstallationScopeTest, ACommitKeepsTheInstallationAndWhatItUsesIsNotPending) {
@@ -73,7 +80,7 @@ TEST_F(InstallationScopeTest, ACommitKeepsTheInstallationAndWhatItUsesIsNotPendi
     scope.commit({folder_});
   }
   EXPECT_EQ(test::readWholeFile(std::wstring(win::wide(file_.toString()))), "new");
-  EXPECT_EQ(pendingHere(), std::vector<std::u16string>{moved_.toString()});
+  EXPECT_EQ(pendingHere(), (std::vector<std::u16string>{leftover_.toString(), moved_.toString()}));
 }
 
 class FailingChange : public Error {
@@ -83,9 +90,10 @@ class FailingChange : public Error {
 };
 
 TEST_F(InstallationScopeTest, AFailureInTheCommitTakesEverythingBack) {
-  // The folder, the file, the hand-over of the moved file, then the withdrawal fails once made.
+  // The folder, the file, the hand-over of the moved file and of the leftover folder, then the
+  // withdrawal fails once made.
   win::setChangeHook([](std::size_t number, bool made) {
-    if (number == 4 && made) throw FailingChange();
+    if (number == 5 && made) throw FailingChange();
   });
   try {
     InstallationScope scope(deferred_);
@@ -96,8 +104,8 @@ TEST_F(InstallationScopeTest, AFailureInTheCommitTakesEverythingBack) {
   }
   win::setChangeHook(nullptr);
   EXPECT_FALSE(folder_.exists());
-  EXPECT_EQ(pendingHere(),
-            (std::vector<std::u16string>{folder_.toString(), file_.toString(), moved_.toString()}));
+  EXPECT_EQ(pendingHere(), (std::vector<std::u16string>{leftover_.toString(), file_.toString(),
+                                                        moved_.toString()}));
 }
 
 }  // namespace
