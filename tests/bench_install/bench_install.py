@@ -3,12 +3,14 @@
 
 Builds the benchmark's payloads from a fixed seed, an installer of ours for each (the real
 build's code and link options, only the payload resource differs), the matching NSIS
-installers (stored and LZMA, with their uninstallers), and runs them interleaved under Wine
-together with the CopyFileW floor, an empty NSIS installer and a program that does nothing.
-Every run is timed on the Windows side by bench_measure, which also samples the peak memory
-figures of GetProcessMemoryInfo. Prints the table with medians, ratios and peak memory, the
-scaling series, the cost of -logfile, the phases of a logged installation and the size of the
-installer by section; everything is kept under out/bench/.
+installers (stored and LZMA, with their uninstallers, and the equal-work one, which does what
+ours does), and runs them interleaved under Wine together with the CopyFileW floor, the lower
+bound (our installer's system work with nothing else), an empty NSIS installer and a program
+that does nothing. Every timed run follows the same predecessor as the other variants of its
+payload and is timed on the Windows side by bench_measure, which also samples the peak memory
+figures of GetProcessMemoryInfo. Prints the table with medians and their spread, ratios and peak
+memory, the scaling series, the cost of -logfile, the phases of a logged installation and the
+size of the installer by section; everything is kept under out/bench/.
 """
 import argparse
 import os
@@ -193,13 +195,20 @@ def build_our_installer(case, folder):
 
 
 NSIS_DIR = r"$APPDATA\Quillavon\Quillavon Bench NSIS"
-# Our installation folder under Application Data.
-OURS_DIR = r"\Quillavon\Quillavon Streaming Services"
+# Our installation folder under Application Data, and our product's name in it.
+OURS_PRODUCT = "Quillavon Streaming Services"
+OURS_DIR = "\\Quillavon\\" + OURS_PRODUCT
 NSIS_KEY = r"Software\Quillavon\Quillavon Bench NSIS"
 NSIS_UNINSTALL_KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillavon Bench NSIS"
+# The lower bound's and the equal-work NSIS installer's products: the names in their folders and
+# keys where ours has its product name.
+LOWER_PRODUCT = "Quillavon Bench Lower"
+EQUAL_PRODUCT = "Quillavon Bench NSIS Equal"
+SETTLE_DIR = r"\Quillavon\Quillavon Bench Settle"
 
 
 def nsis_script(out_file, compression, folder):
+    """Today's NSIS installer: the payload's files, five HKCU values, its uninstaller."""
     lines = ["Unicode true", 'Name "Quillavon Bench"', 'OutFile "%s"' % out_file,
              "RequestExecutionLevel user", 'InstallDir "%s"' % NSIS_DIR]
     lines += ["SetCompress off"] if compression == "stored" else ["SetCompressor /SOLID lzma"]
@@ -221,18 +230,188 @@ def nsis_script(out_file, compression, folder):
     return "\n".join(lines) + "\n"
 
 
-def build_nsis(name, compression, folder, stamp_sources):
+def nsis_text(text):
+    """A text as an NSIS string in double quotes."""
+    return '"%s"' % text.replace("$", "$$").replace('"', '$\\"')
+
+
+def nsis_equal_script(out_file, folder, values, target):
+    """The NSIS installer that does our installer's work: the same files (the payload and the
+    licence text), the same HKCU values under its own product name, its uninstaller, and the
+    client started as ours starts it, without waiting."""
+    lines = ["Unicode true", 'Name "Quillavon Bench"', 'OutFile "%s"' % out_file,
+             "RequestExecutionLevel user", "InstallDir %s" % nsis_text(target), "SetCompress off",
+             "Section", '  SetOutPath "$INSTDIR"', '  File "%s/*.*"' % folder]
+    for key, name, kind, data in values.values:
+        if kind == "dword":
+            lines.append("  WriteRegDWORD HKCU %s %s %d" % (nsis_text(key), nsis_text(name), data))
+        else:
+            lines.append("  WriteRegStr HKCU %s %s %s" % (nsis_text(key), nsis_text(name), nsis_text(data)))
+    lines += ['  WriteUninstaller "$INSTDIR\\uninstall.exe"',
+              "  Exec %s" % nsis_text(client_command_line(target)), "SectionEnd",
+              'Section "Uninstall"', '  Delete "$INSTDIR\\*.*"', '  RMDir "$INSTDIR"']
+    lines += ["  DeleteRegKey HKCU %s" % nsis_text(key) for key in values.trees]
+    lines += ["SectionEnd"]
+    return "\n".join(lines) + "\n"
+
+
+def client_command_line(folder):
+    """Our installer's command line for its client in an ordinary run."""
+    return '"%s\\%s" -inv:installer' % (folder, LAUNCHER)
+
+
+def build_nsis(name, text, stamp_sources):
     target_dir = os.path.join(BENCH, "nsis")
     os.makedirs(target_dir, exist_ok=True)
     target = os.path.join(target_dir, name + ".exe")
     script = os.path.join(target_dir, name + ".nsi")
-    text = nsis_script(target, compression, folder)
-    if newer(target, *stamp_sources) and os.path.exists(script) and open(script).read() == text:
+    text = text(target)
+    # With a byte-order mark, makensis reads the script as UTF-8 (the product's display name).
+    if newer(target, *stamp_sources) and os.path.exists(script) and \
+            open(script, encoding="utf-8-sig").read() == text:
         return target
     log("bench: makensis %s" % name)
-    open(script, "w").write(text)
+    open(script, "w", encoding="utf-8-sig").write(text)
     run(["makensis", "-V1", script], stdout=subprocess.DEVNULL)
     return target
+
+
+# ---------------------------------------------------------------------------------------------
+# What our installer writes
+
+class Values:
+    """The HKCU values of one product, in the order of the registry's export: (key, name, "sz" or
+    "dword", data), and the key trees its removal deletes."""
+
+    def __init__(self, values, trees):
+        self.values, self.trees = values, trees
+
+    def for_product(self, product, folder, our_folder):
+        """The same values under another product's name and folder."""
+        def key_of(key):
+            return "\\".join(product if part == OURS_PRODUCT else part for part in key.split("\\"))
+        values = [(key_of(k), n, kind, d.replace(our_folder, folder) if kind == "sz" else d)
+                  for k, n, kind, d in self.values]
+        return Values(values, [key_of(k) for k in self.trees])
+
+    def file_text(self):
+        """The values file of bench_lower."""
+        lines = ["V\t%s\t%s\t%s\t%s" % (k, n, kind, d) for k, n, kind, d in self.values]
+        lines += ["D\t%s" % k for k in self.trees]
+        return "\n".join(lines) + "\n"
+
+    def summary(self):
+        keys = []
+        for k, n, _, _ in self.values:
+            if not keys or keys[-1][0] != k:
+                keys.append((k, []))
+            keys[-1][1].append(n or "(default)")
+        return "; ".join("%s: %s" % (k, ", ".join(names)) for k, names in keys)
+
+
+def reg_unescape(text):
+    out, i = [], 0
+    while i < len(text):
+        if text[i] == "\\" and i + 1 < len(text):
+            out.append({"n": "\n", "0": "\0"}.get(text[i + 1], text[i + 1]))
+            i += 2
+        else:
+            out.append(text[i])
+            i += 1
+    return "".join(out)
+
+
+def read_reg_export(path):
+    """{(key, name): (kind, data)} of a file of `reg export`, in the file's order."""
+    text = open(path, "rb").read().decode("utf-16")
+    text = re.sub(r"\\\r?\n\s*", "", text)  # continued lines
+    values, key = {}, None
+    for line in text.splitlines():
+        if line.startswith("[") and line.endswith("]"):
+            key = line[1:-1].split("\\", 1)[1] if "\\" in line else ""
+            continue
+        m = re.match(r'^(@|"((?:[^"\\]|\\.)*)")=(.*)$', line)
+        if not m or key is None:
+            continue
+        name = "" if m.group(1) == "@" else reg_unescape(m.group(2))
+        data = m.group(3)
+        if data.startswith('"') and data.endswith('"'):
+            values[(key, name)] = ("sz", reg_unescape(data[1:-1]))
+        elif data.startswith("dword:"):
+            values[(key, name)] = ("dword", int(data[6:], 16))
+        else:
+            values[(key, name)] = ("other", data)
+    return values
+
+
+def registry_snapshot(env, name):
+    path = os.path.join(BENCH, name + ".reg")
+    if os.path.exists(path):
+        os.remove(path)
+    subprocess.run(["wine", "reg", "export", r"HKCU\Software", winpath(path)], env=env, check=True,
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return read_reg_export(path)
+
+
+def our_installation(env, ours, app_data):
+    """One silent installation of ours, looked at: the HKCU values it writes (the difference of
+    the user's registry before and after it) and its licence text, which the lower bound and the
+    equal-work NSIS installer write too. Then it is uninstalled."""
+    floor = os.path.join(BIN, "bench_floor.exe")
+    folder = app_data + OURS_DIR
+    unix_folder = unix_path(env, folder)
+
+    def wine(*command, expected=0):
+        code = subprocess.run(["wine"] + list(command), env=env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
+        if code != expected % 256:
+            raise SystemExit("bench: %s ended with %d" % (" ".join(command), code))
+
+    wine(ours, "-uninstall", "-silent", "-accepteulaalways", expected=3010)
+    wine(floor, "remove", folder)
+    before = registry_snapshot(env, "registry-before")
+    wine(ours, "-silent", "-accepteulaalways", expected=3010)
+    after = registry_snapshot(env, "registry-after")
+    licence = open(os.path.join(unix_folder, "eula.rtf"), "rb").read()
+    wine(ours, "-uninstall", "-silent", "-accepteulaalways", expected=3010)
+    wine(floor, "remove", folder)
+    written = [(k, n, kind, d) for (k, n), (kind, d) in after.items() if before.get((k, n)) != (kind, d)]
+    if not written:
+        raise SystemExit("bench: our installation wrote no HKCU value")
+    odd = [(k, n) for k, n, kind, _ in written if kind == "other"]
+    if odd:
+        raise SystemExit("bench: the lower bound writes only text and number values, ours wrote %s" % odd)
+    # Removing the product's keys removes the trees whose root is the key named for the product.
+    trees = []
+    for k, n, _, _ in written:
+        parts = k.split("\\")
+        if OURS_PRODUCT not in parts:
+            raise SystemExit("bench: our installation wrote %s\\%s, outside the product's keys" % (k, n))
+        tree = "\\".join(parts[:parts.index(OURS_PRODUCT) + 1])
+        if tree not in trees:
+            trees.append(tree)
+    return Values(written, trees), licence
+
+
+def unix_path(env, windows_path):
+    return subprocess.run(["winepath", "-u", windows_path], env=env, check=True,
+                          capture_output=True, text=True).stdout.strip()
+
+
+def installed_folder(case, payload_folder, licence):
+    """What our installation leaves in its folder: the payload's files and the licence text."""
+    folder = os.path.join(BENCH, "payloads", case.key, "installed")
+    want = sorted(os.listdir(payload_folder)) + ["eula.rtf"]
+    if os.path.isdir(folder) and sorted(os.listdir(folder)) == sorted(want) and \
+            open(os.path.join(folder, "eula.rtf"), "rb").read() == licence and \
+            all(newer(os.path.join(folder, n), os.path.join(payload_folder, n)) for n in want[:-1]):
+        return folder
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    for name in want[:-1]:
+        shutil.copy2(os.path.join(payload_folder, name), os.path.join(folder, name))
+    open(os.path.join(folder, "eula.rtf"), "wb").write(licence)
+    return folder
 
 
 # ---------------------------------------------------------------------------------------------
@@ -252,66 +431,95 @@ def appdata(env):
 
 
 def measure(plan, env, name):
+    """Runs the plan's steps (label, current folder, command line, expected exit code) and returns
+    (label, exit code, ms, peak private, peak working set, expected exit code) for each."""
     plan_file = os.path.join(BENCH, name + "-plan.txt")
     results_file = os.path.join(BENCH, name + "-results.txt")
     with open(plan_file, "w", encoding="utf-8") as out:
-        for label, folder, command in plan:
+        for label, folder, command, _ in plan:
             out.write("%s\t%s\t%s\n" % (label, folder, command))
     subprocess.run(["wine", os.path.join(BIN, "bench_measure.exe"), winpath(plan_file),
                     winpath(results_file)], env=env, check=True, stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     results = []
-    for line in open(results_file, encoding="utf-8"):
+    for line, step in zip(open(results_file, encoding="utf-8"), plan):
         label, code, ms, private, working = line.rstrip("\n").split("\t")
-        results.append((label, int(code), float(ms), int(private), int(working)))
+        results.append((label, int(code), float(ms), int(private), int(working), step[3]))
+    if len(results) != len(plan):
+        raise SystemExit("bench: %d of the %d runs have results" % (len(results), len(plan)))
     return results
 
 
 class Programs:
     """The command lines of one case."""
 
-    def __init__(self, case, ours, payload_folder, nsis_stored, nsis_lzma, app_data):
+    def __init__(self, case, ours, payload_folder, installed, nsis_stored, nsis_lzma, nsis_equal,
+                 app_data, values_file):
         self.case, self.ours, self.ours_file = case, winpath(ours), ours
-        self.payload_folder = winpath(payload_folder) if payload_folder else None
+        self.payload_folder = winpath(payload_folder)
+        self.installed = winpath(installed)
+        self.installed_bytes = sum(os.path.getsize(os.path.join(installed, n)) for n in os.listdir(installed))
         self.nsis_stored = winpath(nsis_stored) if nsis_stored else None
         self.nsis_lzma = winpath(nsis_lzma) if nsis_lzma else None
+        self.nsis_equal = winpath(nsis_equal) if nsis_equal else None
         self.floor_dir = app_data + r"\Quillavon\Quillavon Bench Floor"
         self.nsis_dir = app_data + r"\Quillavon\Quillavon Bench NSIS"
+        self.equal_dir = app_data + "\\Quillavon\\" + EQUAL_PRODUCT
         self.ours_dir = app_data + OURS_DIR
+        self.settle_dir = app_data + SETTLE_DIR
+        self.values_file = winpath(values_file)
+
+
+def tool(name):
+    return quote(winpath(os.path.join(BIN, name + ".exe")))
 
 
 def case_steps(p, with_nsis, with_lzma, run_index):
-    """The timed steps of one case in one round, each followed by what undoes it."""
+    """The timed steps of one case in one round, each variant a block: the same predecessor for
+    every variant (the settling write of the case's size), its timed run, what undoes it."""
     k = p.case.key
     ours = quote(p.ours)
-    floor = quote(winpath(os.path.join(BIN, "bench_floor.exe")))
+    floor, lower = tool("bench_floor"), tool("bench_lower")
+    settle = ("cleanup", "", "%s settle %s %d" % (floor, quote(p.settle_dir), p.installed_bytes), 0)
     log_folder = os.path.join(BENCH, "logs", "%s-%d" % (k, run_index))
     os.makedirs(log_folder, exist_ok=True)
     # An uninstallation leaves what it does not know in the installation folder (the sample
     # client's record of its calls, written after the installer ended): the folder goes too, so
     # that every installation is a fresh one, as NSIS's and the floor's are.
-    remove_ours = ("cleanup", "", "%s remove %s" % (floor, quote(p.ours_dir)))
+    remove_ours = ("cleanup", "", "%s remove %s" % (floor, quote(p.ours_dir)), 0)
+    uninstall_ours = ours + " -uninstall -silent -accepteulaalways"
     steps = [
-        [("ours.install." + k, "", ours + " -silent -accepteulaalways"),
-         ("ours.uninstall." + k, "", ours + " -uninstall -silent -accepteulaalways"), remove_ours],
+        [("ours.install." + k, "", ours + " -silent -accepteulaalways", 3010),
+         ("ours.uninstall." + k, "", uninstall_ours, 3010), remove_ours],
     ]
     if p.case.table:
-        steps.append([("ours.log." + k, winpath(log_folder),
-                       ours + " -silent -accepteulaalways -logfile"),
-                      ("cleanup", "", ours + " -uninstall -silent -accepteulaalways"), remove_ours])
-    if p.payload_folder:
-        steps.append([("floor.copy." + k, "", "%s copy %s %s" % (floor, quote(p.payload_folder),
-                                                               quote(p.floor_dir))),
-                      ("floor.remove." + k, "", "%s remove %s" % (floor, quote(p.floor_dir)))])
+        steps.append([("ours.log." + k, winpath(log_folder), ours + " -silent -accepteulaalways -logfile", 3010),
+                      ("cleanup", "", uninstall_ours, 3010), remove_ours])
+    steps.append([("floor.copy." + k, "", "%s copy %s %s" % (floor, quote(p.payload_folder),
+                                                           quote(p.floor_dir)), 0),
+                  ("floor.remove." + k, "", "%s remove %s" % (floor, quote(p.floor_dir)), 0)])
+    if p.case.table:
+        lower_folder = quote("Quillavon\\" + LOWER_PRODUCT)
+        steps.append([("lower.install." + k, "", "%s install %s %s %s %s" % (
+                           lower, quote(p.installed), lower_folder, quote(p.values_file), LAUNCHER), 0),
+                      ("cleanup", "", "%s remove %s %s %s" % (lower, lower_folder, quote(p.values_file),
+                                                              LAUNCHER), 0)])
     uninstall_nsis = '%s /S _?=%s' % (quote(p.nsis_dir + "\\uninstall.exe"), p.nsis_dir)
-    remove_nsis = "%s remove %s" % (floor, quote(p.nsis_dir))
+    remove_nsis = ("cleanup", "", "%s remove %s" % (floor, quote(p.nsis_dir)), 0)
     if with_nsis and p.nsis_stored:
-        steps.append([("nsis.stored." + k, "", quote(p.nsis_stored) + " /S"),
-                      ("nsis.uninstall." + k, "", uninstall_nsis), ("cleanup", "", remove_nsis)])
+        steps.append([("nsis.stored." + k, "", quote(p.nsis_stored) + " /S", 0),
+                      ("nsis.uninstall." + k, "", uninstall_nsis, 0), remove_nsis])
+    if with_nsis and p.nsis_equal:
+        # The sample client runs until it is asked to end, as our uninstallation asks it.
+        steps.append([("nsis.equal." + k, "", quote(p.nsis_equal) + " /S", 0),
+                      ("cleanup", "", "%s stopclient %s" % (lower, LAUNCHER), 0),
+                      ("nsis.equal-uninstall." + k, "", '%s /S _?=%s' % (
+                          quote(p.equal_dir + "\\uninstall.exe"), p.equal_dir), 0),
+                      ("cleanup", "", "%s remove %s" % (floor, quote(p.equal_dir)), 0)])
     if with_lzma and p.nsis_lzma:
-        steps.append([("nsis.lzma." + k, "", quote(p.nsis_lzma) + " /S"),
-                      ("cleanup", "", uninstall_nsis), ("cleanup", "", remove_nsis)])
-    return steps
+        steps.append([("nsis.lzma." + k, "", quote(p.nsis_lzma) + " /S", 0),
+                      ("cleanup", "", uninstall_nsis, 0), remove_nsis])
+    return [[settle] + block for block in steps]
 
 
 def median(values):
@@ -478,6 +686,16 @@ def main():
     started = time.time()
     load_before = load_average()
 
+    app_data = appdata(env)
+    # The values and the licence text come from a real installation of ours.
+    values, licence = our_installation(env, os.path.join(OUT, "win", "QuillavonSetup.exe"), app_data)
+    lower_values = values.for_product(LOWER_PRODUCT, app_data + "\\Quillavon\\" + LOWER_PRODUCT,
+                                      app_data + OURS_DIR)
+    equal_dir = app_data + "\\Quillavon\\" + EQUAL_PRODUCT
+    equal_values = values.for_product(EQUAL_PRODUCT, equal_dir, app_data + OURS_DIR)
+    values_file = os.path.join(BENCH, "lower-values.txt")
+    open(values_file, "w", encoding="utf-8").write(lower_values.file_text())
+
     cases = all_cases()
     if args.quick or args.no_scaling:
         cases = [c for c in cases if c.table]
@@ -491,101 +709,137 @@ def main():
         else:
             folder = make_payload_folder(case, nothing)
             ours = build_our_installer(case, folder)
-        stored = lzma = None
+        installed = installed_folder(case, folder, licence)
+        stored = lzma = equal = None
         if case.nsis:
-            stored = build_nsis(case.key + "-stored", "stored", folder, [stamp])
+            stored = build_nsis(case.key + "-stored", lambda t: nsis_script(t, "stored", folder), [stamp])
+            equal = build_nsis(case.key + "-equal",
+                               lambda t: nsis_equal_script(t, installed, equal_values, equal_dir),
+                               [stamp, os.path.join(installed, "eula.rtf")])
             if not (args.quick and case.payload_bytes() > 10 * MB):
-                lzma = build_nsis(case.key + "-lzma", "lzma", folder, [stamp])
-        programs[case.key] = Programs(case, ours, folder, stored, lzma, "")
-    empty_nsis = build_nsis("empty", "stored", None, [])
-
-    app_data = appdata(env)
-    for p in programs.values():
-        p.floor_dir = app_data + r"\Quillavon\Quillavon Bench Floor"
-        p.nsis_dir = app_data + r"\Quillavon\Quillavon Bench NSIS"
-        p.ours_dir = app_data + OURS_DIR
+                lzma = build_nsis(case.key + "-lzma", lambda t: nsis_script(t, "lzma", folder), [stamp])
+        programs[case.key] = Programs(case, ours, folder, installed, stored, lzma, equal, app_data,
+                                      values_file)
+    empty_nsis = build_nsis("empty", lambda t: nsis_script(t, "stored", None), [])
     shutil.rmtree(os.path.join(BENCH, "logs"), ignore_errors=True)
 
     big = "mb200" if "mb200" in programs else max(programs, key=lambda k: programs[k].case.payload_bytes())
-    plan = [("cleanup", "", quote(programs["sample"].ours) + " -uninstall -silent -accepteulaalways"),
-            ("cleanup", "", "%s remove %s" % (quote(winpath(os.path.join(BIN, "bench_floor.exe"))),
-                                              quote(app_data + OURS_DIR)))]
+    sample = programs["sample"]
+    plan = []
     rng = random.Random(SEED)
     for r in range(runs):
-        rounds = []
+        blocks = []
         for key, p in programs.items():
             # The scaling series' largest case takes long: two rounds tell its step.
             if p.case.table or r < (2 if p.case.file_count() > 4000 else scaling_runs):
-                rounds += case_steps(p, True, r < lzma_runs, r)
-        rounds.append([("exit.ours.sample", "", quote(programs["sample"].ours) + " -silent")])
-        rounds.append([("exit.ours.big", "", quote(programs[big].ours) + " -silent")])
-        rounds.append([("exit.nsis", "", quote(winpath(empty_nsis)) + " /S")])
-        rounds.append([("exit.nothing", "", quote(winpath(nothing)))])
-        rng.shuffle(rounds)
-        for steps in rounds:
-            plan += steps
+                blocks += case_steps(p, True, r < lzma_runs, r)
+        settle = ("cleanup", "", "%s settle %s %d" % (tool("bench_floor"), quote(sample.settle_dir),
+                                                      sample.installed_bytes), 0)
+        for label, command, code in [
+                ("exit.ours.sample", quote(sample.ours) + " -silent", 3020),
+                ("exit.ours.big", quote(programs[big].ours) + " -silent", 3020),
+                ("exit.nsis", quote(winpath(empty_nsis)) + " /S", 0),
+                ("exit.nothing", quote(winpath(nothing)), 0)]:
+            blocks.append([settle, (label, "", command, code)])
+        rng.shuffle(blocks)
+        for block in blocks:
+            plan += [(s[0] if s[0] == "cleanup" else "%s#%d" % (s[0], r),) + s[1:] for s in block]
     mapping = image_mapping(programs[big].ours_file, env)
     log("bench: %d runs under Wine (load average %s)" % (len(plan), " ".join(load_before)))
     results = measure(plan, env, "install")
     load_after = load_average()
 
-    expected = {"ours.install": 3010, "ours.uninstall": 3010, "ours.log": 3010, "exit.ours": 3020}
-    times, private, working, failures = {}, {}, {}, []
-    for label, code, ms, priv, ws in results:
-        if label == "cleanup":
-            continue
-        prefix = ".".join(label.split(".")[:2])
-        want = expected.get(prefix, 0)
+    times, private, failures = {}, {}, []
+    by_round = {}
+    for label, code, ms, priv, ws, want in results:
         if code != want:
             failures.append("%s ended with %d (expected %d)" % (label, code, want))
             continue
-        times.setdefault(label, []).append(ms)
-        private.setdefault(label, []).append(priv)
-        working.setdefault(label, []).append(ws)
+        if label == "cleanup":
+            continue
+        name, r = label.rsplit("#", 1)
+        times.setdefault(name, []).append(ms)
+        private.setdefault(name, []).append(priv)
+        by_round[(name, int(r))] = ms
 
     def t(label):
         return median(times.get(label, []))
+
+    def spread(label):
+        """The median with the smallest and the largest time."""
+        values = times.get(label, [])
+        if not values:
+            return "–"
+        if len(values) == 1:
+            return fmt_ms(values[0])
+        return "%s (%s–%s)" % (fmt_ms(median(values)), fmt_ms(min(values)).replace(" ms", ""),
+                               fmt_ms(max(values)))
+
+    def ratio(a, b):
+        """The median of the ratios of the rounds (the two runs of a round ran close together,
+        after the same predecessor), with the smallest and the largest."""
+        pairs = [by_round[(a, r)] / by_round[(b, r)] for r in range(runs)
+                 if (a, r) in by_round and (b, r) in by_round and by_round[(b, r)]]
+        if not pairs:
+            return "–"
+        if len(pairs) == 1:
+            return "%.2f×" % pairs[0]
+        return "%.2f× (%.2f–%.2f)" % (median(pairs), min(pairs), max(pairs))
 
     def peak(label):
         values = private.get(label, [])
         return max(values) if values else None
 
     out = []
-    out.append("Medians of %d interleaved runs under Wine (NSIS LZMA and the scaling series: %d, 8,000 files: 2);"
-               " load average %s before, %s after; %d cores."
+    out.append("Medians of %d interleaved runs under Wine, with the smallest and the largest (NSIS LZMA"
+               " and the scaling series: %d, 8,000 files: 2); load average %s before, %s after; %d cores."
                % (runs, lzma_runs, " ".join(load_before), " ".join(load_after), os.cpu_count()))
     out.append("")
-    out.append("| payload | ours | floor | NSIS stored | NSIS LZMA | ours / floor | ours / NSIS stored | our peak private memory | NSIS stored peak |")
-    out.append("|---|---|---|---|---|---|---|---|---|")
-    for key, p in programs.items():
-        if not p.case.table:
-            continue
-        title = p.case.title
-        if p.case.sample:
-            title += " (%.2f MB)" % (os.path.getsize(os.path.join(OUT, "build-win", "resources", "payload.bin")) / MB)
-        ours, floor = t("ours.install." + key), t("floor.copy." + key)
-        stored, lzma = t("nsis.stored." + key), t("nsis.lzma." + key)
-        out.append("| %s | %s | %s | %s | %s | %s | %s | %s | %s |" % (
-            title, fmt_ms(ours), fmt_ms(floor), fmt_ms(stored), fmt_ms(lzma), fmt_ratio(ours, floor),
-            fmt_ratio(ours, stored), fmt_mb(peak("ours.install." + key)), fmt_mb(peak("nsis.stored." + key))))
-    out.append("")
-    out.append("| uninstallation | ours | NSIS's uninstaller | deleting the files | ours / NSIS | our peak private memory | NSIS peak |")
+    out.append("| payload | ours | floor | lower bound | NSIS stored | NSIS equal work | NSIS LZMA |")
     out.append("|---|---|---|---|---|---|---|")
-    for key, p in programs.items():
-        if not p.case.table or p.case.sample:
-            continue
-        ours, nsis, floor = t("ours.uninstall." + key), t("nsis.uninstall." + key), t("floor.remove." + key)
+    table_cases = [(key, p) for key, p in programs.items() if p.case.table]
+
+    def title(p):
+        if p.case.sample:
+            return p.case.title + " (%.2f MB)" % (os.path.getsize(
+                os.path.join(OUT, "build-win", "resources", "payload.bin")) / MB)
+        return p.case.title
+
+    for key, p in table_cases:
         out.append("| %s | %s | %s | %s | %s | %s | %s |" % (
-            p.case.title, fmt_ms(ours), fmt_ms(nsis), fmt_ms(floor), fmt_ratio(ours, nsis),
-            fmt_mb(peak("ours.uninstall." + key)), fmt_mb(peak("nsis.uninstall." + key))))
+            title(p), spread("ours.install." + key), spread("floor.copy." + key),
+            spread("lower.install." + key), spread("nsis.stored." + key),
+            spread("nsis.equal." + key), spread("nsis.lzma." + key)))
     out.append("")
-    nothing_ms = t("exit.nothing")
+    out.append("Ratios: the median of the rounds' ratios, with the smallest and the largest.")
+    out.append("")
+    out.append("| payload | ours / floor | ours / lower bound | ours / NSIS stored | ours / NSIS equal work | our peak private memory | NSIS stored peak | NSIS equal-work peak |")
+    out.append("|---|---|---|---|---|---|---|---|")
+    for key, p in table_cases:
+        ours = "ours.install." + key
+        out.append("| %s | %s | %s | %s | %s | %s | %s | %s |" % (
+            title(p), ratio(ours, "floor.copy." + key), ratio(ours, "lower.install." + key),
+            ratio(ours, "nsis.stored." + key), ratio(ours, "nsis.equal." + key), fmt_mb(peak(ours)),
+            fmt_mb(peak("nsis.stored." + key)), fmt_mb(peak("nsis.equal." + key))))
+    out.append("")
+    out.append("| uninstallation | ours | NSIS stored's uninstaller | NSIS equal work's uninstaller | deleting the files | ours / NSIS stored | ours / NSIS equal work | our peak private memory | NSIS peak |")
+    out.append("|---|---|---|---|---|---|---|---|---|")
+    for key, p in table_cases:
+        if p.case.sample:
+            continue
+        ours = "ours.uninstall." + key
+        out.append("| %s | %s | %s | %s | %s | %s | %s | %s | %s |" % (
+            p.case.title, spread(ours), spread("nsis.uninstall." + key),
+            spread("nsis.equal-uninstall." + key), spread("floor.remove." + key),
+            ratio(ours, "nsis.uninstall." + key), ratio(ours, "nsis.equal-uninstall." + key),
+            fmt_mb(peak(ours)), fmt_mb(peak("nsis.uninstall." + key))))
+    out.append("")
     out.append("| a run that ends at once | time | / do-nothing | peak private memory |")
     out.append("|---|---|---|---|")
-    for label, title in [("exit.ours.sample", "ours, silent without acceptance (3020)"),
-                         ("exit.ours.big", "the same, %s build" % programs[big].case.title),
-                         ("exit.nsis", "NSIS's empty installer"), ("exit.nothing", "a program that does nothing")]:
-        out.append("| %s | %s | %s | %s |" % (title, fmt_ms(t(label)), fmt_ratio(t(label), nothing_ms),
+    for label, text in [("exit.ours.sample", "ours, silent without acceptance (3020)"),
+                        ("exit.ours.big", "the same, %s build" % programs[big].case.title),
+                        ("exit.nsis", "NSIS's empty installer"), ("exit.nothing", "a program that does nothing")]:
+        out.append("| %s | %s | %s | %s |" % (text, spread(label), ratio(label, "exit.nothing"),
                                               fmt_mb(peak(label))))
     out.append("")
     out.append("| with -logfile | without | with | cost |")
@@ -602,6 +856,9 @@ def main():
         out.append("")
         out += scaling_rows(programs, t, SCALING_FILES, "file", lambda c: c.file_count())
 
+    out.append("")
+    out.append("The HKCU values ours writes, which the lower bound and the equal-work NSIS installer write"
+               " under their own product names: " + values.summary() + ".")
     out.append("")
     big_size = os.path.getsize(programs[big].ours_file)
     if mapping:
