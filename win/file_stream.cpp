@@ -134,14 +134,23 @@ IoError diskFullError(DWORD written, std::int32_t count) {
 void FileOutput::write(const std::uint8_t* bytes, std::int32_t offset, std::int32_t count) {
   checkOpen();
   if (count < 1) return;
-  DWORD written = 0;
-  if (!::WriteFile(handle_.get(), bytes + offset, static_cast<DWORD>(count), &written, nullptr)) {
-    DWORD code = ::GetLastError();
-    if (code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL)
-      throw diskFullError(written, count);
-    throw windowsIoError(code, name_);
+  // Large buffers go to the system in pieces, as CopyFileW copies: one call of many megabytes is
+  // what waits longest when the system must first find fresh memory for the file's pages.
+  constexpr DWORD kPiece = 64 * 1024;
+  const std::uint8_t* next = bytes + offset;
+  DWORD done = 0;
+  while (done < static_cast<DWORD>(count)) {
+    const DWORD piece = std::min(kPiece, static_cast<DWORD>(count) - done);
+    DWORD written = 0;
+    if (!::WriteFile(handle_.get(), next + done, piece, &written, nullptr)) {
+      DWORD code = ::GetLastError();
+      if (code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL)
+        throw diskFullError(done + written, count);
+      throw windowsIoError(code, name_);
+    }
+    done += written;
+    if (written != piece) throw diskFullError(done, count);
   }
-  if (written != static_cast<DWORD>(count)) throw diskFullError(written, count);
 }
 
 void FileOutput::flush() {

@@ -63,9 +63,10 @@ class FileOutput {
   const std::u16string& name() const { return name_; }
   bool isOpen() const { return handle_.valid(); }
 
-  // Writes all `count` bytes of bytes[offset...]. A full disk (a short write, or the call failing
-  // for want of room) raises IoError "the disk is full (wrote N of M bytes)"; another failure
-  // raises WindowsIoError with the stream's name.
+  // Writes all `count` bytes of bytes[offset...], straight from there in pieces of 64 KB. A full
+  // disk (a short write, or the call failing for want of room) raises IoError "the disk is full
+  // (wrote N of M bytes)" with the bytes of the whole call; another failure raises WindowsIoError
+  // with the stream's name.
   void write(const std::uint8_t* bytes, std::int32_t offset, std::int32_t count);
   void write(const Bytes& bytes) {
     write(bytes.data(), 0, static_cast<std::int32_t>(bytes.size()));

@@ -45,7 +45,8 @@ std::vector<std::wstring> split(const std::wstring& line, wchar_t separator) {
   std::size_t start = 0;
   for (;;) {
     std::size_t end = line.find(separator, start);
-    parts.push_back(line.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start));
+    parts.push_back(
+        line.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start));
     if (end == std::wstring::npos) return parts;
     start = end + 1;
   }

@@ -223,6 +223,28 @@ TEST(FileStreamTest, AFullDiskSaysSoWithTheBytesWritten) {
   }
 }
 
+// A write larger than one piece reaches the file whole and in order, also from an offset and
+// with a last piece shorter than the others; a full disk counts the bytes of the whole write.
+TEST(FileStreamTest, LargeWritesGoInPiecesAndCountAsOne) {
+  TempFolderPath scratch;
+  Bytes bytes(3 * 65536 + 4321);
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+  FilePath file = scratch / u"large.bin";
+  FileOutput out(file, false);
+  out.write(bytes.data(), 5, static_cast<std::int32_t>(bytes.size() - 5));
+  out.close();
+  EXPECT_EQ(readWholeFile(file), std::string(bytes.begin() + 5, bytes.end()));
+
+  FileOutput full(std::u16string(u"Z:\\dev\\full"), false);
+  try {
+    full.write(bytes);
+    FAIL() << "no error";
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.message(), u"the disk is full (wrote 0 of 200929 bytes)");
+  }
+}
+
 TEST(FileStreamTest, ReadFailureCarriesTheName) {
   test::Pipe pipe;
   ASSERT_TRUE(pipe.writeEnd.valid());
