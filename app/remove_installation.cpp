@@ -21,6 +21,10 @@ constexpr std::u16string_view kRegistryTag = u"{%]xBn";
 
 std::u16string linkName(std::u16string_view name) { return std::u16string(name) + u".lnk"; }
 
+// Every step below first asks Windows whether what it removes is there at all (one folder or key
+// looked at, no error made) and does its work, with its records, only for what it finds: a
+// removal where no installation was leaves its step records only.
+
 // The shortcuts of every language: an installation in another language made other names. Each
 // link and folder is taken once, however many languages share its name, and the folders after
 // every link, so that a folder is judged once it can be empty. Then the links an earlier version
@@ -41,12 +45,20 @@ void removeShortcuts(resources::DeferredDeletions& deferred,
     done.push_back(path);
     return true;
   };
+  // Most languages share the product's name: a folder found missing is not asked again.
+  std::vector<win::FilePath> missing;
+  auto isThere = [&missing](const win::FilePath& path) {
+    if (std::find(missing.begin(), missing.end(), path) != missing.end()) return false;
+    if (!path.isMissing()) return true;
+    missing.push_back(path);
+    return false;
+  };
   std::vector<win::FilePath> folders;
   for (const ShortcutNameRecord& names : shortcutNames) {
     if (programs) {
       std::optional<win::FilePath> folder =
           resources::resolveInside(win::FilePath(*programs), names.product);
-      if (folder) {
+      if (folder && isThere(*folder)) {
         for (const std::u16string* name : {&names.product, &names.licence, &names.uninstall}) {
           if (auto link = resources::resolveInside(*folder, linkName(*name)); link && once(*link))
             resources::removeFile(deferred, *link);
@@ -56,7 +68,7 @@ void removeShortcuts(resources::DeferredDeletions& deferred,
     }
     if (desktop) {
       if (auto link = resources::resolveInside(win::FilePath(*desktop), linkName(names.product));
-          link && once(*link))
+          link && once(*link) && !link->isMissing())
         resources::removeFile(deferred, *link);
     }
   }
@@ -77,12 +89,15 @@ void removeProductTempFolder(resources::DeferredDeletions& deferred,
     return;
   }
   log(u"{%]fl5" + inQuotes(temp->toString()), kLogInfo, kTag);
-  resources::removeTempFiles(deferred, *temp);
-  resources::removeFolder(deferred, *temp);
+  if (!temp->isMissing()) {
+    resources::removeTempFiles(deferred, *temp);
+    resources::removeFolder(deferred, *temp);
+  }
   std::optional<win::FilePath> productFolder = temp->parent();
   if (!productFolder) return;
-  resources::removeFolder(deferred, *productFolder);
-  if (std::optional<win::FilePath> quillavonFolder = productFolder->parent())
+  if (!productFolder->isMissing()) resources::removeFolder(deferred, *productFolder);
+  std::optional<win::FilePath> quillavonFolder = productFolder->parent();
+  if (quillavonFolder && !quillavonFolder->isMissing())
     resources::removeFolder(deferred, *quillavonFolder);
 }
 
@@ -92,13 +107,16 @@ void removeBrowserIntegration(resources::DeferredDeletions& deferred,
                               std::u16string_view environmentName,
                               const win::UserContext& userContext) {
   log(u"{%]fl7", kLogInfo, kTag);
+  // The registration trees look for themselves whether they are there.
   win::removeControl(environmentName, userContext.root);
   win::removeControl(environmentName, HKEY_LOCAL_MACHINE);
-  win::removePreApproval(environmentName);
+  if (!win::keyIsMissing(HKEY_LOCAL_MACHINE, win::preApprovalPath(environmentName)))
+    win::removePreApproval(environmentName);
   win::removeMozillaPlugin(environmentName, [&deferred](const win::FilePath& file) {
-    resources::removeFile(deferred, file);
+    if (!file.isMissing()) resources::removeFile(deferred, file);
   });
   win::removeUrlProtocol(userContext.root, environmentName);
+  if (win::keyIsMissing(userContext.root, win::kElevationPolicyPath)) return;
   try {
     win::removeElevationPolicy(userContext.root);
   } catch (const IoError& error) {
@@ -110,13 +128,19 @@ void removeBrowserIntegration(resources::DeferredDeletions& deferred,
 void removeRegistryEntries(std::u16string_view environmentName,
                            const win::UserContext& userContext) {
   log(u"{%]ixv", kLogInfo, kRegistryTag);
-  try {
-    win::removeProductKey(environmentName, userContext.root);
-  } catch (const IoError& error) {
-    log(u"{%]14j" + error.message(), kLogInfo, kRegistryTag);
+  if (!win::keyIsMissing(userContext.root, win::productKeyPath(environmentName))) {
+    try {
+      win::removeProductKey(environmentName, userContext.root);
+    } catch (const IoError& error) {
+      log(u"{%]14j" + error.message(), kLogInfo, kRegistryTag);
+    }
   }
-  win::removeAutostart(environmentName);
-  win::removeUninstallEntry(userContext.root, environmentName);
+  const std::u16string product = win::productName(environmentName);
+  if (!win::keyIsMissing(HKEY_CURRENT_USER, win::kAutostartKeyPath, product))
+    win::removeAutostart(environmentName);
+  if (!win::keyIsMissing(userContext.root,
+                         std::u16string(win::kUninstallKeyPath) + u"\\" + product))
+    win::removeUninstallEntry(userContext.root, environmentName);
 }
 
 }  // namespace

@@ -278,12 +278,54 @@ void removeRegistration(const RegistrationScript& script, const RegistryKey& roo
   }
 }
 
+bool registrationIsMissing(const RegistrationScript& script, const RegistryKey& root) {
+  // How each opened key ends, found first: a shared key only tells whether what it holds can be
+  // there.
+  std::vector<ScriptStep> endOf(script.size(), ScriptStep::kEndKeep);
+  std::vector<std::size_t> opened;
+  for (std::size_t i = 0; i < script.size(); ++i) {
+    if (script[i].step == ScriptStep::kOpen) {
+      opened.push_back(i);
+    } else if (script[i].step != ScriptStep::kValue && !opened.empty()) {
+      endOf[opened.back()] = script[i].step;
+      opened.pop_back();
+    }
+  }
+  struct Level {
+    std::u16string path;
+    bool missing;
+  };
+  std::vector<Level> levels;
+  for (std::size_t i = 0; i < script.size(); ++i) {
+    const ScriptEntry& entry = script[i];
+    if (entry.step == ScriptStep::kValue) continue;
+    if (entry.step != ScriptStep::kOpen) {
+      if (!levels.empty()) levels.pop_back();
+      continue;
+    }
+    const bool parentMissing = !levels.empty() && levels.back().missing;
+    std::u16string path = levels.empty() ? entry.name : levels.back().path + u"\\" + entry.name;
+    const bool missing = parentMissing || keyIsMissing(root, path);
+    if (!missing && endOf[i] == ScriptStep::kEndDelete) return false;
+    levels.push_back({std::move(path), missing});
+  }
+  return true;
+}
+
+namespace {
+
+void removeRegistrationThere(const RegistrationScript& script, const RegistryKey& root) {
+  if (!registrationIsMissing(script, root)) removeRegistration(script, root);
+}
+
+}  // namespace
+
 void removeControl(std::u16string_view environmentName, const RegistryKey& root) {
-  removeRegistration(controlScript(environmentName, std::nullopt, true), root);
+  removeRegistrationThere(controlScript(environmentName, std::nullopt, true), root);
 }
 
 void removeUrlProtocol(const RegistryKey& root, std::u16string_view environmentName) {
-  removeRegistration(urlProtocolScript(environmentName, std::nullopt), root);
+  removeRegistrationThere(urlProtocolScript(environmentName, std::nullopt), root);
 }
 
 void removeMozillaPlugin(std::u16string_view environmentName,
@@ -294,7 +336,7 @@ void removeMozillaPlugin(std::u16string_view environmentName,
 void removeMozillaPlugin(std::u16string_view environmentName,
                          const std::optional<FilePath>& pluginFolder,
                          const RemoveFileFunction& removeFile) {
-  removeRegistration(mozillaPluginScript(environmentName, std::nullopt), HKEY_CURRENT_USER);
+  removeRegistrationThere(mozillaPluginScript(environmentName, std::nullopt), HKEY_CURRENT_USER);
   if (!pluginFolder) return;
   const std::u16string base = u"npquillavon" + std::u16string(environmentName);
   removeFile(FilePath(*pluginFolder, base + u".dll"));

@@ -67,7 +67,12 @@ RegistrationScript urlProtocolScript(std::u16string_view environmentName,
 // stays.
 void removeRegistration(const RegistrationScript& script, const RegistryKey& root);
 
-// Removes the control's registration below `root`.
+// True when nothing the script deletes is below `root`: the shared keys it keeps are opened, and
+// each key it deletes whose shared parents exist, until one is found (few calls, no error and no
+// record for what is not there). A key that cannot be opened for want of rights counts as there.
+bool registrationIsMissing(const RegistrationScript& script, const RegistryKey& root);
+
+// Removes the control's registration below `root`; nothing, and no record, when none is there.
 void removeControl(std::u16string_view environmentName, const RegistryKey& root);
 
 // Deletes one file of a removal run, logging it and scheduling what cannot go at once: the
@@ -79,15 +84,16 @@ using RemoveFileFunction = std::function<void(const FilePath& file)>;
 // when Windows cannot tell where that is.
 std::optional<FilePath> mozillaPluginFolder();
 
-// Removes the plug-in's registry entry below HKEY_CURRENT_USER, then, when the plug-in folder is
-// known, hands its ".dll" and then its ".xpt" file to `removeFile`.
+// Removes the plug-in's registry entry below HKEY_CURRENT_USER (when it is there), then, when the
+// plug-in folder is known, hands its ".dll" and then its ".xpt" file to `removeFile`.
 void removeMozillaPlugin(std::u16string_view environmentName, const RemoveFileFunction& removeFile);
 // The same with the plug-in folder given (none: no files are removed).
 void removeMozillaPlugin(std::u16string_view environmentName,
                          const std::optional<FilePath>& pluginFolder,
                          const RemoveFileFunction& removeFile);
 
-// Removes the URL protocol's registration below `root`.
+// Removes the URL protocol's registration below `root`; nothing, and no record, when none is
+// there.
 void removeUrlProtocol(const RegistryKey& root, std::u16string_view environmentName);
 
 // Deletes the elevation-policy key below `root`; raises WindowsIoError (the caller logs it).

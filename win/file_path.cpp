@@ -102,6 +102,14 @@ bool FilePath::exists() const {
   return fileAttributes(text_, data);
 }
 
+bool FilePath::isMissing() const {
+  if (segments_.empty() && prefix_.size() <= 2) return false;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (::GetFileAttributesExW(wide(text_), GetFileExInfoStandard, &data)) return false;
+  const DWORD code = ::GetLastError();
+  return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+}
+
 bool FilePath::isDirectory() const {
   WIN32_FILE_ATTRIBUTE_DATA data;
   return fileAttributes(text_, data) && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;

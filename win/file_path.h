@@ -48,6 +48,9 @@ class FilePath {
 
   // Queries never raise: a failing call gives false or 0.
   bool exists() const;
+  // True only when Windows says that nothing has this name (the name, or a folder on its way,
+  // is not found); a path that exists, or whose state the call cannot tell, is not missing.
+  bool isMissing() const;
   bool isDirectory() const;
   std::int64_t length() const;
   // Last-write time in milliseconds since 1970-01-01 UTC, 0 on failure.

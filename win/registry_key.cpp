@@ -45,6 +45,19 @@ RegistryKey openKey(const RegistryKey& parent, OptionalText path, REGSAM access)
   return RegistryKey::owned(handle);
 }
 
+bool keyIsMissing(const RegistryKey& parent, std::u16string_view path,
+                  std::optional<std::u16string_view> valueName) {
+  HKEY handle = nullptr;
+  const std::u16string name(path);
+  const LONG opened = ::RegOpenKeyExW(parent.get(), wide(name), 0, KEY_QUERY_VALUE, &handle);
+  if (opened != ERROR_SUCCESS) return opened == ERROR_FILE_NOT_FOUND;
+  RegistryKey key = RegistryKey::owned(handle);
+  if (!valueName) return false;
+  const std::u16string value(*valueName);
+  return ::RegQueryValueExW(key.get(), wide(value), nullptr, nullptr, nullptr, nullptr) ==
+         ERROR_FILE_NOT_FOUND;
+}
+
 RegistryKey createKey(const RegistryKey& parent, OptionalText path, std::uint32_t options,
                       REGSAM access) {
   if (!path) return RegistryKey();

@@ -73,6 +73,13 @@ class RegistryKey {
 // gives the null key without a call.
 RegistryKey openKey(const RegistryKey& parent, OptionalText path, REGSAM access);
 
+// True only when Windows says that `path` under `parent` is not there (ERROR_FILE_NOT_FOUND); a
+// key that exists, or that cannot be opened for another reason (no rights), is not missing. With
+// `valueName`, the same for that value of the key. Raises nothing: a removal asks this first, so
+// that what is not there costs one call and no error.
+bool keyIsMissing(const RegistryKey& parent, std::u16string_view path,
+                  std::optional<std::u16string_view> valueName = std::nullopt);
+
 // Opens the key or creates it with its missing levels (RegCreateKeyExW, no class, no security
 // attributes). A null path gives the null key without a call.
 RegistryKey createKey(const RegistryKey& parent, OptionalText path, std::uint32_t options,

@@ -873,5 +873,78 @@ TEST_F(InstallationFlowTest, ALogReadsAsSentences) {
   EXPECT_NE(uninstallation.find("]  The uninstallation is complete\r\n"), std::string::npos);
 }
 
+// Pieces of an installation that a removal finds without a product record or an installation
+// directory, each one alone (another version or the client left it), all go. A removal that finds
+// nothing writes its step records and no record about a piece that is not there.
+TEST_F(InstallationFlowTest, StalePiecesWithoutARecordGoAndNothingThereLeavesNoRecords) {
+  const std::wstring classes = L"Software\\Classes\\";
+  const std::wstring classKey =
+      classes + L"CLSID\\{" + std::wstring(win::wide(win::controlClassId(u""))) + L"}";
+  const std::wstring protocol = classes + L"QUILLAVON";
+  const std::wstring policy = win::wide(std::u16string(win::kElevationPolicyPath));
+  const std::wstring run = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+  const std::wstring productChild = kProductKey + L"\\Other";
+  for (const std::wstring& path :
+       {classKey + L"\\InprocServer32", protocol + L"\\shell\\open\\command", policy, kUninstallKey,
+        productChild}) {
+    HKEY key;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                                &key, nullptr),
+              ERROR_SUCCESS);
+    ::RegCloseKey(key);
+  }
+  ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, run.c_str(), L"Quillavon Streaming Services",
+                              REG_SZ, L"x", 4),
+            ERROR_SUCCESS);
+  // Links of the English and the German texts in the shared Start-menu folder, and on the desktop.
+  const Environment release{L""};
+  ASSERT_EQ(::SHCreateDirectoryExW(nullptr, release.startMenuFolder().c_str(), nullptr),
+            ERROR_SUCCESS);
+  const std::wstring links[] = {release.startMenuFolder() + L"\\" + release.uninstallLink(),
+                                release.startMenuFolder() + L"\\Lizenz.lnk", release.desktopLink()};
+  for (const std::wstring& link : links) ASSERT_TRUE(writeWholeFile(link, "link"));
+  // The plug-in's second file without its entry, and a temporary file of the product.
+  const std::wstring pluginFolder = shellFolder(CSIDL_APPDATA) + L"\\Mozilla\\Plugins";
+  ASSERT_TRUE(::SHCreateDirectoryExW(nullptr, pluginFolder.c_str(), nullptr) == ERROR_SUCCESS ||
+              exists(pluginFolder));
+  ASSERT_TRUE(writeWholeFile(pluginFolder + L"\\npquillavon.xpt", "plug-in"));
+  const std::wstring temp =
+      shellFolder(CSIDL_LOCAL_APPDATA) + L"\\Quillavon\\Quillavon Streaming Services\\Temp";
+  ASSERT_EQ(::SHCreateDirectoryExW(nullptr, temp.c_str(), nullptr), ERROR_SUCCESS);
+  ASSERT_TRUE(writeWholeFile(temp + L"\\tmp-stale", "temporary"));
+
+  EXPECT_EQ(runInstaller(L"-uninstall -silent -accepteulaalways"), 3010u);
+  for (const std::wstring& key : {classKey, protocol, policy, kUninstallKey, kProductKey})
+    EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, key)) << encodeUtf8String(win::fromWide(key.c_str()));
+  EXPECT_TRUE(keyExists(HKEY_CURRENT_USER, classes + L"CLSID"));
+  EXPECT_FALSE(stringValue(run, L"Quillavon Streaming Services"));
+  for (const std::wstring& link : links)
+    EXPECT_FALSE(exists(link)) << encodeUtf8String(win::fromWide(link.c_str()));
+  EXPECT_FALSE(exists(release.startMenuFolder()));
+  EXPECT_FALSE(exists(pluginFolder + L"\\npquillavon.xpt"));
+  EXPECT_FALSE(exists(temp));
+
+  TempFolder raw;
+  ASSERT_EQ(runProcess(L"\"" + installer() + L"\" -uninstall -silent -accepteulaalways -logfile",
+                       120000, raw.path()),
+            3010u);
+  const std::string log = takeLog(raw);
+  // The steps: shortcuts, browser integration, registry entries, temporary folder.
+  for (const char* step : {"{%]fl3", "{%]fl7", "{%]ixv", "{%]fl5"})
+    EXPECT_NE(log.find(step), std::string::npos) << step;
+  // Registry pieces that are not there: no failed open, delete or removal.
+  for (const char* code : {"{%]yv2", "{%]nwK", "{%]SDr", "{%]Svo", "{%]14j", "{%]CL0", "{%]RAd"})
+    EXPECT_EQ(log.find(code), std::string::npos) << code;
+  // Files and folders that are not there: nothing to delete, and one folder not there to remove,
+  // the installation directory, whose files all lie inside it.
+  EXPECT_EQ(log.find("{%]kS6"), std::string::npos);
+  const std::string directory = encodeUtf8String(win::fromWide(installDir().c_str()));
+  const std::size_t notThere = log.find("{%]kT4");
+  ASSERT_NE(notThere, std::string::npos);
+  EXPECT_EQ(log.substr(notThere, log.find('\r', notThere) - notThere),
+            "{%]kT4\"" + directory + "\"");
+  EXPECT_EQ(log.find("{%]kT4", notThere + 1), std::string::npos);
+}
+
 }  // namespace
 }  // namespace quil::test

@@ -486,6 +486,73 @@ TEST(RemoveRegistrationTest, RemovesWhatExistsAndLogsEachKeyThatIsMissing) {
   }
 }
 
+// A registration is missing only when none of the keys it deletes is there: each one alone
+// (also the deepest of a tree, with its parents as another program's tree would leave them) is
+// found, while the shared keys, the neighbours and another environment's tree are not ours.
+TEST(RemoveRegistrationTest, ARegistrationIsMissingOnlyWithoutAnyKeyItDeletes) {
+  const std::u16string c = u"Software\\Classes\\";
+  const std::u16string cls = u"{81C6E0A7-9F0A-42C3-8478-B15FA6C608CB}";
+  const std::u16string typeLib = u"{3DA0614C-97E5-4FB8-9629-51C4FAE80B37}";
+  const std::u16string iface = u"{F51B24E6-307D-4E9F-81A2-9D40F5BE8173}";
+  struct Case {
+    const char* label;
+    std::vector<std::u16string> keys;
+    bool controlMissing;
+    bool protocolMissing;
+    bool withOthers = false;  // the neighbours and the TEST build's trees besides
+  };
+  const std::vector<Case> cases = {
+      {"nothing", {}, true, true},
+      {"only shared keys",
+       {c + u"Interface", c + u"TypeLib", c + u"CLSID", c + u"AppID"},
+       true,
+       true},
+      {"neighbours and the TEST build", {}, true, true, true},
+      {"the class key", {c + u"CLSID\\" + cls}, false, true},
+      {"the class key's server", {c + u"CLSID\\" + cls + u"\\InprocServer32"}, false, true},
+      {"the interface", {c + u"Interface\\" + iface}, false, true},
+      {"the type library's win32 key",
+       {c + u"TypeLib\\" + typeLib + u"\\1.0\\0\\win32"},
+       false,
+       true},
+      {"the versioned ProgID", {c + u"quillavonplugin.client.1"}, false, true},
+      {"the ProgID", {c + u"quillavonplugin.client\\CurVer"}, false, true},
+      {"the application id", {c + u"AppID\\" + typeLib}, false, true},
+      {"the DLL's application id", {c + u"AppID\\activex.DLL"}, false, true},
+      {"the protocol's command", {c + u"QUILLAVON\\shell\\open\\command"}, true, false},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.label);
+    TestRoot root(u"missing");
+    for (const std::u16string& key : test.keys) plantKey(root.key(), key);
+    if (test.withOthers) {
+      plantNeighbours(root.key());
+      plant(root.key(), controlScript(u"TEST", u"C:\\q\\x.dll", false));
+      plant(root.key(), urlProtocolScript(u"TEST", u"x.exe"));
+    }
+    EXPECT_EQ(registrationIsMissing(controlScript(u"", std::nullopt, true), root.key()),
+              test.controlMissing);
+    EXPECT_EQ(registrationIsMissing(urlProtocolScript(u"", std::nullopt), root.key()),
+              test.protocolMissing);
+  }
+}
+
+// Removing registrations that are not there asks Windows a few questions and writes no record;
+// one key of the tree there makes the whole walk with its records.
+TEST(RemoveRegistrationTest, RemovingWhatIsNotThereWritesNoRecord) {
+  TestRoot root(u"nothing");
+  plantKey(root.key(), u"Software\\Classes\\CLSID");
+  test::LogRecorder recorder;
+  removeControl(u"", root.key());
+  removeUrlProtocol(root.key(), u"");
+  EXPECT_TRUE(recorder.records().empty());
+
+  plantKey(root.key(), u"Software\\Classes\\QUILLAVON\\DefaultIcon");
+  removeUrlProtocol(root.key(), u"");
+  EXPECT_FALSE(keyExists(root.key(), u"Software\\Classes\\QUILLAVON"));
+  EXPECT_FALSE(recorder.withTag(u"{%]+O4").empty());  // the shell subtree was not there
+}
+
 TEST(RemoveRegistrationTest, KeyWithAnUnlistedSubkeyStaysAndTheRestGoes) {
   TestRoot root(u"extra-subkey");
   plant(root.key(), controlScript(u"", u"C:\\q\\x.dll", true));

@@ -159,10 +159,16 @@ TEST(FilePathTest, QueriesOnFilesAndFolders) {
   EXPECT_EQ(missing.lastModified(), 0);
   EXPECT_FALSE(missing.setLastModified(1000));
   EXPECT_FALSE(missing.remove());
+  // Missing is what Windows does not find, the name itself or a folder on its way.
+  EXPECT_TRUE(missing.isMissing());
+  EXPECT_TRUE((scratch / u"missing.bin").isMissing());
+  EXPECT_FALSE(file.isMissing());
+  EXPECT_FALSE(scratch.path().isMissing());
 
   // Paths without components and with a short prefix exist without asking Windows.
   for (std::u16string_view text : {u"", u"\\", u"C:", u"q:"}) {
     EXPECT_TRUE(FilePath(text).exists()) << narrow(text);
+    EXPECT_FALSE(FilePath(text).isMissing()) << narrow(text);
   }
   EXPECT_FALSE(FilePath(u"Q:\\surely\\not\\here").exists());
 }

@@ -154,6 +154,37 @@ TEST(RegistryKeyTest, MissingKeyAndValueRaiseCodeTwo) {
   EXPECT_THROW(openKey(test.key(), u"missing", KEY_READ), IoError);
 }
 
+// Only what Windows reports as not found is missing; a key it cannot answer for (here a parent
+// that is no key) is not.
+TEST(RegistryKeyTest, MissingIsOnlyWhatWindowsDoesNotFind) {
+  TestRegistryKey test;
+  test.putText(u"a\\b", u"name", u"x");
+  test.putText(u"a\\b", u"", u"default");
+  test.makeKey(u"empty");
+  struct Case {
+    std::u16string path;
+    std::optional<std::u16string_view> value;
+    bool missing;
+  };
+  const Case cases[] = {
+      {u"a\\b", std::nullopt, false},
+      {u"a", std::nullopt, false},
+      {u"empty", std::nullopt, false},
+      {u"missing", std::nullopt, true},
+      {u"missing\\deeper", std::nullopt, true},
+      {u"a\\b", u"name", false},
+      {u"a\\b", u"", false},
+      {u"a\\b", u"other", true},
+      {u"empty", u"", true},
+      {u"missing", u"name", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(narrow(c.path + u" " + std::u16string(c.value.value_or(u"(key)"))));
+    EXPECT_EQ(keyIsMissing(test.key(), c.path, c.value), c.missing);
+  }
+  EXPECT_FALSE(keyIsMissing(RegistryKey(), u"a"));
+}
+
 TEST(RegistryKeyTest, NullNamesMakeNoCall) {
   TestRegistryKey test;
   EXPECT_TRUE(openKey(test.key(), std::nullopt, KEY_READ).isNull());
