@@ -195,32 +195,35 @@ class BrokenConsoleTest : public ::testing::Test {
   void TearDown() override { removeInstallation(); }
 };
 
-// A reinstallation removes the previous installation and writes the new one while it prints
-// about 28 kB: the reader stops half-way through the removal.
+// A reinstallation removes the previous installation and writes the new one while it prints: the
+// reader stops half-way through what the console prints where nothing breaks.
 TEST_F(BrokenConsoleTest, StandardOutputThatClosesDuringAReinstallationChangesNothing) {
   const std::wstring arguments = L"-silent -accepteulaalways -installonly";
   ASSERT_EQ(runProcess(L"\"" + installer() + L"\" " + arguments, 120000), 3010u);
 
-  // Without the console.
+  // With the console on a file, which takes everything.
   LogFolder reference;
-  OutputFile unused(reinterpret_cast<const wchar_t*>((reference.path() + u"out.txt").c_str()));
-  ASSERT_EQ(
-      runLogging(installer(), arguments, reference, L"file", unused.handle(), unused.handle()),
-      3010u);
+  OutputFile whole(reinterpret_cast<const wchar_t*>((reference.path() + u"out.txt").c_str()));
+  ASSERT_EQ(runLogging(installer(), arguments, reference, L"console,file", whole.handle(),
+                       whole.handle()),
+            3010u);
+  const std::size_t printed = reference.read(u"out.txt").size();
   std::map<std::wstring, std::string> expected = installationState();
   ASSERT_FALSE(expected.empty());
   std::string referenceLog = logOf(reference);
   EXPECT_EQ(occurrences(referenceLog, kConsoleWarning), 0u);
 
-  // With the console on a pipe that closes after 15000 bytes.
+  // With the console on a pipe that closes after half of that.
+  const std::size_t half = printed / 2;
+  ASSERT_GT(half, 4000u) << "too little output to break the console half-way";
   LogFolder broken;
   OutputFile errors(reinterpret_cast<const wchar_t*>((broken.path() + u"err.txt").c_str()));
-  ShortReader output(15000);
+  ShortReader output(half);
   EXPECT_EQ(runLogging(installer(), arguments, broken, L"console,file", output.writeEnd(),
                        errors.handle()),
             3010u);
   output.closeWriteEnd();
-  EXPECT_GE(output.kept().size(), 15000u) << "the reader stopped before the console broke";
+  EXPECT_GE(output.kept().size(), half) << "the reader stopped before the console broke";
   EXPECT_EQ(differences(expected, installationState()), std::vector<std::wstring>{});
   std::string log = logOf(broken);
   EXPECT_EQ(occurrences(log, kConsoleWarning), 1u) << log;
