@@ -10,29 +10,10 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "bench_files.h"
 
-std::vector<std::wstring> fileNames(const std::wstring& folder) {
-  std::vector<std::wstring> names;
-  WIN32_FIND_DATAW data;
-  HANDLE find = ::FindFirstFileW((folder + L"\\*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return names;
-  do {
-    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(data.cFileName);
-  } while (::FindNextFileW(find, &data));
-  ::FindClose(find);
-  return names;
-}
-
-bool makeFolders(const std::wstring& folder) {
-  if (::CreateDirectoryW(folder.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS)
-    return true;
-  std::size_t slash = folder.find_last_of(L'\\');
-  if (slash == std::wstring::npos || slash < 3) return false;
-  return makeFolders(folder.substr(0, slash)) && ::CreateDirectoryW(folder.c_str(), nullptr);
-}
-
-}  // namespace
+using bench::fileNames;
+using bench::makeFolders;
 
 int wmain(int argc, wchar_t** argv) {
   std::wstring mode = argc > 1 ? argv[1] : L"";

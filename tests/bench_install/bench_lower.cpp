@@ -25,32 +25,19 @@
 #include <string>
 #include <vector>
 
+#include "bench_files.h"
+#include "bench_text.h"
+
 namespace {
+
+using bench::fileNames;
+using bench::fromUtf8;
+using bench::makeFolders;
+using bench::split;
 
 struct Entry {
   std::wstring kind, key, name, type, data;
 };
-
-std::wstring fromUtf8(const std::string& text) {
-  if (text.empty()) return {};
-  int size =
-      ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(size), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
-  return out;
-}
-
-std::vector<std::wstring> split(const std::wstring& line, wchar_t separator) {
-  std::vector<std::wstring> parts;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t end = line.find(separator, start);
-    parts.push_back(
-        line.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start));
-    if (end == std::wstring::npos) return parts;
-    start = end + 1;
-  }
-}
 
 // The entries of the values file in one read; false when it cannot be read or is malformed.
 bool readEntries(const std::wstring& path, std::vector<Entry>& entries) {
@@ -82,26 +69,6 @@ std::wstring appData() {
   if (::SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK)
     return {};
   return path;
-}
-
-std::vector<std::wstring> fileNames(const std::wstring& folder) {
-  std::vector<std::wstring> names;
-  WIN32_FIND_DATAW data;
-  HANDLE find = ::FindFirstFileW((folder + L"\\*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return names;
-  do {
-    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(data.cFileName);
-  } while (::FindNextFileW(find, &data));
-  ::FindClose(find);
-  return names;
-}
-
-bool makeFolders(const std::wstring& folder) {
-  if (::CreateDirectoryW(folder.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS)
-    return true;
-  std::size_t slash = folder.find_last_of(L'\\');
-  if (slash == std::wstring::npos || slash < 3) return false;
-  return makeFolders(folder.substr(0, slash)) && ::CreateDirectoryW(folder.c_str(), nullptr);
 }
 
 // One key opened (made with its parents when missing) for the values that follow it in the

@@ -19,27 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "bench_text.h"
+
 namespace {
 
-std::wstring fromUtf8(const std::string& text) {
-  if (text.empty()) return {};
-  int size =
-      ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(size), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
-  return out;
-}
-
-std::vector<std::string> split(const std::string& line, char separator) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t end = line.find(separator, start);
-    parts.push_back(line.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) return parts;
-    start = end + 1;
-  }
-}
+using bench::fromUtf8;
+using bench::split;
 
 struct Figures {
   unsigned long exitCode = 0xFFFFFFFF;

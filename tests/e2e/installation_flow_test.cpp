@@ -62,6 +62,24 @@ void deleteMachineKeyTree(const std::wstring& path, REGSAM view) {
   ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), view, 0);
 }
 
+const std::wstring kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+// What a client or an earlier version registers for itself below HKEY_CURRENT_USER: the keys
+// (each with its parents) and the release build's autostart value.
+void plantUserRegistrations(const std::vector<std::wstring>& keys) {
+  for (const std::wstring& path : keys) {
+    HKEY key;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                                &key, nullptr),
+              ERROR_SUCCESS)
+        << encodeUtf8String(win::fromWide(path.c_str()));
+    ::RegCloseKey(key);
+  }
+  ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, kRunKey.c_str(), L"Quillavon Streaming Services",
+                              REG_SZ, L"x", 4),
+            ERROR_SUCCESS);
+}
+
 // The sample client's own record of its starts is no file the installer knows, so it stays, and
 // the directory holding it is left to Windows for the next restart.
 void expectOnlyClientFilesLeft() {
@@ -231,17 +249,8 @@ TEST_F(InstallationFlowTest, UninstallationRemovesEverything) {
   // What the client registers for itself: the URL protocol, the elevation policy, autostart.
   const std::wstring protocol = L"Software\\Classes\\QUILLAVON";
   const std::wstring policy = win::wide(std::u16string(win::kElevationPolicyPath));
-  const std::wstring run = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-  for (const std::wstring& path : {protocol + L"\\shell\\open\\command", policy, run}) {
-    HKEY key;
-    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
-                                &key, nullptr),
-              ERROR_SUCCESS);
-    ::RegCloseKey(key);
-  }
-  ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, run.c_str(), L"Quillavon Streaming Services",
-                              REG_SZ, L"x", 4),
-            ERROR_SUCCESS);
+  const std::wstring& run = kRunKey;
+  ASSERT_NO_FATAL_FAILURE(plantUserRegistrations({protocol + L"\\shell\\open\\command", policy}));
   // The Mozilla plug-in: its entry and its files in the roaming Application Data.
   const std::wstring plugin =
       L"Software\\MozillaPlugins\\@quillavon.example/Quillavon Streaming Services,version=1.0";
@@ -882,20 +891,10 @@ TEST_F(InstallationFlowTest, StalePiecesWithoutARecordGoAndNothingThereLeavesNoR
       classes + L"CLSID\\{" + std::wstring(win::wide(win::controlClassId(u""))) + L"}";
   const std::wstring protocol = classes + L"QUILLAVON";
   const std::wstring policy = win::wide(std::u16string(win::kElevationPolicyPath));
-  const std::wstring run = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-  const std::wstring productChild = kProductKey + L"\\Other";
-  for (const std::wstring& path :
-       {classKey + L"\\InprocServer32", protocol + L"\\shell\\open\\command", policy, kUninstallKey,
-        productChild}) {
-    HKEY key;
-    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
-                                &key, nullptr),
-              ERROR_SUCCESS);
-    ::RegCloseKey(key);
-  }
-  ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, run.c_str(), L"Quillavon Streaming Services",
-                              REG_SZ, L"x", 4),
-            ERROR_SUCCESS);
+  const std::wstring& run = kRunKey;
+  ASSERT_NO_FATAL_FAILURE(
+      plantUserRegistrations({classKey + L"\\InprocServer32", protocol + L"\\shell\\open\\command",
+                              policy, kUninstallKey, kProductKey + L"\\Other"}));
   // Links of the English and the German texts in the shared Start-menu folder, and on the desktop.
   const Environment release{L""};
   ASSERT_EQ(::SHCreateDirectoryExW(nullptr, release.startMenuFolder().c_str(), nullptr),
