@@ -739,6 +739,9 @@ def main():
                 ("exit.ours.sample", quote(sample.ours) + " -silent", 3020),
                 ("exit.ours.big", quote(programs[big].ours) + " -silent", 3020),
                 ("exit.nsis", quote(winpath(empty_nsis)) + " /S", 0),
+                # The lower bound's program without arguments: only its start with the libraries
+                # it imports (shell32, user32, advapi32), as every installer needs them.
+                ("exit.lower", tool("bench_lower"), 2),
                 ("exit.nothing", quote(winpath(nothing)), 0)]:
             blocks.append([settle, (label, "", command, code)])
         rng.shuffle(blocks)
@@ -838,7 +841,9 @@ def main():
     out.append("|---|---|---|---|")
     for label, text in [("exit.ours.sample", "ours, silent without acceptance (3020)"),
                         ("exit.ours.big", "the same, %s build" % programs[big].case.title),
-                        ("exit.nsis", "NSIS's empty installer"), ("exit.nothing", "a program that does nothing")]:
+                        ("exit.nsis", "NSIS's empty installer"),
+                        ("exit.lower", "the lower bound's program, started only (its libraries)"),
+                        ("exit.nothing", "a program that does nothing")]:
         out.append("| %s | %s | %s | %s |" % (text, spread(label), ratio(label, "exit.nothing"),
                                               fmt_mb(peak(label))))
     out.append("")
