@@ -391,6 +391,7 @@ void InstallJournal::makeFolder(const FilePath& folder) {
     if (!folder.makeDirectory()) throwLastIoError(folder.toString());
     static_cast<FolderMade&>(change).noteMade();
   });
+  madeFolders_.insert(folder);
 }
 
 bool InstallJournal::createDirectories(const FilePath& folder) {
@@ -407,7 +408,11 @@ bool InstallJournal::createDirectories(const FilePath& folder) {
 
 void InstallJournal::writeFile(const FilePath& file, const std::function<void()>& write) {
   auto change = std::make_unique<FileWritten>(file);
-  change->keepWhatIsThere();
+  const std::optional<FilePath> folder = file.parent();
+  const bool nothingThere =
+      folder && madeFolders_.count(*folder) != 0 && writtenFiles_.count(file) == 0;
+  if (!nothingThere) change->keepWhatIsThere();
+  writtenFiles_.insert(file);
   make(std::move(change), [&write](Change& recorded) {
     auto& written = static_cast<FileWritten&>(recorded);
     try {
@@ -529,6 +534,8 @@ void changeRestartList(InstallJournal* journal, const std::function<void()>& cha
 }
 
 void InstallJournal::undo(std::size_t mark) noexcept {
+  // What was taken back is looked at again, as anything else may be there now.
+  madeFolders_.clear();
   while (changes_.size() > mark) {
     try {
       changes_.back()->undo();

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "win/file_path.h"
@@ -122,6 +123,11 @@ class InstallJournal {
 
   std::vector<std::unique_ptr<Change>> changes_;
   std::size_t made_ = 0;  // the number of changes that reached the door
+  // The folders this journal made and the files it wrote since: a file of a made folder that it
+  // has not written yet cannot be there, so nothing needs keeping and nobody asks Windows (which,
+  // for a name that is not there, searches the whole folder for it in another case).
+  std::unordered_set<FilePath> madeFolders_;
+  std::unordered_set<FilePath> writtenFiles_;
 };
 
 // `change` to the restart list, as a change of `journal` when there is one.

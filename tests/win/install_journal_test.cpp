@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -143,6 +144,30 @@ TEST_F(InstallJournalTest, CommitKeepsEverythingAndDropsTheCopies) {
             utf16Data(u"a new value"));
   EXPECT_FALSE(test_.rawValue(u"Uninstall\\Product", u"Gone"));
   EXPECT_FALSE(test_.exists(u"Stale"));
+}
+
+// A file the journal writes twice in a folder it made (the second write without looking first
+// would lose the first's undo): the undo, at a mark between the two and then whole, takes each
+// back.
+TEST_F(InstallJournalTest, FilesWrittenTwiceInAMadeFolderAreTakenBackEach) {
+  InstallJournal journal;
+  const FilePath made = folder_ / u"made\\inner";
+  ASSERT_TRUE(journal.createDirectories(made));
+  const FilePath file(made, u"twice.txt");
+  auto write = [&](const char* bytes) {
+    FileOutput out = journal.createFile(file);
+    out.write(reinterpret_cast<const std::uint8_t*>(bytes), 0,
+              static_cast<std::int32_t>(std::strlen(bytes)));
+    out.close();
+  };
+  write("first");
+  const std::size_t between = journal.mark();
+  write("second");
+  journal.undo(between);
+  EXPECT_EQ(quil::test::readWholeFile(std::wstring(wide(file.toString()))), "first");
+  write("third");
+  journal.undo();
+  EXPECT_EQ(contents(folder_.path()), files_);
 }
 
 // What is no longer what the journal made stays: a file another program put in the place of
