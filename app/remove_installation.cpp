@@ -173,8 +173,13 @@ resources::DeferredDeletions removeInstallation(const InstallationToRemove& inst
     }
     log(u"{%]fl1" + inQuotes(previous->directory.toString()), kLogInfo, kTag);
     if (previous->exclusive) {
-      resources::removeInstalledFiles(previous->directory, deferred, installation.environmentName,
-                                      installation.extraFiles, installation.launcherNames);
+      // Everything the removal of installed files deletes lies inside the directory.
+      if (previous->directory.isMissing()) {
+        log(u"{%]kT4" + inQuotes(previous->directory.toString()), kLogInfo, kTag);
+      } else {
+        resources::removeInstalledFiles(previous->directory, deferred, installation.environmentName,
+                                        installation.extraFiles, installation.launcherNames);
+      }
     } else {
       resources::removeProductFiles(previous->directory, deferred, installation.moduleNames,
                                     installation.productFileNames);
