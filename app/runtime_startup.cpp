@@ -2,11 +2,11 @@
 
 #include <windows.h>
 
-#include "app/gc_memory.h"
 #include "log/crash_handler.h"
 #include "log/logger.h"
 #include "support/errors.h"
 #include "win/call_stack.h"
+#include "win/gc_memory.h"
 #include "win/process_status.h"
 #include "win/system_info.h"
 #include "win/threads/system_library.h"

@@ -4,12 +4,18 @@
 # finds no symbol.
 set(QUIL_LAYERS support win log resources licence ui app)  # bottom up
 
-file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/layers.txt QUIL_LAYER_LINES REGEX "^[a-z]+:")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/layers.txt)
+file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/layers.txt QUIL_LAYER_LINES REGEX "^[a-z][a-z0-9_/]*:")
 foreach(line IN LISTS QUIL_LAYER_LINES)
-  string(REGEX MATCH "^([a-z]+):(.*)$" matched "${line}")
+  string(REGEX MATCH "^([a-z][a-z0-9_/]*):(.*)$" matched "${line}")
   set(folder ${CMAKE_MATCH_1})
   string(REGEX MATCHALL "[a-z]+" uses "${CMAKE_MATCH_2}")
-  set(QUIL_USES_${folder} ${uses})
+  if(folder MATCHES "^tests/(.*)$")
+    # A folder of tests: the folders of the code it tests (QUIL_TEST_USES_<its name>).
+    set(QUIL_TEST_USES_${CMAKE_MATCH_1} ${uses})
+  else()
+    set(QUIL_USES_${folder} ${uses})
+  endif()
 endforeach()
 
 # The include folder of one source folder: it holds nothing but a link named like the folder, so

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string>
 
-#include "app/gc_memory.h"
 #include "log/logger.h"
 #include "tests/bench_win/bench_clock.h"
+#include "win/gc_memory.h"
 #include "win/threads/quil_thread.h"
 #include "win/threads/thread_record.h"
 #include "win/wide_text.h"

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <thread>
 
-#include "app/gc_memory.h"
 #include "log/build_constants.h"
 #include "log/log_test_support.h"
 #include "support/date_format.h"
 #include "support/decimal_text.h"
+#include "win/gc_memory.h"
 #include "win/system_info.h"
 #include "win/threads/quil_thread.h"
 
@@ -112,6 +112,7 @@ TEST_F(LoggerTest, RacingThreadsGetUniqueNumbersWithoutGaps) {
   switchOn();
   constexpr int kThreads = 4, kEach = 500;
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&] {
       for (int i = 0; i < kEach; ++i) logger_.log(u"x", kLogDebug, u"race");
@@ -157,7 +158,7 @@ TEST_F(LoggerTest, RecordsCarryTheTaskNameAndContextLabel) {
   switchOn();
   std::vector<std::pair<std::u16string, std::u16string>> seen;
   sink_->onWrite = [&](const LogRecord& record) {
-    seen.push_back({record.thread, record.context});
+    seen.emplace_back(record.thread, record.context);
   };
   std::u16string taskName, taskLabel;
   threads::runHere([&] {

@@ -5,9 +5,7 @@
 #include <windows.h>
 
 #include "common/scratch_folder.h"
-#include "resources/settings_resource.h"
 #include "support/errors.h"
-#include "ui/show_message.h"
 #include "win/scoped_handle.h"
 #include "win/wide_text.h"
 
@@ -170,7 +168,7 @@ TEST(PayloadWriterTest, RetryWritesOnceTheCauseIsGone) {
   EXPECT_EQ(journal.paths().size(), 2u);
 }
 
-TEST(PayloadWriterTest, AbortStopsAtOnceAndTheSilentAnswerIsAbort) {
+TEST(PayloadWriterTest, AbortStopsAtOnce) {
   TempFolder scratch;
   FilePath folder = folderOf(scratch);
   FilePath held(folder, u"b.dll");
@@ -185,16 +183,6 @@ TEST(PayloadWriterTest, AbortStopsAtOnceAndTheSilentAnswerIsAbort) {
     EXPECT_FALSE(writeArchive(folder, archive, journal, question.ask()));
     EXPECT_FALSE(FilePath(folder, u"c.txt").exists());
     EXPECT_EQ(journal.paths(), std::vector<FilePath>{FilePath(folder, u"a.txt")});
-  }
-  {
-    auto settings = std::make_shared<SettingsResource>();
-    settings->texts = {{u"ErrorWritingFile", u"Could not write file %1: %2"}};
-    InstallJournal journal;
-    PayloadArchive archive = archiveOf(records);
-    EXPECT_FALSE(writeArchive(folder, archive, journal, ui::messageBoxQuestions(settings, true)));
-    EXPECT_FALSE(FilePath(folder, u"c.txt").exists());
-    journal.undo();
-    EXPECT_FALSE(FilePath(folder, u"a.txt").exists());
   }
 }
 

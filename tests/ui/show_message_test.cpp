@@ -4,8 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include "resources/archive/payload_archive.h"
+#include "resources/payload_writer.h"
 #include "tests/common/log_recorder.h"
+#include "tests/common/scratch_folder.h"
 #include "ui/message_box.h"
+#include "win/file_path.h"
+#include "win/install_journal.h"
+#include "win/scoped_handle.h"
+#include "win/wide_text.h"
 
 namespace quil::ui {
 namespace {
@@ -37,6 +44,30 @@ TEST(ShowMessageTest, SilentRunsAnswerWithoutAWindow) {
       messages.end());
   EXPECT_NE(std::find(messages.begin(), messages.end(), u"{%]kU3Yes"), messages.end());
   EXPECT_NE(std::find(messages.begin(), messages.end(), u"{%]kU33"), messages.end());
+}
+
+// A silent run's answer to a file that cannot be written stops the payload writer at that file,
+// and the journal takes back what it wrote before.
+TEST(ShowMessageTest, ASilentRunAbortsThePayloadWriterAtAFileItCannotWrite) {
+  quil::test::TempFolder scratch;
+  const win::FilePath folder(win::fromWide(scratch.path().c_str()));
+  const win::FilePath held(folder, u"b.dll");
+  win::ScopedHandle handle(::CreateFileW(win::wide(held.toString()), GENERIC_READ | GENERIC_WRITE,
+                                         0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(handle.valid());
+  QuilBuffer records;
+  for (const char16_t* name : {u"a.txt", u"b.dll", u"c.txt"})
+    appendEntry(records, name, kNoPayloadTime, Bytes{'x'});
+  PayloadArchive archive(std::move(records));
+  win::InstallJournal journal;
+  quil::test::LogRecorder log;
+
+  EXPECT_FALSE(resources::writeArchive(folder, archive, journal,
+                                       messageBoxQuestions(settingsOfTest(), true)));
+  EXPECT_TRUE(win::FilePath(folder, u"a.txt").exists());
+  EXPECT_FALSE(win::FilePath(folder, u"c.txt").exists());
+  journal.undo();
+  EXPECT_FALSE(win::FilePath(folder, u"a.txt").exists());
 }
 
 TEST(ShowMessageTest, MissingKeyIsShownAsKeyAndArguments) {

@@ -15,7 +15,6 @@
 
 #include "common/log_recorder.h"
 #include "common/scratch_folder.h"
-#include "resources/removal.h"
 #include "win/shell_folders.h"
 #include "win/system_error.h"
 #include "win/wide_text.h"
@@ -114,7 +113,11 @@ void list(HKEY key, const std::u16string& path, Listing& out) {
       break;
     std::u16string text(reinterpret_cast<const char16_t*>(data), dataLength / 2);
     if (!text.empty() && text.back() == 0) text.pop_back();
-    out.push_back(path + u"|" + fromWide(name, nameLength) + u"=" + text);
+    std::u16string line = path + u"|";
+    line += fromWide(name, nameLength);
+    line += u"=";
+    line += text;
+    out.push_back(std::move(line));
   }
   for (DWORD i = 0;; ++i) {
     DWORD nameLength = 256;
@@ -637,14 +640,15 @@ class MozillaPluginTest : public ::testing::Test {
   }
   void TearDown() override { deleteTree(HKEY_CURRENT_USER, kMozillaIntKey); }
 
+  // Records each file handed over and deletes it, as the uninstallation's removal does with a
+  // file that nothing holds.
   std::vector<std::u16string> removed_;
   RemoveFileFunction recordRemoval() {
     return [this](const FilePath& file) {
       removed_.push_back(file.toString());
-      resources::removeFile(deferred_, file);
+      ::DeleteFileW(wide(file.toString()));
     };
   }
-  resources::DeferredDeletions deferred_;
 };
 
 TEST_F(MozillaPluginTest, RemovesTheEntryAndBothFilesOfThePluginFolder) {
@@ -671,7 +675,6 @@ TEST_F(MozillaPluginTest, RemovesTheEntryAndBothFilesOfThePluginFolder) {
   EXPECT_FALSE(dll.exists());
   EXPECT_FALSE(xpt.exists());
   EXPECT_TRUE(other.exists());
-  EXPECT_TRUE(deferred_.entries.empty());
 
   other.remove();
   if (!folderExisted) folder->remove();

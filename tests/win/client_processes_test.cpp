@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <functional>
 
-#include "common/group_file.h"
 #include "common/harness.h"
 #include "common/log_recorder.h"
 #include "common/scratch_folder.h"
 #include "process_helpers.h"
 #include "support/decimal_text.h"
 #include "support/log_target.h"
+#include "support/text_codecs.h"
 #include "win/processes.h"
 #include "win/synchronisation.h"
 #include "win/threads/monotonic_clock.h"
@@ -112,7 +112,8 @@ TEST(ClientProcessesTest, NoClientReturnsAtOnce) {
   EXPECT_EQ(messages(log), std::vector<std::u16string>{u"{%]CPx"});
 }
 
-// The sample client, copied beside a group file that gives it the environment name.
+// The sample client, copied beside a group file that gives it the environment name: UTF-8 with
+// the byte-order mark, "group:", the name and CR LF, as an installation writes it.
 class SampleClient {
  public:
   explicit SampleClient(const std::u16string& environment) {
@@ -120,7 +121,9 @@ class SampleClient {
     EXPECT_TRUE(::CopyFileW(
         (quil::test::environmentPath(L"QUIL_OUT_WIN") + L"\\QuillavonClient.exe").c_str(),
         program.c_str(), FALSE));
-    EXPECT_TRUE(quil::test::writeGeneratedFiles(folder_.path(), environment));
+    EXPECT_TRUE(
+        quil::test::writeWholeFile(folder_.file(L"quillauncher-global.txt"),
+                                   "\xEF\xBB\xBFgroup:" + encodeUtf8String(environment) + "\r\n"));
     handles_ = std::move(
         *launchProcess(std::nullopt, quoteProgram(program), nullptr, std::nullopt, false, true));
   }

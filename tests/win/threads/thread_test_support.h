@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "app/gc_memory.h"
+#include "win/gc_memory.h"
 #include "win/threads/thread_record.h"
 
 namespace quil::test {

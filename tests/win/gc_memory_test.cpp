@@ -1,4 +1,4 @@
-#include "app/gc_memory.h"
+#include "win/gc_memory.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -39,6 +39,7 @@ TEST(GcMemoryTest, ObjectsReferencedOnlyByWindowsSurviveCollections) {
   }
   for (int i = 0; i < 3; ++i) {
     std::vector<std::unique_ptr<Marked>> churn;
+    churn.reserve(2000);
     for (int j = 0; j < 2000; ++j) churn.push_back(std::make_unique<Marked>());
     GC_gcollect();
   }
@@ -52,6 +53,7 @@ TEST(GcMemoryTest, ObjectsReferencedOnlyByWindowsSurviveCollections) {
 // itself (this test program), registers on its first allocation and survives a collection.
 DWORD WINAPI allocateAndCollect(void* parameter) {
   std::vector<std::unique_ptr<Marked>> kept;
+  kept.reserve(1000);
   for (int i = 0; i < 1000; ++i) kept.push_back(std::make_unique<Marked>());
   *static_cast<bool*>(parameter) = GC_thread_is_registered() != 0;
   GC_gcollect();
@@ -72,6 +74,7 @@ TEST(GcMemoryTest, ThreadsTheSystemStartsMayAllocate) {
   bool registered = false;
   std::thread worker([&registered] {
     std::vector<std::unique_ptr<Marked>> kept;
+    kept.reserve(1000);
     for (int i = 0; i < 1000; ++i) kept.push_back(std::make_unique<Marked>());
     registered = GC_thread_is_registered() != 0;
     GC_gcollect();

@@ -1,4 +1,4 @@
-#include "app/gc_memory.h"
+#include "win/gc_memory.h"
 
 #include <windows.h>
 
