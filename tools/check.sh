@@ -2,8 +2,9 @@
 # The checks of ./quil check, over a built tree (OUT is the build folder):
 #   format    every C++ file formatted by clang-format with the root .clang-format (diffs shown)
 #   includes  every #include "..." allowed by the layer table (tools/check-includes.sh)
-#   tidy      clang-tidy with the root .clang-tidy on the program's .cpp files changed against
-#             main (with --all: on all of them), through the builds' compile databases
+#   tidy      clang-tidy with the .clang-tidy files (the root's; tests/ leaves out one check) on
+#             the .cpp files of the program, the host tools and the tests changed against main
+#             (with --all: on all of them), through the builds' compile databases
 # Usage: tools/check.sh OUT [--all]. Exits 1 when a check fails.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -42,7 +43,14 @@ mingw_includes() {
     grep -E 'include/c\+\+|mingw32/include$' | sed 's/^ *//'
 }
 
-# The files to tidy, each with the build whose compile database holds it.
+# The source files a build's compile database holds, relative to the root.
+database_files() {
+  sed -n 's#^ *"file": "'"$root"'/\(.*\)",\{0,1\}$#\1#p' "$out/$1/compile_commands.json" | sort -u
+}
+
+# The files to tidy, each with the build whose compile database holds it: the Windows build's
+# for the program and every test it builds, the host build's for the host tools and the tests
+# only it builds (the host tools' tests, the fuzz targets, the native benchmarks).
 tidy_files() {
   local changed
   if [ $all = 1 ] || ! git rev-parse -q --verify main >/dev/null; then
@@ -51,13 +59,19 @@ tidy_files() {
     changed=$( (git diff --name-only "$(git merge-base main HEAD)" -- '*.cpp' '*.h';
                 git ls-files --others --exclude-standard -- '*.cpp' '*.h') | sort -u)
   fi
-  local f
+  local f windows host
+  windows=$(database_files build-win) host=$(database_files host)
   for f in $changed; do
     f=${f%.h}; f=${f%.cpp}.cpp
     [ -f "$f" ] || continue
     case "$f" in
       tools/*) echo "host $f" ;;
       app/*|client/*|licence/*|log/*|resources/*|support/*|ui/*|win/*) echo "build-win $f" ;;
+      tests/*)
+        if grep -qxF "$f" <<<"$windows"; then echo "build-win $f"
+        elif grep -qxF "$f" <<<"$host"; then echo "host $f"
+        else echo "none $f"
+        fi ;;
     esac
   done | sort -u
 }
@@ -68,6 +82,10 @@ tidy_one() {
   local db=$1 file=$2 args=() log
   [ "$db" = "build-win" ] && args=($QUIL_TIDY_WINDOWS)
   log="$QUIL_TIDY_WORK/$(echo "$file" | tr / _)"
+  if [ "$db" = none ]; then
+    echo "$PWD/$file:1:1: error: no build compiles it, so clang-tidy cannot check it" >> "$log.log"
+    return 0
+  fi
   if ! clang-tidy --quiet -p "$QUIL_TIDY_OUT/$db" "${args[@]}" "$file" > "$log.log" 2> "$log.err"; then
     echo "$PWD/$file:1:1: error: clang-tidy could not check it: $(grep -m 1 -i error "$log.err")" \
       >> "$log.log"

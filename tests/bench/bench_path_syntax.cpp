@@ -17,7 +17,7 @@ const std::u16string kTexts[] = {
 
 void parseAndWrite(benchmark::State& state) {
   std::size_t characters = 0;
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     for (const std::u16string& text : kTexts) {
       quil::PathSyntax path = quil::parsePathSyntax(text);
       std::u16string form = quil::pathText(path.prefix, path.segments);

@@ -40,13 +40,13 @@ QuilBuffer writeBlocks(std::int64_t bytes) {
 }
 
 void BM_WriteInts(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(writeInts(state.range(0)));
+  for ([[maybe_unused]] auto _ : state) benchmark::DoNotOptimize(writeInts(state.range(0)));
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
 // The same into a buffer made large enough up front: the cost of the writes without growth.
 void BM_WriteIntsPresized(benchmark::State& state) {
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     QuilBuffer buffer(static_cast<std::int32_t>(state.range(0)));
     for (std::int64_t i = 0; i < state.range(0) / 4; ++i)
       buffer.writeInt(static_cast<std::int32_t>(i));
@@ -56,19 +56,19 @@ void BM_WriteIntsPresized(benchmark::State& state) {
 }
 
 void BM_WriteStrings(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(writeStrings(state.range(0)));
+  for ([[maybe_unused]] auto _ : state) benchmark::DoNotOptimize(writeStrings(state.range(0)));
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
 void BM_WriteBytes(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(writeBlocks(state.range(0)));
+  for ([[maybe_unused]] auto _ : state) benchmark::DoNotOptimize(writeBlocks(state.range(0)));
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
 // Reads run over a copy of a prepared buffer; making the copy is not timed.
 template <typename Read>
 void readBack(benchmark::State& state, const QuilBuffer& prepared, Read read) {
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     state.PauseTiming();
     QuilBuffer buffer = prepared;
     state.ResumeTiming();
@@ -105,7 +105,7 @@ void BM_ReadLines(benchmark::State& state) {
 
 // Interleaved: a small buffer that never grows, with the unread bytes running round its seam.
 void BM_StreamThroughSmallBuffer(benchmark::State& state) {
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     QuilBuffer buffer(4096);
     for (std::int64_t i = 0; i < state.range(0) / 8; ++i) {
       buffer.writeLong(i);

@@ -43,7 +43,7 @@ quil::Bytes shippedSizeSettings() {
 
 void BM_ParseShippedSizeSettings(benchmark::State& state) {
   quil::Bytes bytes = shippedSizeSettings();
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     quil::SettingsContent s = quil::parseSettings(bytes, 0x0409);
     benchmark::DoNotOptimize(s.texts.size());
   }
@@ -61,7 +61,7 @@ void BM_WalkShippedSizePayload(benchmark::State& state) {
                       quil::Bytes(static_cast<std::size_t>(size), 7));
   }
   quil::Bytes bytes = archive.readAll();
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     quil::PayloadArchive cursor = quil::openArchive(bytes);  // the one copy: the resource's bytes
     std::int64_t total = 0;
     while (!cursor.atEnd()) {

@@ -29,8 +29,9 @@ std::string makeDocument(std::size_t size) {
     doc += "    <!-- entries of group " + std::to_string(group) + " -->\n";
     for (int entry = 0; entry < 20; ++entry) {
       std::string n = std::to_string(group * 20 + entry);
-      doc += "    <entry key=\"key" + n + "\" size=\"" + std::to_string(entry * 4099) +
-             "\" path=\"C:\\Program Files\\Quillavon\\module" + n + ".dll\">";
+      doc += "    <entry key=\"key" + n + "\" size=\"" + std::to_string(entry * 4099);
+      doc += R"(" path="C:\Program Files\Quillavon\module)";
+      doc += n + ".dll\">";
       doc += "Text of entry " + n + " &amp; more &lt;here&gt; \xC3\xA9\xC3\xBC&#x20ac;</entry>\n";
     }
     doc += "    <nested><level><deeper flag=\"true\"/></level></nested>\n  </group>\n";
@@ -51,7 +52,7 @@ std::map<std::string, Document>& documents() {
 }
 
 void parseText(benchmark::State& state, const Document* doc) {
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     quil::XmlElementPtr root = quil::XmlReader::parse(doc->text);
     benchmark::DoNotOptimize(root.get());
   }
@@ -61,7 +62,7 @@ void parseText(benchmark::State& state, const Document* doc) {
 
 void parseBytes(benchmark::State& state, const Document* doc) {
   quil::Bytes bytes(doc->bytes.begin(), doc->bytes.end());
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     quil::QuilBuffer buffer(bytes);
     quil::XmlElementPtr root = quil::XmlReader::parse(buffer, u"bench.xml");
     benchmark::DoNotOptimize(root.get());

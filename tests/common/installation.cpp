@@ -158,7 +158,7 @@ void forgetPendingRestartPaths(const std::wstring& folder) {
     kept += L'\0';
     ::RegSetValueExW(key, kPendingRenames, 0, REG_MULTI_SZ,
                      reinterpret_cast<const BYTE*>(kept.data()),
-                     static_cast<DWORD>(kept.size() * sizeof(wchar_t)));
+                     static_cast<DWORD>(kept.size()) * sizeof(wchar_t));
   }
   ::RegCloseKey(key);
 }

@@ -49,14 +49,18 @@ void addFiles(const std::wstring& folder, const std::vector<std::wstring>& skipp
 // menu builder, a process of its own that the shell starts and that runs on its own time.
 const wchar_t kWineMenuFiles[] = L"HKCU\\Software\\Wine\\MenuFiles";
 
+std::wstring keyPath(const std::wstring& parent, const std::wstring& name) {
+  return parent + L"\\" + name;
+}
+
 void addKey(HKEY key, const std::wstring& path, std::map<std::wstring, std::string>& registry) {
   if (path == kWineMenuFiles) return;
   registry[path] = "key";
   std::vector<wchar_t> name(16384);
   std::vector<BYTE> data(1 << 16);
   for (DWORD index = 0;; ++index) {
-    DWORD nameLength = static_cast<DWORD>(name.size());
-    DWORD size = static_cast<DWORD>(data.size());
+    auto nameLength = static_cast<DWORD>(name.size());
+    auto size = static_cast<DWORD>(data.size());
     DWORD type = 0;
     LONG result =
         ::RegEnumValueW(key, index, name.data(), &nameLength, nullptr, &type, data.data(), &size);
@@ -71,19 +75,20 @@ void addKey(HKEY key, const std::wstring& path, std::map<std::wstring, std::stri
   }
   std::vector<std::wstring> subKeys;
   for (DWORD index = 0;; ++index) {
-    DWORD nameLength = static_cast<DWORD>(name.size());
+    auto nameLength = static_cast<DWORD>(name.size());
     if (::RegEnumKeyExW(key, index, name.data(), &nameLength, nullptr, nullptr, nullptr, nullptr) !=
         ERROR_SUCCESS)
       break;
     subKeys.emplace_back(name.data(), nameLength);
   }
   for (const std::wstring& subKey : subKeys) {
+    const std::wstring childPath = keyPath(path, subKey);
     HKEY child;
     if (::RegOpenKeyExW(key, subKey.c_str(), 0, KEY_READ, &child) != ERROR_SUCCESS) {
-      registry[path + L"\\" + subKey] = "key that cannot be read";
+      registry[childPath] = "key that cannot be read";
       continue;
     }
-    addKey(child, path + L"\\" + subKey, registry);
+    addKey(child, childPath, registry);
     ::RegCloseKey(child);
   }
 }
@@ -142,7 +147,7 @@ std::vector<std::string> differences(const MachineSnapshot& before, const Machin
   compare(before.files, after.files);
   compare(before.registry, after.registry);
   if (before.pendingRenames != after.pendingRenames)
-    lines.push_back("changed the list of what to delete at the next restart");
+    lines.emplace_back("changed the list of what to delete at the next restart");
   if (lines.size() > limit) lines.resize(limit);
   return lines;
 }

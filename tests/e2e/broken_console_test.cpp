@@ -47,7 +47,8 @@ void addRegistryTree(HKEY root, const std::wstring& path,
     subkeys.emplace_back(name, nameLength);
   }
   ::RegCloseKey(key);
-  for (const std::wstring& subkey : subkeys) addRegistryTree(root, path + L"\\" + subkey, into);
+  const std::wstring parent = path + L"\\";
+  for (const std::wstring& subkey : subkeys) addRegistryTree(root, parent + subkey, into);
 }
 
 // What an installation left: each file of the installation directory with its bytes (but the

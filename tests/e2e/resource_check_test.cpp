@@ -96,7 +96,7 @@ TEST_F(ResourceCheckTest, AMalformedPayloadRecordChangesNothing) {
     const char* what;
     std::function<void(QuilBuffer&)> append;  // after the first three sound records
   };
-  auto named = [](std::u16string name) {
+  auto named = [](const std::u16string& name) {
     return [name](QuilBuffer& archive) { appendEntry(archive, name, 0, Bytes{'M', 'Z'}); };
   };
   const Case cases[] = {
@@ -146,8 +146,9 @@ TEST_F(ResourceCheckTest, ASettingsNameThatIsNoPlainFileNameChangesNothing) {
       {"launcher outside the directory",
        [](SettingsDocument& d) { d.launcherName = u"..\\evil.exe"; }},
       {"launcher as a device", [](SettingsDocument& d) { d.launcherName = u"NUL.txt"; }},
-      {"extra file outside", [](SettingsDocument& d) { d.extraFiles.push_back(u"..\\..\\x.txt"); }},
-      {"extra file as a device", [](SettingsDocument& d) { d.extraFiles.push_back(u"COM1"); }},
+      {"extra file outside",
+       [](SettingsDocument& d) { d.extraFiles.emplace_back(u"..\\..\\x.txt"); }},
+      {"extra file as a device", [](SettingsDocument& d) { d.extraFiles.emplace_back(u"COM1"); }},
       {"shortcut name",
        [](SettingsDocument& d) {
          d.shortcutNames.push_back({u"CON", u"a", u"b"});

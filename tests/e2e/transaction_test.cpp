@@ -43,9 +43,11 @@ Bytes modulePayload(const std::u16string& module, const std::vector<std::u16stri
   description += "</module>";
   QuilBuffer archive;
   appendEntry(archive, module + u"-module.xml", kJanuary2014, bytesOf(description));
-  for (const std::u16string& file : files)
-    appendEntry(archive, module + u"-" + file, kJanuary2014,
-                bytesOf("the bytes of " + encodeUtf8String(module + u"-" + file)));
+  const std::u16string prefix = module + u"-";
+  for (const std::u16string& file : files) {
+    const std::u16string name = prefix + file;
+    appendEntry(archive, name, kJanuary2014, bytesOf("the bytes of " + encodeUtf8String(name)));
+  }
   appendEntry(archive, u"QuillavonClient.exe", kJanuary2014,
               bytesOf(readWholeFile(environmentPath(L"QUIL_TEST_BIN") + L"\\bench_nothing.exe")));
   return archive.readAll();
@@ -115,7 +117,7 @@ void addPendingDeletion(const std::wstring& path) {
 
 void putValue(HKEY key, const wchar_t* name, DWORD type, const std::wstring& text) {
   ::RegSetValueExW(key, name, 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
-                   static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+                   static_cast<DWORD>(text.size() + 1) * sizeof(wchar_t));
 }
 
 // An Add/Remove Programs entry that a removal cannot delete, for it holds a key of another

@@ -213,13 +213,14 @@ TEST_F(UserFilesTest, FoldersBearingTheNamesOfFilesToRemoveStay) {
   wchar_t tempText[MAX_PATH] = {};
   std::wstring temp(tempText, ::GetTempPathW(MAX_PATH, tempText));
   if (!temp.empty() && temp.back() == L'\\') temp.pop_back();
+  const std::wstring inTemp = temp + L"\\";
   auto movedFolders = [&] {
     std::vector<std::wstring> found;
     for (const std::wstring& name : namesIn(temp)) {
       std::wstring lower = name;
       for (wchar_t& c : lower) c = static_cast<wchar_t>(::towlower(c));
       if (lower.rfind(L"qui", 0) == 0 && lower.size() > 4 &&
-          lower.substr(lower.size() - 4) == L".tmp" && isFolder(temp + L"\\" + name))
+          lower.substr(lower.size() - 4) == L".tmp" && isFolder(inTemp + name))
         found.push_back(name);
     }
     return found;

@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       case 2: {
         // One byte repeated in all four: every bit pattern, the sign bit included.
-        std::int32_t v = static_cast<std::int32_t>(std::uint32_t{in.byte()} * 0x01010101u);
+        auto v = static_cast<std::int32_t>(std::uint32_t{in.byte()} * 0x01010101u);
         buffer.writeInt(v);
         for (int s = 24; s >= 0; s -= 8) model.push_back(static_cast<std::uint8_t>(v >> s));
         break;
@@ -227,7 +227,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::int32_t n = in.small();
         bool enough = n >= 0 && n <= count() / 2;
         if (attempt(buffer, enough, [&] { buffer.readShorts(n); }))
-          model.erase(model.begin(), model.begin() + 2 * n);
+          model.erase(model.begin(), model.begin() + 2 * std::ptrdiff_t{n});
         break;
       }
     }

@@ -21,6 +21,7 @@ const std::vector<std::u16string> kSites = {kSite};
 
 std::vector<std::u16string> texts(const std::vector<PreAccEULA>& records) {
   std::vector<std::u16string> out;
+  out.reserve(records.size());
   for (const PreAccEULA& record : records) out.push_back(record.toString());
   return out;
 }

@@ -17,6 +17,7 @@ namespace {
 
 std::vector<std::u16string> texts(const std::vector<PreAccEULA>& records) {
   std::vector<std::u16string> out;
+  out.reserve(records.size());
   for (const PreAccEULA& record : records) out.push_back(record.toString());
   return out;
 }

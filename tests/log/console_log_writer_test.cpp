@@ -105,7 +105,7 @@ TEST(ConsoleLogWriterTest, AStreamThatFailsSwitchesTheSinkOffWithOneWarning) {
     EXPECT_EQ(records[0].level, static_cast<std::uint32_t>(kLogWarning));
     EXPECT_EQ(records[0].description, u"{%]Cw8");
     EXPECT_EQ(records[0].tag, u"{%]DiK");
-    EXPECT_EQ(records[0].message.rfind(u"[", 0), 0u) << "the Windows error";
+    EXPECT_EQ(records[0].message.rfind(u'[', 0), 0u) << "the Windows error";
     EXPECT_EQ(folder.read(u"working.txt"), "") << c.name << ": printed after the failure";
   }
 }
@@ -170,7 +170,7 @@ TEST(ConsoleStreamChild, MissingHandleWritesToANewConsole) {
   HANDLE result = ::CreateFileW(resultPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   ASSERT_NE(result, INVALID_HANDLE_VALUE);
   DWORD written = 0;
-  ::WriteFile(result, screen.data(), static_cast<DWORD>(screen.size() * sizeof(wchar_t)), &written,
+  ::WriteFile(result, screen.data(), static_cast<DWORD>(screen.size()) * sizeof(wchar_t), &written,
               nullptr);
   ::CloseHandle(result);
 }

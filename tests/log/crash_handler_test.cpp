@@ -28,6 +28,8 @@ namespace quil {
 namespace {
 
 // --- Faults that the code around them catches -------------------------------------------------
+// Each one faults on purpose, which is what the analyzer reports of them.
+// NOLINTBEGIN(clang-analyzer-core.NullDereference,clang-analyzer-core.DivideZero,clang-analyzer-core.CallAndMessage)
 
 __attribute__((noinline)) int readAt(volatile int* address) { return *address; }
 __attribute__((noinline)) void writeAt(volatile int* address) { *address = 7; }
@@ -51,6 +53,7 @@ __attribute__((noinline)) int readWithCleanup(volatile int* address) {
   std::u16string text = u"local";
   return *address + static_cast<int>(text.size());
 }
+// NOLINTEND(clang-analyzer-core.NullDereference,clang-analyzer-core.DivideZero,clang-analyzer-core.CallAndMessage)
 
 volatile int gSink = 0;
 
@@ -204,9 +207,10 @@ TEST(CollectorStatisticsTest, FiguresOfTheRunningCollector) {
   std::int64_t total = stats.value(3);
   std::int64_t collections = stats.value(4);
   std::vector<std::unique_ptr<char[]>> blocks;
+  blocks.reserve(64);
   for (int i = 0; i < 64; ++i) blocks.emplace_back(new char[64 * 1024]);
   GC_gcollect();
-  EXPECT_GE(stats.value(3), total + 64 * 64 * 1024);
+  EXPECT_GE(stats.value(3), total + std::int64_t{64} * 64 * 1024);
   EXPECT_GT(stats.value(4), collections);
 }
 

@@ -27,7 +27,10 @@ namespace {
 // --- Scenarios, run in the child ----------------------------------------------------------------
 
 __attribute__((noinline)) void writeHigh() { *reinterpret_cast<volatile int*>(0x12345678) = 1; }
-__attribute__((noinline)) int readNull() { return *static_cast<volatile int*>(nullptr); }
+// A read of address 0, the fault the test is about.
+__attribute__((noinline)) int readNull() {
+  return *static_cast<volatile int*>(nullptr);  // NOLINT(clang-analyzer-core.NullDereference)
+}
 
 void startCrashHandling() {
   setStackCapturer(&win::captureCallStack);

@@ -223,10 +223,10 @@ TEST(LogFileWriterTest, MissingFolderIsCreatedForTheFirstFile) {
 // Sends what the sinks report back into the writer, as the Logger does.
 class ForwardingTarget : public LogTarget {
  public:
-  explicit ForwardingTarget(LogFileWriter*& writer) : writer_(writer), previous_(logTarget()) {
-    setLogTarget(this);
-  }
+  ForwardingTarget() : previous_(logTarget()) { setLogTarget(this); }
   ~ForwardingTarget() override { setLogTarget(previous_); }
+  // The writer that the records go on to, once it exists.
+  void forwardTo(LogFileWriter* writer) { writer_ = writer; }
   void log(const LogValue& message, OptionalText, std::uint32_t level, OptionalText) override {
     if (writer_ && message.kind() == LogValue::Kind::kText) {
       std::u16string text(message.text());
@@ -235,7 +235,7 @@ class ForwardingTarget : public LogTarget {
   }
 
  private:
-  LogFileWriter*& writer_;
+  LogFileWriter* writer_ = nullptr;
   LogTarget* previous_;
 };
 
@@ -250,10 +250,9 @@ TEST(LogFileWriterTest, PrunesAtEachOpeningWithoutLoggingIntoTheFile) {
   FileLogSettings settings = settingsIn(folder);
   settings.maxTotalFiles = 2;
   settings.rotationSize = 3;
-  LogFileWriter* forward = nullptr;
-  ForwardingTarget target(forward);
+  ForwardingTarget target;
   LogFileWriter writer(settings, kStart, kStart, nullptr);
-  forward = &writer;
+  target.forwardTo(&writer);
   writeLine(writer, u"abcd");
   clock.now += 1000;
   writeLine(writer, u"efgh");
@@ -304,10 +303,10 @@ namespace {
 // Keeps what the writer reports and hands it back to the writer, as the Logger would.
 class ReportingTarget : public LogTarget {
  public:
-  explicit ReportingTarget(LogFileWriter*& writer) : writer_(writer), previous_(logTarget()) {
-    setLogTarget(this);
-  }
+  ReportingTarget() : previous_(logTarget()) { setLogTarget(this); }
   ~ReportingTarget() override { setLogTarget(previous_); }
+  // The writer that the records go on to, once it exists.
+  void forwardTo(LogFileWriter* writer) { writer_ = writer; }
   void log(const LogValue& message, OptionalText description, std::uint32_t level,
            OptionalText tag) override {
     test::CapturedRecord record;
@@ -324,7 +323,7 @@ class ReportingTarget : public LogTarget {
   std::vector<test::CapturedRecord> records;
 
  private:
-  LogFileWriter*& writer_;
+  LogFileWriter* writer_ = nullptr;
   LogTarget* previous_;
 };
 
@@ -350,10 +349,9 @@ TEST(LogFileWriterTest, WriteFailureIsReportedOnceAndNotIntoTheFailingFile) {
   settings.directory = u"\\\\.\\pipe\\";
   settings.noDate = true;
   settings.rotationSize = 0;
-  LogFileWriter* forward = nullptr;
-  ReportingTarget target(forward);
+  ReportingTarget target;
   LogFileWriter writer(settings, kStart, kStart, nullptr);
-  forward = &writer;
+  target.forwardTo(&writer);
   ASSERT_EQ(writer.currentPath(), u"\\\\.\\pipe\\log_NORMAL_setupwinnative.txt");
   ::CloseHandle(server);
   target.records.clear();

@@ -19,6 +19,7 @@ constexpr std::int64_t kBase = 1600000000000;
 
 std::vector<std::u16string> namesOf(const std::vector<LogFileEntry>& entries) {
   std::vector<std::u16string> names;
+  names.reserve(entries.size());
   for (const LogFileEntry& entry : entries) names.push_back(entry.name);
   return names;
 }
@@ -206,7 +207,7 @@ TEST(PruneLogFilesTest, SlowPruningIsReported) {
   LogClockSource previous = setLogClockSource(&slowClock);
   test::CapturingTarget target;
   pruneLogFiles(settings, folder.path(), u"log_NORMAL", u"_setupwinnative", u".txt");
-  std::int64_t fast = static_cast<std::int64_t>(target.records.size());
+  auto fast = static_cast<std::int64_t>(target.records.size());
   setLogClockSource(previous);
   // Two readings 2600 ms apart: within the 5000 ms allowed, nothing reported.
   EXPECT_EQ(fast, 0);

@@ -14,7 +14,7 @@ using test::CapturingTarget;
 using test::LogFolder;
 
 TEST(ReadFileLogSettingsTest, DefaultsWithoutElementOrAttributes) {
-  for (XmlElementPtr element : {XmlElementPtr(), XmlElement::make(u"file")}) {
+  for (const XmlElementPtr& element : {XmlElementPtr(), XmlElement::make(u"file")}) {
     FileLogSettings settings = readFileLogSettings(element.get());
     EXPECT_FALSE(settings.enabled);
     EXPECT_EQ(settings.directory, u".\\");

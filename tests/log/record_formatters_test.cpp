@@ -105,9 +105,10 @@ TEST(FileRecordFormatterTest, AFailingConversionBecomesTheBanner) {
   const std::u16string bannerStart = p + u"\r\n" + p + u"\r\n" + p + u"******\r\n" + p +
                                      u"We got a throwable while logging an object:\r\n" + p;
   const std::u16string bannerEnd = u"******\r\n" + p + u"\r\n" + p + u"\r\n" + p + u"\r\n";
+  const std::u16string outOfMemory = head + bannerStart + u"OOM" + bannerEnd;
   for (int kind : {0, 1}) {
     ThrowingValue value(kind);
-    EXPECT_EQ(fileLayout(makeRecord(u"t", value)), head + bannerStart + u"OOM" + bannerEnd) << kind;
+    EXPECT_EQ(fileLayout(makeRecord(u"t", value)), outOfMemory) << kind;
   }
   ThrowingValue value(2);
   EXPECT_EQ(fileLayout(makeRecord(u"t", value)),

@@ -73,7 +73,8 @@ TEST(StringsFileTest, EveryLoggedCodeHasAText) {
   EXPECT_GT(codes.size(), 20u);
   std::string missing;
   for (const auto& [code, file] : codes) {
-    if (map.find(decodeUtf8(code)) == nullptr) missing += code + " (" + file + ")\n";
+    if (map.find(decodeUtf8(code)) == nullptr)
+      missing.append(code).append(" (").append(file).append(")\n");
   }
   EXPECT_EQ(missing, "") << "codes without a text in content/strings/*.strings";
 }

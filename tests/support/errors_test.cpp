@@ -89,7 +89,7 @@ TEST(ErrorsTest, AStackIsTurnedIntoTextOnceAndCopiesShareTheText) {
   setStackCapturer(twoFrames);
   IoError error(u"gone");
   setStackCapturer(nullptr);
-  IoError copy = error;
+  IoError copy = error;  // NOLINT(performance-unnecessary-copy-initialization): copies share it
   gRenderings = 0;
   ASSERT_NE(error.stackText(countingRenderer), nullptr);
   EXPECT_EQ(*error.stackText(countingRenderer), u"frames:**");

@@ -95,7 +95,7 @@ struct PeFixture {
     for (std::size_t i = 0; i < sections.size(); ++i) {
       const Section& s = sections[i];
       std::uint32_t rawSize = alignUp(static_cast<std::uint32_t>(s.data.size()), fileAlignment);
-      std::uint32_t rawOffset = static_cast<std::uint32_t>(file.size());
+      auto rawOffset = static_cast<std::uint32_t>(file.size());
       file.insert(file.end(), s.data.begin(), s.data.end());
       file.resize(rawOffset + rawSize, 0);
       std::uint8_t* entry = file.data() + table + 40 * i;
@@ -112,11 +112,13 @@ struct PeFixture {
     o = file.data() + optional;
     peWrite32(o + 8, initialized);
     peWrite32(o + kPeImageSizeField, imageEnd);
-    peWrite32(o + 96 + 8 * kPeResourceDirectory, kResourceAddress);
-    peWrite32(o + 96 + 8 * kPeResourceDirectory + 4, static_cast<std::uint32_t>(tree.size()));
+    std::uint8_t* directories = o + 96;  // 8 bytes each: address and size
+    peWrite32(directories + std::size_t{8} * kPeResourceDirectory, kResourceAddress);
+    peWrite32(directories + std::size_t{8} * kPeResourceDirectory + 4,
+              static_cast<std::uint32_t>(tree.size()));
     if (relocations) {
-      peWrite32(o + 96 + 8 * kPeBaseRelocationDirectory, relocationAddress);
-      peWrite32(o + 96 + 8 * kPeBaseRelocationDirectory + 4, 12);
+      peWrite32(directories + std::size_t{8} * kPeBaseRelocationDirectory, relocationAddress);
+      peWrite32(directories + std::size_t{8} * kPeBaseRelocationDirectory + 4, 12);
     }
     file.insert(file.end(), appended.begin(), appended.end());
     peWrite32(file.data() + optional + kPeChecksumField,

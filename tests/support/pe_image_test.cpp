@@ -59,7 +59,7 @@ TEST(PeImageTest, ReadsHeadersSectionsAndDirectories) {
 TEST(PeImageTest, EveryShorterFileIsRefused) {
   Bytes file = sample();
   for (std::size_t length = 0; length < file.size(); length += 13) {
-    Bytes cut(file.begin(), file.begin() + length);
+    Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length));
     EXPECT_NE(failureOf(cut), "<accepted>") << length;
   }
   EXPECT_NE(failureOf(Bytes(file.begin(), file.end() - 1)).find("truncated: section \".reloc\""),

@@ -40,6 +40,7 @@ TEST(PeResourcesTest, WritesAndReadsBackEveryKindOfKeyInLookupOrder) {
 
   // Names before numbers, each directory ascending.
   std::vector<std::u16string> order;
+  order.reserve(read.size());
   for (const PeResource& r : read) {
     order.push_back(r.type.describe() + u"/" + r.name.describe() + u"/" +
                     PeResourceKey::number(r.language).describe());

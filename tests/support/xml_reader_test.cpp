@@ -57,7 +57,7 @@ TEST(XmlReaderTest, Dialect) {
       {"<a b=x>t</a>", "<a b=x>t</>"},
       {"<a b=x/y>t</a>", "<a b=\"x/y\">t</>"},
       {"<a b='1'c='2'/>", "<a b=1 c=2 />"},
-      {"<a b=\"it's\" c='say \"x\"'/>", "<a b=\"it's\" c='say \"x\"'/>"},
+      {R"(<a b="it's" c='say "x"'/>)", R"(<a b="it's" c='say "x"'/>)"},
       {"<a b='&lt;&amp;'/>", "<a b=\"&lt;&amp;\"/>"},
       {"<a b=\"#x\"/>", "<a b=\"#x\"/>"},
       {"<\u00e9l\u00e9ment x:y-z.w='1'/>", "<\u00e9l\u00e9ment x:y-z.w=1 />"},

@@ -133,15 +133,15 @@ TEST_F(QuilPackToolTest, SettingsWithPathsForNamesAreRefused) {
     const char* message;
   } cases[] = {
       {"launcher", [](SettingsDocument& d) { d.launcherName = u"..\\evil.exe"; },
-       "the launcher name \"..\\evil.exe\" becomes a path"},
-      {"extra file", [](SettingsDocument& d) { d.extraFiles.push_back(u"C:x.dat"); },
+       R"(the launcher name "..\evil.exe" becomes a path)"},
+      {"extra file", [](SettingsDocument& d) { d.extraFiles.emplace_back(u"C:x.dat"); },
        "the extra file \"C:x.dat\""},
       {"environment", [](SettingsDocument& d) { d.environmentName = u"/up"; },
        "the environment name \"/up\""},
       {"product name", [](SettingsDocument& d) { d.shortcutNames[2].product = u".."; },
        "the product name \"..\""},
       {"uninstall link", [](SettingsDocument& d) { d.shortcutNames[0].uninstall = u"a\\%1"; },
-       "the uninstall shortcut name \"a\\\""},
+       R"(the uninstall shortcut name "a\")"},
   };
   fs::path settings = dir_ / "settings.bin";
   for (const Case& c : cases) {

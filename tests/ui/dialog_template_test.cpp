@@ -19,10 +19,12 @@ class TemplateReader {
 
   std::uint16_t word() {
     EXPECT_LE(at_ + 2, bytes_.size());
-    std::uint16_t v = static_cast<std::uint16_t>(bytes_[at_] | bytes_[at_ + 1] << 8);
+    auto v = static_cast<std::uint16_t>(bytes_[at_] | bytes_[at_ + 1] << 8);
     at_ += 2;
     return v;
   }
+  // A coordinate or a size: a word read as a signed number.
+  std::int16_t signedWord() { return static_cast<std::int16_t>(word()); }
   std::uint32_t dword() {
     std::uint32_t low = word();
     return low | static_cast<std::uint32_t>(word()) << 16;
@@ -82,7 +84,7 @@ ReadTemplate readTemplate(const Bytes& bytes) {
   t.extendedStyle = r.dword();
   t.style = r.dword();
   t.count = r.word();
-  t.x = r.word(), t.y = r.word(), t.cx = r.word(), t.cy = r.word();
+  t.x = r.signedWord(), t.y = r.signedWord(), t.cx = r.signedWord(), t.cy = r.signedWord();
   t.menu = r.text();
   t.windowClass = r.text();
   t.title = r.text();
@@ -101,7 +103,8 @@ ReadTemplate readTemplate(const Bytes& bytes) {
     item.helpId = r.dword();
     item.extendedStyle = r.dword();
     item.style = r.dword();
-    item.x = r.word(), item.y = r.word(), item.cx = r.word(), item.cy = r.word();
+    item.x = r.signedWord(), item.y = r.signedWord(), item.cx = r.signedWord(),
+    item.cy = r.signedWord();
     item.id = static_cast<std::int32_t>(r.dword());
     item.windowClass = r.textOrOrdinal();
     item.title = r.textOrOrdinal();

@@ -43,7 +43,7 @@ class Answerer {
 };
 
 // Waits for the dialog titled `title`, then runs `act` on it (on the helper thread).
-Answerer answerer(const std::u16string& title, std::function<void(HWND)> act) {
+Answerer answerer(const std::u16string& title, const std::function<void(HWND)>& act) {
   return Answerer(std::thread([title = wide(title), act] {
     for (int i = 0; i < 300; ++i) {
       HWND window = ::FindWindowW(L"#32770", title.c_str());
@@ -137,7 +137,8 @@ TEST_F(EulaDialogTest, RejectCloseBoxAndEscapeAreNotAcceptance) {
        [](HWND w) {
          HWND text = ::GetDlgItem(w, kEulaTextId);
          ::PostMessageW(text, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
-         ::PostMessageW(text, WM_KEYUP, VK_ESCAPE, 0xC0010001);
+         // Repeat count 1, scan code 1, previous state and transition set.
+         ::PostMessageW(text, WM_KEYUP, VK_ESCAPE, static_cast<LPARAM>(0xC0010001u));
        }},
   };
   for (const auto& [name, act] : answers) {

@@ -183,7 +183,9 @@ TEST(ModalDialogTest, AHandleOfferedForThisProcessIsNotClosed) {
 TEST(ModalDialogTest, AHandleOfferedByTheSendingProcessIsTakenOver) {
   std::wstring program = test::environmentPath(L"QUIL_TEST_BIN") + L"\\quil-eula.exe";
   const std::pair<const wchar_t*, std::uint32_t> cases[] = {{L"", 0}, {L" 4", 1}};
-  for (const auto& [offset, expected] : cases) {
+  for (const auto& testCase : cases) {
+    const wchar_t* const offset = testCase.first;  // a variable of its own, for the lambda below
+    const std::uint32_t expected = testCase.second;
     auto handler = std::make_shared<TestHandler>();
     std::optional<std::uint32_t> code;
     std::thread sender;

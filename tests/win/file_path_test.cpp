@@ -135,7 +135,7 @@ TEST(FilePathTest, FullPath) {
   FilePath deep(scratch.path(), u"a-folder-name-well-beyond-fifteen-characters");
   ASSERT_TRUE(deep.makeDirectories());
   CurrentFolder current(deep);
-  const std::u16string here = deep.toString();
+  const std::u16string& here = deep.toString();
   EXPECT_TRUE(equalsIgnoreCase(FilePath().fullPath(), here)) << narrow(FilePath().fullPath());
   EXPECT_TRUE(equalsIgnoreCase(FilePath(u"sub\\f.txt").fullPath(), here + u"\\sub\\f.txt"));
   EXPECT_TRUE(equalsIgnoreCase(FilePath(u"..").fullPath(), scratch.path().toString()));

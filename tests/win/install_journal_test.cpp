@@ -23,6 +23,11 @@ using test::TempFolderPath;
 using test::TestRegistryKey;
 using test::utf16Data;
 
+// The name of `inner` relative to the folder that holds the folder `name`.
+std::u16string inFolder(const std::u16string& name, const std::u16string& inner) {
+  return name + u"\\" + inner;
+}
+
 // Every entry below `folder`: a folder as "folder", a file as its attributes, time and bytes.
 std::map<std::u16string, std::string> contents(const FilePath& folder) {
   std::map<std::u16string, std::string> found;
@@ -30,7 +35,7 @@ std::map<std::u16string, std::string> contents(const FilePath& folder) {
     FilePath path(folder, name);
     if (path.isDirectory()) {
       found[name] = "folder";
-      for (const auto& [inner, what] : contents(path)) found[name + u"\\" + inner] = what;
+      for (const auto& [inner, what] : contents(path)) found[inFolder(name, inner)] = what;
       continue;
     }
     WIN32_FILE_ATTRIBUTE_DATA data{};

@@ -47,6 +47,7 @@ TEST(DISABLED_ProcessHelper, HoldClientMutexes) {
       createMutex(clientRunningMutexName(*environment), nullptr, nullptr, false, false);
   ScopedHandle pid = createMutex(clientProcessMutexName(*environment, ::GetCurrentProcessId()),
                                  nullptr, nullptr, false, false);
+  ASSERT_TRUE(running.valid() && pid.valid());
   ::Sleep(60000);
   ::ExitProcess(99);
 }

@@ -45,7 +45,7 @@ TEST(ProcessMemoryTest, TheWorkingSetGrowsWithTouchedMemory) {
   ProcessMemoryStatistics stats;
   std::int64_t before = stats.value(0);
   std::vector<char> block(16 * 1024 * 1024, 1);  // filling touches every page
-  EXPECT_GT(stats.value(0), before + 8 * 1024 * 1024);
+  EXPECT_GT(stats.value(0), before + std::int64_t{8} * 1024 * 1024);
   EXPECT_EQ(block.back(), 1);
 }
 

@@ -60,7 +60,7 @@ TEST(ProcessesTest, LaunchInAGivenFolder) {
   const std::u16string path = fromWide(folder.path().c_str());
   EXPECT_EQ(finish(startShell(u"cd > here.txt", path)), 0u);
   std::string here = quil::test::readWholeFile(folder.file(L"here.txt"));
-  EXPECT_NE(here.find("\\"), std::string::npos) << here;
+  EXPECT_NE(here.find('\\'), std::string::npos) << here;
   EXPECT_FALSE(here.empty());
 }
 

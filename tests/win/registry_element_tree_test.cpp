@@ -18,11 +18,11 @@ using test::utf16Data;
 std::string narrow(std::u16string_view text) { return encodeUtf8String(text); }
 
 XmlElementPtr element(std::u16string_view name,
-                      std::vector<std::pair<std::u16string, std::u16string>> attributes = {},
-                      std::vector<XmlElementPtr> children = {}) {
+                      const std::vector<std::pair<std::u16string, std::u16string>>& attributes = {},
+                      const std::vector<XmlElementPtr>& children = {}) {
   XmlElementPtr e = XmlElement::make(name);
-  for (auto& [n, v] : attributes) e->setAttribute(n, v);
-  for (auto& c : children) e->addChild(c);
+  for (const auto& [n, v] : attributes) e->setAttribute(n, v);
+  for (const auto& c : children) e->addChild(c);
   return e;
 }
 

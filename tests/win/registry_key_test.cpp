@@ -259,7 +259,9 @@ TEST(RegistryKeyTest, ClosingReleasesOnlyOwnedKeys) {
 
   // Moving hands the ownership over; the destructor of the new owner closes.
   RegistryKey moved = std::move(stillThere);
-  EXPECT_TRUE(stillThere.isNull());
+  // What a key is once moved from is what this looks at.
+  EXPECT_TRUE(
+      stillThere.isNull());  // NOLINT(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
   EXPECT_TRUE(moved.isOwned());
   EXPECT_EQ(RegistryValue::read(moved, u"v").asString(), u"x");
 }

@@ -26,7 +26,7 @@ TEST(ScopedHandleTest, EachHandleIsClosedExactlyOnce) {
     EXPECT_FALSE(empty);
     Counted one(1);
     Counted moved(std::move(one));
-    EXPECT_EQ(one.get(), 0);
+    EXPECT_EQ(one.get(), 0);  // NOLINT(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
     EXPECT_EQ(moved.get(), 1);
     Counted two(2);
     two = std::move(moved);  // closes 2, takes 1

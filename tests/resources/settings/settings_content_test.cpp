@@ -195,7 +195,7 @@ TEST(ParseSettingsTest, NamesThatBecomePathsArePlainFileNames) {
     std::function<void(SettingsDocument&)> change;
     std::u16string named;  // empty: the settings are sound
   };
-  auto setText = [](SettingsDocument& d, std::u16string_view key, std::u16string text) {
+  auto setText = [](SettingsDocument& d, std::u16string_view key, const std::u16string& text) {
     for (auto& [k, t] : d.languages[0].texts) {
       if (k == key) t = text;
     }
@@ -218,7 +218,7 @@ TEST(ParseSettingsTest, NamesThatBecomePathsArePlainFileNames) {
       {"environment name ending in a dot", [](SettingsDocument& d) { d.environmentName = u"."; },
        u"environment name \".\""},
       {"extra file in a subfolder",
-       [](SettingsDocument& d) { d.extraFiles.push_back(u"sub\\x.exe"); },
+       [](SettingsDocument& d) { d.extraFiles.emplace_back(u"sub\\x.exe"); },
        u"extra file \"sub\\x.exe\""},
       {"extra file as a device", [](SettingsDocument& d) { d.extraFiles = {u"CON"}; },
        u"extra file \"CON\""},

@@ -49,7 +49,7 @@ inline SettingsDocument makeSettings(std::initializer_list<LanguageLine> languag
       u"<preacceptedeula><check kind=\"oph\" "
       u"directory=\"www.quillavon.example\"/></preacceptedeula>";
   d.shortcutNames.push_back({u"Product%1", u"Licence", u"Uninstall Product"});
-  d.extraFiles.push_back(u"KZRstreaming.exe");
+  d.extraFiles.emplace_back(u"KZRstreaming.exe");
   return d;
 }
 

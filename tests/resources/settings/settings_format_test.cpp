@@ -50,7 +50,7 @@ SettingsDocument everyFieldSet() {
   d.startMenuShortcuts = true;
   d.licences.push_back({u"de", u"1404110.de", u"{\\rtf1 \u00fcber}"});
   d.shortcutNames.push_back({u"Farview HD\u2122 App", u"License", u""});
-  d.extraFiles.push_back(u"other.exe");
+  d.extraFiles.emplace_back(u"other.exe");
   return d;
 }
 
@@ -85,7 +85,7 @@ TEST(SettingsFormatTest, HeaderIsReadFromItsOwnLengthAndExtraHeaderBytesAreIgnor
 TEST(SettingsFormatTest, EveryTruncationIsAFormatError) {
   const Bytes bytes = writeSettingsDocument(everyFieldSet());
   for (std::size_t n = 0; n < bytes.size(); ++n) {
-    QuilBuffer in(Bytes(bytes.begin(), bytes.begin() + n));
+    QuilBuffer in(Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n)));
     EXPECT_THROW(readSettingsDocument(in), FormatError) << "prefix of " << n << " bytes";
   }
 }
@@ -95,7 +95,7 @@ TEST(SettingsFormatTest, BadLengthsAndCountsAreFormatErrors) {
   std::int32_t header = (good[2] << 8) | good[3];
   auto patched = [&](std::size_t at, std::initializer_list<std::uint8_t> value) {
     Bytes b = good;
-    std::copy(value.begin(), value.end(), b.begin() + at);
+    std::copy(value.begin(), value.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
     return b;
   };
   std::size_t languageCount = 4 + header;

@@ -218,9 +218,9 @@ TEST_F(BrokenContent, EnvironmentNamesThatCannotEndAFileName) {
   const std::pair<const char*, const char*> cases[] = {
       {"HE.", "the environment name \"HE.\" ends in a dot or a space"},
       {".", "the environment name \".\" names a folder, not a file"},
-      {"a*b", "the environment name \"a*b\" holds \"*\", which Windows refuses in names"},
+      {"a*b", R"(the environment name "a*b" holds "*", which Windows refuses in names)"},
       {"con", "the environment name \"con\" is the device name CON"},
-      {"a/b", "the environment name \"a/b\" holds \"/\", which separates folders"},
+      {"a/b", R"(the environment name "a/b" holds "/", which separates folders)"},
   };
   std::string line = "environmentName =";
   for (const auto& [name, message] : cases) {

@@ -195,7 +195,7 @@ TEST_F(ThreadRecordTest, AnErrorEscapingAThreadGoesToTheFailureHandler) {
   gFailures = 0;
   setThreadFailureHandler([](std::exception_ptr error) {
     try {
-      std::rethrow_exception(error);
+      std::rethrow_exception(std::move(error));
     } catch (const Error& e) {
       gFailureMessage = e.message();
     }
