@@ -20,7 +20,8 @@ function(quil_portable_layers suffix)
     target_link_options(quil_${folder}${suffix} PUBLIC ${P_LINK})
     target_link_libraries(quil_portable${suffix} INTERFACE quil_${folder}${suffix})
   endforeach()
-  target_include_directories(quil_support${suffix} PRIVATE ${QUIL_GENERATED})
+  target_include_directories(quil_support${suffix} PRIVATE ${QUIL_GENERATED}
+    PUBLIC ${QUIL_GENERATED_INCLUDE})
 endfunction()
 
 quil_portable_layers("")
