@@ -1,6 +1,7 @@
 #include "licence/eula_decision.h"
 
 #include "support/log_target.h"
+#include "support/message_codes.h"
 
 namespace quil::licence {
 
@@ -40,22 +41,24 @@ std::u16string EulaDecision::toString() const { return PreAccEULA(id, method, ur
 EarlyDecision decideEarly(const LicenceSwitches& switches, bool silent,
                           const std::vector<PreAccEULA>& preAcceptances,
                           const LicenceTable& licenceTable, const EulaDialog& defaultLicence) {
-  info(u"{%]Lf1" + listText(preAcceptances) + u"{%]Lf2" + idsText(licenceTable));
+  info(msg::licencePreAcceptances + listText(preAcceptances) + msg::knownLicenceIds +
+       idsText(licenceTable));
   for (const PreAccEULA& record : preAcceptances) {
     auto licence = licenceTable.find(record.id());
     if (licence == licenceTable.end()) continue;
     EulaDecision decision{record.id(), record.method(), record.url(), licence->second};
-    info(u"{%]Lf3" + decision.toString());
+    info(msg::licenceDecision + decision.toString());
     return EarlyDecision{std::move(decision), false};
   }
   if (switches.acceptEulaAlways) {
     EulaDecision decision = defaultDecision(defaultLicence, kMethodAlways);
-    info(u"{%]Lf4" + decision.toString());
+    info(msg::licenceAcceptedAlways + decision.toString());
     return EarlyDecision{std::move(decision), false};
   }
-  info(u"{%]Lf5" + listText(preAcceptances) + u"{%]Lf2" + idsText(licenceTable));
+  info(msg::noLicenceAcceptanceKnown + listText(preAcceptances) + msg::knownLicenceIds +
+       idsText(licenceTable));
   if (silent) {
-    info(u"{%]Lf6");
+    info(msg::silentRunWithoutAcceptanceEnds);
     return EarlyDecision{std::nullopt, true};
   }
   return EarlyDecision{};
@@ -63,13 +66,13 @@ EarlyDecision decideEarly(const LicenceSwitches& switches, bool silent,
 
 std::optional<EulaDecision> confirmByDialog(
     const EulaDialog& defaultLicence, const std::function<bool(const EulaDialog&)>& runDialog) {
-  info(u"{%]Lf7" + defaultLicence.licenceId);
+  info(msg::showingLicenceDialog + defaultLicence.licenceId);
   if (!runDialog(defaultLicence)) {
-    info(u"{%]Lf8" + defaultLicence.licenceId);
+    info(msg::licenceDialogDeclined + defaultLicence.licenceId);
     return std::nullopt;
   }
   EulaDecision decision = defaultDecision(defaultLicence, kMethodWindow);
-  info(u"{%]Lf9" + decision.toString());
+  info(msg::licenceAcceptedInDialog + decision.toString());
   return decision;
 }
 

@@ -9,6 +9,7 @@
 #include "support/decimal_text.h"
 #include "support/errors.h"
 #include "support/log_target.h"
+#include "support/message_codes.h"
 #include "win/shell_folders.h"
 
 namespace quil::licence {
@@ -47,24 +48,24 @@ std::vector<win::FilePath> storeRoots(const FlashCookieScanner::ShellFolderLooku
   for (const FlashStore& store : kFlashStores) {
     std::optional<std::u16string> base = shellFolders(store.shellFolder, userToken);
     if (!base) {
-      info(u"{%]Ld1" + decimalText(store.shellFolder));
+      info(msg::noFlashStoreShellFolder + decimalText(store.shellFolder));
       continue;
     }
     win::FilePath folder(win::FilePath(*base), store.relativePath);
     if (!folder.isDirectory()) {
-      info(u"{%]Ld2" + inQuotes(folder.toString()));
+      info(msg::flashStoreNotListed + inQuotes(folder.toString()));
       continue;
     }
     std::vector<win::FilePath> entries = folder.listFiles();
     if (entries.empty()) {
-      info(u"{%]Ld3" + inQuotes(folder.toString()));
+      info(msg::flashStoreEmpty + inQuotes(folder.toString()));
       continue;
     }
-    info(u"{%]Ld4" + decimalText(static_cast<std::int64_t>(entries.size())) + u"{%]Ld5" +
-         inQuotes(folder.toString()));
+    info(msg::flashStoreEntries + decimalText(static_cast<std::int64_t>(entries.size())) +
+         msg::flashInFolder + inQuotes(folder.toString()));
     roots.insert(roots.end(), entries.begin(), entries.end());
   }
-  info(u"{%]Ld6" + decimalText(static_cast<std::int64_t>(roots.size())));
+  info(msg::flashRoots + decimalText(static_cast<std::int64_t>(roots.size())));
   return roots;
 }
 
@@ -82,10 +83,10 @@ std::optional<std::pair<std::u16string, win::FilePath>> resolveEntry(const win::
   while (isChainFolder(current)) {
     std::u16string_view name = current.name();
     logicalName += name.substr(0, name.size() - 1);
-    info(u"{%]Le2" + logicalName);
+    info(msg::flashObjectNameSoFar + logicalName);
     std::vector<win::FilePath> listed = current.listFiles();
     if (listed.empty()) {
-      info(u"{%]Le8" + inQuotes(current.toString()));
+      info(msg::flashFolderChainWithoutFile + inQuotes(current.toString()));
       return std::nullopt;
     }
     current = listed.front();
@@ -114,45 +115,50 @@ std::vector<PreAccEULA> FlashCookieScanner::scan(
   for (const std::u16string& directory : checkDirectories) {
     for (const win::FilePath& root : roots) {
       win::FilePath folder(root, directory);
-      info(u"{%]Ld7" + inQuotes(folder.toString()));
+      info(msg::searchingFlashFolder + inQuotes(folder.toString()));
       if (!folder.exists()) {
-        info(u"{%]Ld8" + inQuotes(folder.toString()));
+        info(msg::noFlashFolder + inQuotes(folder.toString()));
         continue;
       }
       std::vector<win::FilePath> kept =
           folder.listFiles([](const win::FilePath& in, std::u16string_view name) {
-            info(u"{%]Ld9" + inQuotes(name) + u"{%]Ld5" + inQuotes(in.toString()));
+            info(msg::flashEntryOfferedToFilter + inQuotes(name) + msg::flashInFolder +
+                 inQuotes(in.toString()));
             return isFlashCookieCandidate(name);
           });
       std::vector<std::u16string> keptNames;
       keptNames.reserve(kept.size());
       for (const win::FilePath& entry : kept) keptNames.emplace_back(entry.name());
-      info(u"{%]Le1" + joined(keptNames));
+      info(msg::flashEntriesKept + joined(keptNames));
 
       for (const win::FilePath& entry : kept) {
         try {
           std::optional<std::pair<std::u16string, win::FilePath>> resolved = resolveEntry(entry);
           if (!resolved) continue;
           const auto& [logicalName, file] = *resolved;
-          info(u"{%]Le3" + logicalName);
+          info(msg::flashObjectName + logicalName);
           if (!logicalName.starts_with(kFlashCookiePrefix)) {
-            info(u"{%]Le4" + logicalName);
+            info(msg::flashObjectOfOtherPageDropped + logicalName);
             continue;
           }
           FlashCookieValues values = extractFlashCookieValues(readFlashCookieText(file));
           PreAccEULA record(std::move(values.id), kMethodFlashCookie, std::move(values.url));
           const std::u16string when = formatTime(values.timestamp);
           if (values.timestamp >= cutOff) {
-            info(u"{%]Le5" + when + u"{%]Le6" + record.toString());
+            info(msg::flashAcceptanceAccepted + when + msg::flashAcceptanceRecord +
+                 record.toString());
             findings.push_back(Finding{values.timestamp, std::move(record)});
           } else {
-            info(u"{%]Le7" + when + u"{%]Le6" + record.toString());
+            info(msg::flashAcceptanceTooOld + when + msg::flashAcceptanceRecord +
+                 record.toString());
           }
         } catch (const Error& error) {
-          log(u"{%]Le9" + inQuotes(entry.toString()), error.message(), kLogInfo, kTag);
+          log(msg::flashCookieFileSkipped + inQuotes(entry.toString()), error.message(), kLogInfo,
+              kTag);
         } catch (const std::bad_alloc&) {
           // A huge file need not fit into a 32-bit process; it is skipped like a broken one.
-          log(u"{%]Le9" + inQuotes(entry.toString()), u"Out of memory", kLogInfo, kTag);
+          log(msg::flashCookieFileSkipped + inQuotes(entry.toString()), u"Out of memory", kLogInfo,
+              kTag);
         }
       }
     }

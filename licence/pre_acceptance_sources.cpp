@@ -2,6 +2,7 @@
 
 #include "support/decimal_text.h"
 #include "support/log_target.h"
+#include "support/message_codes.h"
 #include "win/file_path.h"
 #include "win/switch_names.h"
 
@@ -16,40 +17,40 @@ void info(const std::u16string& message) { log(message, kLogInfo, kTag); }
 }  // namespace
 
 std::optional<PreAccEULA> commandLinePreAcceptance(const LicenceSwitches& switches) {
-  info(u"{%]Lc1" + switches.loggedText);
+  info(msg::commandLineSwitches + switches.loggedText);
   if (!switches.eulaAccepted) return std::nullopt;
   const std::u16string& id = *switches.eulaAccepted;
   if (switches.invoker == win::kInvokerApplet) {
     if (!switches.eulaAcceptedUrl) {
-      info(u"{%]Lc2" + id);
+      info(msg::appletAcceptanceWithoutPageIgnored + id);
       return std::nullopt;
     }
     PreAccEULA record(id, kMethodApplet, switches.eulaAcceptedUrl);
-    info(u"{%]Lc3" + record.toString());
+    info(msg::commandLinePreAcceptance + record.toString());
     return record;
   }
   PreAccEULA record(id, kMethodCmdLine, std::nullopt);
-  info(u"{%]Lc3" + record.toString());
+  info(msg::commandLinePreAcceptance + record.toString());
   return record;
 }
 
 std::vector<PreAccEULA> hardcodedPreAcceptances(const XmlElement& preAcceptedElement) {
   std::vector<XmlElementPtr> entries = preAcceptedElement.children(u"hardcoded");
-  info(u"{%]Lc4" + decimalText(static_cast<std::int64_t>(entries.size())));
+  info(msg::hardCodedLicenceEntries + decimalText(static_cast<std::int64_t>(entries.size())));
   std::vector<PreAccEULA> records;
   for (const XmlElementPtr& entry : entries) {
     // The attribute's name is spelt as the shipped settings spell it.
     std::u16string cleared = entry->getAttribute(u"thisHasBeenClearedByMangement", u"false");
     if (!win::equalsIgnoreCase(cleared, u"true")) {
-      info(u"{%]Lc5" + entry->toCompactString());
+      info(msg::hardCodedEntryNotClearedSkipped + entry->toCompactString());
       continue;
     }
     std::optional<std::u16string_view> version = entry->getAttribute(u"version");
     if (!version) {
-      info(u"{%]Lc6" + entry->toCompactString());
+      info(msg::hardCodedEntryWithoutVersionSkipped + entry->toCompactString());
       continue;
     }
-    info(u"{%]Lc7" + std::u16string(*version));
+    info(msg::hardCodedAcceptanceOfVersion + std::u16string(*version));
     records.emplace_back(std::u16string(*version), kMethodHardcoded, std::nullopt);
   }
   return records;
@@ -57,13 +58,13 @@ std::vector<PreAccEULA> hardcodedPreAcceptances(const XmlElement& preAcceptedEle
 
 std::vector<std::u16string> flashCheckDirectories(const XmlElement& preAcceptedElement) {
   std::vector<XmlElementPtr> checks = preAcceptedElement.children(u"check");
-  info(u"{%]Lc8" + decimalText(static_cast<std::int64_t>(checks.size())));
+  info(msg::flashCheckEntries + decimalText(static_cast<std::int64_t>(checks.size())));
   std::vector<std::u16string> directories;
   for (const XmlElementPtr& check : checks) {
     if (check->getAttribute(u"kind", u"") != u"oph") continue;
     std::optional<std::u16string_view> directory = check->getAttribute(u"directory");
     if (!directory) {
-      info(u"{%]Lc9" + check->toCompactString());
+      info(msg::flashCheckWithoutDirectorySkipped + check->toCompactString());
       continue;
     }
     directories.emplace_back(*directory);

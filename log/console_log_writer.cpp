@@ -2,6 +2,7 @@
 
 #include "support/errors.h"
 #include "support/log_target.h"
+#include "support/message_codes.h"
 
 namespace quil {
 
@@ -52,7 +53,7 @@ void ConsoleLogWriter::flush() {
 void ConsoleLogWriter::switchOff(const Error& failure) {
   switchedOff_ = true;
   // Passes this sink (switched off) and reaches the file sink.
-  log(failure, u"{%]Cw8", kLogWarning, u"{%]DiK");
+  log(failure, msg::consoleNotWritten, kLogWarning, msg::consoleTag);
 }
 
 }  // namespace quil

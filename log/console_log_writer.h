@@ -16,6 +16,7 @@
 #include "log/record_formatters.h"
 #include "log/render_buffer.h"
 #include "log/sink_text_filter.h"
+#include "support/message_codes.h"
 
 namespace quil {
 
@@ -42,7 +43,7 @@ class ConsoleLogWriter final : public LogSink {
   ConsoleStream& error_;
   RenderBuffer text_{16};
   ConsoleRecordFormatter formatter_;
-  SinkTextFilter filter_{u"{%]DiK"};
+  SinkTextFilter filter_{msg::consoleTag};
   bool switchedOff_ = false;
 };
 

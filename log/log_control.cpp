@@ -6,6 +6,7 @@
 #include "log/console_stream.h"
 #include "log/log_file_writer.h"
 #include "log/logger.h"
+#include "support/message_codes.h"
 
 namespace quil {
 namespace {
@@ -47,7 +48,7 @@ void applyLogSinks(Logger& logger, bool consoleEnabled, const FileLogSettings* f
     logger.setFileOn(true);
   }
   logger.setEnabled(logger.consoleOn() || logger.fileOn());
-  logger.log(u"{%]lQO", kLogDebug, u"{%]s/v");
+  logger.log(msg::logSettingsApplied, kLogDebug, msg::logSettingsTag);
 }
 
 void Logger::close() {

@@ -7,13 +7,14 @@
 #include "log/log_pruning.h"
 #include "support/decimal_text.h"
 #include "support/log_target.h"
+#include "support/message_codes.h"
 #include "support/text_codecs.h"
 #include "win/file_path.h"
 
 namespace quil {
 namespace {
 
-constexpr std::u16string_view kFileSinkTag = u"{%]Xqx";
+constexpr std::u16string_view kFileSinkTag = msg::logFileTag;
 constexpr std::int64_t kReopenIntervalMs = 1000;
 constexpr std::int64_t kFlushIntervalMs = 10;
 
@@ -80,7 +81,8 @@ void LogFileWriter::openFile(bool first) {
     output_ = std::make_unique<LogFileOutput>(path, true, &flusher_);
     lastOpenFailed_ = false;
   } catch (const IoError&) {
-    log(u"{%]FGi" + settings_.directory + name + u"{%]2Rd", kLogInfo, kFileSinkTag);
+    log(msg::logFileNotOpened + settings_.directory + name + msg::logFileNotOpenedGoesOn, kLogInfo,
+        kFileSinkTag);
   }
 }
 
@@ -103,7 +105,7 @@ void LogFileWriter::reportWriteFailure(const Error& error, std::int64_t written)
   if (output_) output_->abandon();
   {
     BusyScope busy(busy_);
-    log(error, u"{%]uYN" + decimalText(written), kLogWarningMarked, kFileSinkTag);
+    log(error, msg::logFileNotWritten + decimalText(written), kLogWarningMarked, kFileSinkTag);
   }
   output_.reset();
   if (charsWritten_ > 0) {

@@ -17,6 +17,7 @@
 #include "log/record_formatters.h"
 #include "log/render_buffer.h"
 #include "log/sink_text_filter.h"
+#include "support/message_codes.h"
 
 namespace quil {
 
@@ -75,7 +76,7 @@ class LogFileWriter final : public LogSink {
   RenderBuffer text_{65536};
   std::string bytes_;
   FileRecordFormatter formatter_;
-  SinkTextFilter filter_{u"{%]Xqx"};
+  SinkTextFilter filter_{msg::logFileTag};
 };
 
 }  // namespace quil

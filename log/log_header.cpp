@@ -8,6 +8,7 @@
 #include "log/logger.h"
 #include "support/date_format.h"
 #include "support/decimal_text.h"
+#include "support/message_codes.h"
 #include "win/system_info.h"
 
 namespace quil {
@@ -19,13 +20,15 @@ std::u16string obfuscationKeyLine() {
 void Logger::writeHeader() {
   const win::OsInfo& system = win::osInfo();
   const std::u16string version = win::versionText(system);
-  log(u"{%]FY/" + std::u16string(kPlatformId) + u"{%]IYM" + version + u"{%]4k6" +
-          decimalText(::GetCurrentProcessId()) + u"{%]NizQuilKiln 140619{%]lQoNA",
+  log(msg::headerPlatform + std::u16string(kPlatformId) + msg::headerWindowsVersion + version +
+          msg::headerProcessId + decimalText(::GetCurrentProcessId()) + msg::headerRuntime +
+          u"QuilKiln 140619" + msg::headerHttpLog + u"NA",
       kLogInfo, u"pinit");
-  log(u"{%]cfs{%]XTy{%]eG6" + formatDate(buildTime(), kTimeZonePattern) + u"{%]GGu{%]FXY", kLogInfo,
-      u"pinit");
+  log(std::u16string(msg::headerInstaller) + msg::headerProgramName + msg::headerBuilt +
+          formatDate(buildTime(), kTimeZonePattern) + msg::headerRelease + msg::headerEnd,
+      kLogInfo, u"pinit");
   log(obfuscationKeyLine(), kLogInfo, u"pinit");
-  log(u"{%]LPy" + win::osSummary(system), kLogInfo, u"pinit");
+  log(msg::headerSystem + win::osSummary(system), kLogInfo, u"pinit");
 }
 
 }  // namespace quil

@@ -8,6 +8,7 @@
 #include "log/log_file_names.h"
 #include "support/decimal_text.h"
 #include "support/log_target.h"
+#include "support/message_codes.h"
 #include "win/file_time.h"
 #include "win/scoped_handle.h"
 #include "win/wide_text.h"
@@ -15,7 +16,7 @@
 namespace quil {
 namespace {
 
-constexpr std::u16string_view kPruneTag = u"{%]49I";
+constexpr std::u16string_view kPruneTag = msg::logPruningTag;
 constexpr std::int64_t kSlowPruningMs = 5000;
 
 bool hasPrefixAndSuffix(std::u16string_view name, std::u16string_view prefix,
@@ -118,12 +119,13 @@ void pruneLogFiles(const FileLogSettings& settings, std::u16string_view director
     path += entry.name;
     bool deleted =
         isDirectory ? ::RemoveDirectoryW(win::wide(path)) : ::DeleteFileW(win::wide(path));
-    log(std::u16string(deleted ? u"{%]KYx" : u"{%]+js") + entry.name,
+    log(std::u16string(deleted ? msg::oldLogFileDeleted : msg::oldLogFileNotDeleted) + entry.name,
         deleted ? kLogDebug : kLogWarning, kPruneTag);
   }
   std::int64_t elapsed = logClock() - started;
   if (elapsed > kSlowPruningMs) {
-    log(u"{%]nCd" + decimalText(elapsed) + u"{%]dBw", kLogWarning, kPruneTag);
+    log(msg::logPruningTook + decimalText(elapsed) + msg::logPruningMilliseconds, kLogWarning,
+        kPruneTag);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/message_codes.h"
 #include "win/threads/quil_thread.h"
 
 namespace quil {
@@ -52,12 +53,12 @@ void Logger::log(const LogValue& message, OptionalText description, std::uint32_
 }
 
 void Logger::check(bool condition, const LogValue& message) {
-  if (!condition) error(message, u"{%]TMD", u"{%]eN+");
+  if (!condition) error(message, msg::checkFailed, msg::checkTag);
 }
 
 void Logger::failNotNull(std::u16string_view message) {
   AssertionError failure{std::u16string(message)};
-  error(failure, u"{%]TMD", u"{%]eN+");
+  error(failure, msg::checkFailed, msg::checkTag);
   throw failure;
 }
 

@@ -2,6 +2,7 @@
 
 #include "support/errors.h"
 #include "support/log_target.h"
+#include "support/message_codes.h"
 #include "support/quil_buffer.h"
 
 namespace quil {
@@ -105,10 +106,10 @@ MessageTextMap MessageTextMap::parse(const std::uint8_t* bytes, std::size_t coun
     }
     if (!entry) {
       std::u16string report = position;
-      report += u"{%]8ue";
+      report += msg::stringsLineSkipped;
       report += line;
-      report += u"{%]ZAG";
-      log(report, kLogProblem, u"{%]S4K");
+      report += msg::stringsLineSkippedEnd;
+      log(report, kLogProblem, msg::stringsTag);
       continue;
     }
     std::u16string code, text;

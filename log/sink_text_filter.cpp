@@ -4,6 +4,7 @@
 
 #include "log/build_constants.h"
 #include "support/log_target.h"
+#include "support/message_codes.h"
 #include "win/scoped_handle.h"
 #include "win/system_error.h"
 #include "win/wide_text.h"
@@ -40,7 +41,7 @@ std::unique_ptr<MessageTextMap> loadStringsFile(const std::u16string& path,
     return std::make_unique<MessageTextMap>(
         MessageTextMap::parse(bytes.data(), bytes.size(), path));
   } catch (const Error& error) {
-    log(error, u"{%]Q/r", kLogInfo, failureTag);
+    log(error, msg::stringsFileNotLoaded, kLogInfo, failureTag);
     return nullptr;
   }
 }

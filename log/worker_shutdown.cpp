@@ -7,6 +7,7 @@
 #include "log/collector_statistics.h"
 #include "log/logger.h"
 #include "support/log_target.h"
+#include "support/message_codes.h"
 #include "support/value_format.h"
 #include "win/process_memory.h"
 #include "win/threads/quil_thread.h"
@@ -16,7 +17,7 @@ namespace quil {
 namespace {
 
 constexpr DWORD kShutdownDeadlineMs = 30000;
-constexpr const char16_t* kTag = u"{%]Z4h";
+constexpr const char16_t* kTag = msg::crashTag;
 
 std::atomic<bool> gShutdownStarted{false};
 
@@ -56,7 +57,7 @@ std::u16string memoryReport() {
 
 void onUncaughtWorkerException(const Error& error) {
   try {
-    log(error, u"{%]ZZB", kLogError, kTag);
+    log(error, msg::workerTaskErrorShutsDown, kLogError, kTag);
   } catch (...) {
   }
   if (gShutdownStarted.exchange(true)) return;
@@ -65,7 +66,8 @@ void onUncaughtWorkerException(const Error& error) {
   } catch (...) {
   }
   try {
-    threads::QuilThread shutdown(threads::kNormalPriority, u"{%]2UW", [] { closeLogsAndExit(); });
+    threads::QuilThread shutdown(threads::kNormalPriority, msg::shutdownThreadName,
+                                 [] { closeLogsAndExit(); });
     shutdown.start();
   } catch (...) {
     // Without a thread of its own the deadline below still ends the process.

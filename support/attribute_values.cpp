@@ -4,6 +4,7 @@
 
 #include "support/errors.h"
 #include "support/log_target.h"
+#include "support/message_codes.h"
 #include "support/number_parser.h"
 
 namespace quil {
@@ -19,9 +20,9 @@ T parsedAttribute(const XmlElement* element, std::u16string_view name, T fallbac
   try {
     return parse(*value);
   } catch (const FormatError& error) {
-    std::u16string description = u"{%]v7B";
+    std::u16string description = msg::malformedAttributeReplaced;
     description += name;
-    log(error, description, kLogWarningMarked, u"{%]v7T");
+    log(error, description, kLogWarningMarked, msg::attributeTag);
     return fallback;
   }
 }

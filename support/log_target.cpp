@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "support/message_codes.h"
 #include "support/text_codecs.h"
 
 namespace quil {
@@ -44,12 +45,12 @@ void logError(const LogValue& message, OptionalText description, OptionalText ta
 }
 
 void check(bool condition, const LogValue& message) {
-  if (!condition) logError(message, u"{%]TMD", u"{%]eN+");
+  if (!condition) logError(message, msg::checkFailed, msg::checkTag);
 }
 
 void failCheckNotNull(std::u16string_view message) {
   AssertionError error{std::u16string(message)};
-  logError(error, u"{%]TMD", u"{%]eN+");
+  logError(error, msg::checkFailed, msg::checkTag);
   throw error;
 }
 

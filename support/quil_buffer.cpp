@@ -8,6 +8,7 @@
 #include "support/decimal_text.h"
 #include "support/errors.h"
 #include "support/log_target.h"
+#include "support/message_codes.h"
 #include "support/text_codecs.h"
 
 namespace quil {
@@ -16,7 +17,7 @@ namespace {
 constexpr std::int32_t kMinStreamCapacity = 256;
 constexpr std::int64_t kMaxFillPiece = 16777216;
 constexpr std::int32_t kUnknownSizePiece = 4096;
-constexpr char16_t kGrowthTag[] = u"{%]My3";
+constexpr auto& kGrowthTag = msg::bufferTag;
 
 std::u16string tooSmall(std::int32_t count, std::u16string_view operation) {
   return u"QuilBuffer not large enough (" + decimalText(count) + u") for " +
@@ -144,11 +145,13 @@ void QuilBuffer::grow(std::int64_t n) {
   fresh = std::min<std::int64_t>(fresh, kMaxCapacity);
   if (fresh == old && !(borrowed_ && fresh >= required)) {
     // Already at the limit: there is no room to make, and writing on would lose bytes.
-    log(u"{%]jyG" + decimalText(old) + u" " + decimalText(n), kLogError, kGrowthTag);
+    log(msg::bufferAtLargestCapacity + decimalText(old) + u" " + decimalText(n), kLogError,
+        kGrowthTag);
     throw outOfMemory(count_, n);
   }
   if (fresh > kLargeCapacity) {
-    log(u"{%]VaB" + decimalText(old) + u"{%]e1N" + decimalText(n) + u"{%]JSV" + decimalText(fresh),
+    log(msg::bufferGrowsBeyond32MiB + decimalText(old) + msg::bufferGrowthWanted + decimalText(n) +
+            msg::bufferGrowthAfter + decimalText(fresh),
         kLogError, kGrowthTag);
   }
   Bytes storage = allocate(fresh, count_, n);
@@ -350,7 +353,7 @@ void QuilBuffer::reset(const ReadMark& mark) {
 }
 
 std::int64_t QuilBuffer::skip(std::int64_t n) {
-  if (n < 0) failCheckNotNull(u"{%]4Nr" + decimalText(n));
+  if (n < 0) failCheckNotNull(msg::negativeSkip + decimalText(n));
   auto skipped = static_cast<std::int32_t>(std::min<std::int64_t>(n, count_));
   consume(skipped);
   return skipped;

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "support/message_codes.h"
 #include "support/xml_names.h"
 
 namespace quil {
@@ -43,7 +44,7 @@ std::u16string XmlPosition::text() const {
 
 XmlElement::XmlElement(std::u16string_view name) : name_(name) {
   if (!name.empty() && name[0] == u'<' && name != kXmlTextName) {
-    check(false, u"{%]w7Z" + std::u16string(name) + u"{%]ZAC\n");
+    check(false, msg::xmlElementName + std::u16string(name) + msg::xmlElementNameReserved + u"\n");
   }
 }
 
@@ -105,7 +106,7 @@ bool XmlElement::removeAttribute(std::u16string_view name) {
 }
 
 void XmlElement::addChild(XmlElementPtr child) {
-  checkNotNull(child, u"{%]r+u");
+  checkNotNull(child, msg::xmlChildMissing);
   children_.push_back(std::move(child));
 }
 

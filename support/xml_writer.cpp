@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/message_codes.h"
 #include "support/unicode_category.h"
 #include "support/xml_element.h"
 #include "support/xml_names.h"
@@ -168,7 +169,7 @@ class Writer {
       return;
     }
     if (std::find(active_.begin(), active_.end(), &node) != active_.end()) {
-      logError(u"{%]4lQ", node.name(), u"{%]jEO");
+      logError(msg::xmlElementCycle, node.name(), msg::xmlWriterTag);
       out_ += u"/CYCLE/>";
       return;
     }

@@ -9,6 +9,7 @@
 
 #include "support/decimal_text.h"
 #include "support/log_target.h"
+#include "support/message_codes.h"
 #include "ui/dialog_template.h"
 #include "ui/layout.h"
 #include "ui/modal_dialog.h"
@@ -60,9 +61,9 @@ class EulaDialogHandler : public DialogHandler {
       HICON large = loadIcon(program, kIconResource, true);
       ::SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(large));
     } catch (const IoError& e) {
-      log(e, u"{%]gU4", kLogWarning, kTag);
+      log(e, msg::licenceDialogIconNotSet, kLogWarning, kTag);
     } catch (const WindowsError& e) {
-      log(e, u"{%]gU4", kLogWarning, kTag);
+      log(e, msg::licenceDialogIconNotSet, kLogWarning, kTag);
     }
   }
 
@@ -103,7 +104,7 @@ bool runEulaDialog(const EulaDialog& dialog) {
   dialogTemplate.add(defaultPushButton(kEulaAcceptId, dialog.acceptLabel));
   INT_PTR result =
       runModal(std::make_shared<EulaDialogHandler>(dialog), dialogTemplate.build(), nullptr);
-  log(u"{%]gU5" + decimalText(static_cast<std::int64_t>(result)), kLogInfo, kTag);
+  log(msg::licenceDialogResult + decimalText(static_cast<std::int64_t>(result)), kLogInfo, kTag);
   return result == kEulaAccepted;
 }
 

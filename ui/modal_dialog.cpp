@@ -8,6 +8,7 @@
 
 #include "log/crash_handler.h"
 #include "support/log_target.h"
+#include "support/message_codes.h"
 #include "win/scoped_handle.h"
 #include "win/system_error.h"
 #include "win/wide_text.h"
@@ -84,7 +85,7 @@ void takeOverHandle(HWND sender, const COPYDATASTRUCT& data) {
   DWORD senderProcess = 0;
   if (!sender || ::GetWindowThreadProcessId(sender, &senderProcess) == 0 ||
       senderProcess != owner || owner == ::GetCurrentProcessId()) {
-    log(u"{%]gU1", kLogWarning, kTag);
+    log(msg::offeredHandleNotTheSenders, kLogWarning, kTag);
     return;
   }
   win::ScopedHandle process(::OpenProcess(PROCESS_DUP_HANDLE, FALSE, senderProcess));
@@ -147,7 +148,7 @@ Answer dispatch(DialogHandler& handler, UINT message, WPARAM wParam, LPARAM lPar
   try {
     std::rethrow_exception(std::move(escaped));
   } catch (const Error& e) {
-    logError(e, u"{%]gU2", kTag);
+    logError(e, msg::dialogHandlingErrorEndsProcess, kTag);
     raiseAsSystemException(e);
   } catch (const std::bad_alloc&) {
     raiseAsSystemException(OutOfMemoryError(u"Out of memory"));
@@ -157,11 +158,11 @@ Answer dispatch(DialogHandler& handler, UINT message, WPARAM wParam, LPARAM lPar
       what += static_cast<char16_t>(static_cast<unsigned char>(*c));
     }
     AssertionError error(what);
-    logError(error, u"{%]gU2", kTag);
+    logError(error, msg::dialogHandlingErrorEndsProcess, kTag);
     raiseAsSystemException(error);
   } catch (...) {
     AssertionError error(u"Unknown failure");
-    logError(error, u"{%]gU2", kTag);
+    logError(error, msg::dialogHandlingErrorEndsProcess, kTag);
     raiseAsSystemException(error);
   }
 }

@@ -2,6 +2,7 @@
 
 #include "support/decimal_text.h"
 #include "support/log_target.h"
+#include "support/message_codes.h"
 #include "ui/message_box.h"
 
 namespace quil::ui {
@@ -31,15 +32,16 @@ std::u16string answerName(int answer) {
 int showMessage(const Message& message, const resources::SettingsResource& settings, bool silent,
                 std::uint32_t type, int silentAnswer) {
   std::u16string text = message.resolve(settings.texts);
-  log(u"{%]kU1" + inQuotes(message.name()) + u"{%]kU2" + inQuotes(text), kLogInfo, kTag);
+  log(msg::messageShown + inQuotes(message.name()) + msg::messageReads + inQuotes(text), kLogInfo,
+      kTag);
   if (silent) {
-    log(u"{%]kU3" + answerName(silentAnswer), kLogInfo, kTag);
+    log(msg::silentAnswer + answerName(silentAnswer), kLogInfo, kTag);
     return silentAnswer;
   }
   std::u16string caption =
       LocalizedMessage(u"InstallDialogCaption", {settings.environmentName}).resolve(settings.texts);
   int answer = messageBox(nullptr, text, caption, type);
-  log(u"{%]kU4" + answerName(answer), kLogInfo, kTag);
+  log(msg::messageAnswer + answerName(answer), kLogInfo, kTag);
   return answer;
 }
 

@@ -8,6 +8,7 @@
 #include "support/decimal_text.h"
 #include "support/duration_format.h"
 #include "support/log_target.h"
+#include "support/message_codes.h"
 #include "win/threads/multimedia_timer.h"
 
 namespace quil::threads {
@@ -73,8 +74,8 @@ std::int64_t MonotonicClock::now() {
     last_ = result;
   }
   if (reportLevel) {
-    std::u16string text = u"TimeApi.timeGetTime(){%]gAd" + decimalText(reading) + u"{%]1c9" +
-                          formatDurationCompact(diff);
+    std::u16string text = u"TimeApi.timeGetTime()" + std::u16string(msg::clockIrregularStep) +
+                          decimalText(reading) + msg::clockStep + formatDurationCompact(diff);
     log(text, *reportLevel | kClockReportMarker, u"clock");
   }
   return result;

@@ -11,6 +11,7 @@
 
 #include "support/decimal_text.h"
 #include "support/log_target.h"
+#include "support/message_codes.h"
 #include "support/text_codecs.h"
 #include "win/threads/thread_record.h"
 
@@ -96,7 +97,7 @@ void exitAfterUncaughtTask(const Error&) { ::ExitProcess(127); }
 std::atomic<UncaughtTaskHandler> gUncaughtTaskHandler{exitAfterUncaughtTask};
 
 void reportUncaught(const Error& error) {
-  logError(error, u"{%]DXd" + currentName(), u"{%]dQd");
+  logError(error, msg::threadTaskError + currentName(), msg::threadTag);
   gUncaughtTaskHandler.load()(error);
 }
 

@@ -16,6 +16,7 @@
 // Threads register with the collector themselves; CreateThread is not redirected to it.
 #define GC_NO_THREAD_REDIRECTS
 #include "gc.h"
+#include "support/message_codes.h"
 
 namespace quil::threads {
 namespace {
@@ -104,11 +105,11 @@ void logThreadFailure(std::exception_ptr error) {
   try {
     std::rethrow_exception(std::move(error));
   } catch (const Error& e) {
-    logError(e, u"{%]2Qq", u"thread");
+    logError(e, msg::threadCodeError, u"thread");
   } catch (const std::exception& e) {
-    logError(decodeUtf8(std::string_view(e.what())), u"{%]2Qq", u"thread");
+    logError(decodeUtf8(std::string_view(e.what())), msg::threadCodeError, u"thread");
   } catch (...) {
-    logError(u"unknown failure", u"{%]2Qq", u"thread");
+    logError(u"unknown failure", msg::threadCodeError, u"thread");
   }
 }
 
@@ -138,8 +139,8 @@ void endThread(ThreadRecord* self) {
   {
     MonitorLock lock(gThreadState);
     if (!table().remove(self)) {
-      logError(AssertionError(u"Thread not found in the thread table: " + self->name), u"{%]LDt",
-               u"thread");
+      logError(AssertionError(u"Thread not found in the thread table: " + self->name),
+               msg::threadTableOutOfOrder, u"thread");
     } else if (!self->daemon && !table().hasOtherNonDaemon(self)) {
       ::ExitProcess(0);
     }

@@ -5,13 +5,15 @@
 #include "support/decimal_text.h"
 #include "support/errors.h"
 #include "support/log_target.h"
+#include "support/message_codes.h"
 #include "win/threads/multimedia_timer.h"
 
 namespace quil::threads {
 
 void sleep(std::int64_t ms) {
   if (ms < 0) {
-    logError(ArgumentError(u"Negative sleep time " + decimalText(ms)), u"{%]wJf", u"sleep");
+    logError(ArgumentError(u"Negative sleep time " + decimalText(ms)), msg::negativeSleepTime,
+             u"sleep");
     return;
   }
   if (ms == 0) return;
