@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "support/message_codes.h"
 #include "win/threads/quil_thread.h"
 
 namespace quil {
@@ -50,16 +49,6 @@ void Logger::log(const LogValue& message, OptionalText description, std::uint32_
   std::lock_guard<LogLock> hold(sinksLock_);
   if (consoleOn_ && console_) console_->write(record);
   if (fileOn_ && file_) file_->write(record);
-}
-
-void Logger::check(bool condition, const LogValue& message) {
-  if (!condition) error(message, msg::checkFailed, msg::checkTag);
-}
-
-void Logger::failNotNull(std::u16string_view message) {
-  AssertionError failure{std::u16string(message)};
-  error(failure, msg::checkFailed, msg::checkTag);
-  throw failure;
 }
 
 void Logger::setConsoleSink(std::unique_ptr<LogSink> sink) {

@@ -43,18 +43,6 @@ class Logger final : public LogTarget {
   void log(const LogValue& message, std::uint32_t level, OptionalText tag) {
     log(message, std::nullopt, level, tag);
   }
-  void error(const LogValue& message, OptionalText description, OptionalText tag) {
-    log(message, description, kLogError, tag);
-  }
-  // When the condition is false: `error`(message, "{%]TMD", "{%]eN+").
-  void check(bool condition, const LogValue& message);
-  // When the value is missing: logs an AssertionError carrying the message like `check` and
-  // throws it.
-  template <typename T>
-  const T& checkNotNull(const T& value, std::u16string_view message) {
-    if (!value) failNotNull(message);
-    return value;
-  }
   // The four records at the start of a log (tag "pinit", INFO).
   void writeHeader();
 
@@ -86,8 +74,6 @@ class Logger final : public LogTarget {
   LogLock& sinksLock() { return sinksLock_; }
 
  private:
-  [[noreturn]] void failNotNull(std::u16string_view message);
-
   mutable LogLock enableLock_{u"logenable"};
   LogLock sinksLock_{u"logsinks"};
   std::int64_t sequence_ = 0;

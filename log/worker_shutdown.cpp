@@ -57,7 +57,7 @@ std::u16string memoryReport() {
 
 void onUncaughtWorkerException(const Error& error) {
   try {
-    log(error, msg::workerTaskErrorShutsDown, kLogError, kTag);
+    logError(error, msg::workerTaskErrorShutsDown, kTag);
   } catch (...) {
   }
   if (gShutdownStarted.exchange(true)) return;

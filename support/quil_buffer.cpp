@@ -145,14 +145,14 @@ void QuilBuffer::grow(std::int64_t n) {
   fresh = std::min<std::int64_t>(fresh, kMaxCapacity);
   if (fresh == old && !(borrowed_ && fresh >= required)) {
     // Already at the limit: there is no room to make, and writing on would lose bytes.
-    log(msg::bufferAtLargestCapacity + decimalText(old) + u" " + decimalText(n), kLogError,
-        kGrowthTag);
+    logError(msg::bufferAtLargestCapacity + decimalText(old) + u" " + decimalText(n), std::nullopt,
+             kGrowthTag);
     throw outOfMemory(count_, n);
   }
   if (fresh > kLargeCapacity) {
-    log(msg::bufferGrowsBeyond32MiB + decimalText(old) + msg::bufferGrowthWanted + decimalText(n) +
-            msg::bufferGrowthAfter + decimalText(fresh),
-        kLogError, kGrowthTag);
+    logError(msg::bufferGrowsBeyond32MiB + decimalText(old) + msg::bufferGrowthWanted +
+                 decimalText(n) + msg::bufferGrowthAfter + decimalText(fresh),
+             std::nullopt, kGrowthTag);
   }
   Bytes storage = allocate(fresh, count_, n);
   copyOut(0, count_, storage.data());

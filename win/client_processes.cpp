@@ -72,7 +72,7 @@ void waitForTerminated(const std::vector<ScopedHandle>& processes) {
       }
     }
   } catch (const WindowsError& error) {
-    log(error, u"{%]CDj", kLogError, kTag);
+    logError(error, u"{%]CDj", kTag);
   }
 }
 

@@ -12,6 +12,7 @@
 namespace quil::test {
 
 struct RecordedLog {
+  LogValue::Kind kind = LogValue::Kind::kNone;
   std::u16string message;  // the text, the error's message, or what a loggable wrote
   std::optional<std::u16string> description;
   std::uint32_t level = 0;
@@ -28,6 +29,7 @@ class LogRecorder : public LogTarget {
   void log(const LogValue& message, OptionalText description, std::uint32_t level,
            OptionalText tag) override {
     RecordedLog record;
+    record.kind = message.kind();
     switch (message.kind()) {
       case LogValue::Kind::kText:
         record.message = message.text();

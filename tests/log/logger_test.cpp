@@ -72,29 +72,6 @@ TEST_F(LoggerTest, RecordFieldsAreCutAtTheFirstLineBreak) {
   EXPECT_GT(got.time, now - 60000);
 }
 
-TEST_F(LoggerTest, CheckAndCheckNotNull) {
-  switchOn();
-  logger_.check(true, u"fine");
-  logger_.check(false, u"broken");
-  ASSERT_EQ(sink_->seen.size(), 1u);
-  EXPECT_EQ(sink_->seen[0].level, 5u);
-  EXPECT_EQ(sink_->seen[0].description, u"{%]TMD");
-  EXPECT_EQ(sink_->seen[0].tag, u"{%]eN+");
-
-  const int* nothing = nullptr;
-  int value = 3;
-  EXPECT_EQ(*logger_.checkNotNull(&value, u"present"), 3);
-  try {
-    logger_.checkNotNull(nothing, u"the key");
-    FAIL() << "no AssertionError";
-  } catch (const AssertionError& error) {
-    EXPECT_EQ(error.message(), u"the key");
-  }
-  ASSERT_EQ(sink_->seen.size(), 2u);
-  EXPECT_TRUE(sink_->seen[1].exception);
-  EXPECT_NE(sink_->seen[1].fileText.find(u"quillavon.Kiln1106: the key\r\n"), std::u16string::npos);
-}
-
 TEST_F(LoggerTest, SinksMayLogWhileTheyWrite) {
   switchOn();
   sink_->onWrite = [&](const LogRecord& record) {
