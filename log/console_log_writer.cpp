@@ -1,5 +1,6 @@
 #include "log/console_log_writer.h"
 
+#include "log/log_record.h"
 #include "support/errors.h"
 #include "support/log_target.h"
 #include "support/message_codes.h"
@@ -15,7 +16,7 @@ void ConsoleLogWriter::write(const LogRecord& record) {
 }
 
 void ConsoleLogWriter::writeText(std::uint32_t level, const Render& render) {
-  auto severity = static_cast<std::int32_t>(level & 0x7F);
+  auto severity = static_cast<std::int32_t>(severityOf(level));
   if (severity > kMaxLevel) return;
   std::lock_guard<LogLock> guard(lock_);
   if (switchedOff_) return;

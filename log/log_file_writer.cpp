@@ -5,6 +5,7 @@
 #include "log/log_clock.h"
 #include "log/log_file_names.h"
 #include "log/log_pruning.h"
+#include "log/log_record.h"
 #include "support/decimal_text.h"
 #include "support/log_target.h"
 #include "support/message_codes.h"
@@ -120,7 +121,7 @@ void LogFileWriter::write(const LogRecord& record) {
 }
 
 void LogFileWriter::writeText(std::uint32_t level, const Render& render) {
-  if (static_cast<std::int32_t>(level & 0x7F) > settings_.maxLogLevel) return;
+  if (static_cast<std::int32_t>(severityOf(level)) > settings_.maxLogLevel) return;
   std::lock_guard<LogLock> guard(lock_);
   if (!open_ || busy_) return;
   // A flush of the file that failed on the flusher's thread: the file goes as after a failed

@@ -4,6 +4,7 @@
 
 #include "common/log_fixtures.h"
 #include "log/log_control.h"
+#include "log/log_record.h"
 #include "log/log_sink.h"
 #include "log/logger.h"
 
@@ -62,7 +63,7 @@ TEST(ReadFileLogSettingsTest, MalformedValuesKeepTheDefaults) {
   EXPECT_EQ(settings.rotationSize, 0x20000000);
   EXPECT_EQ(settings.maxTotalSize, -1);
   EXPECT_EQ(target.records.size(), 2u);
-  for (const auto& record : target.records) EXPECT_EQ(record.level & 0x7F, kLogWarning);
+  for (const auto& record : target.records) EXPECT_EQ(severityOf(record.level), kLogWarning);
 }
 
 TEST(ChooseLogSinksTest, VariableAndSwitch) {
