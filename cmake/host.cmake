@@ -35,6 +35,7 @@ target_compile_options(gtest_main PRIVATE ${QUIL_SANITIZE})
 
 # The native tests: the tests of the platform-free files, wherever they sit, and of the host tools.
 set(QUIL_NATIVE_TESTS
+  tests/support/ascii_case_test.cpp
   tests/support/attribute_values_test.cpp
   tests/support/calendar_test.cpp
   tests/support/date_format_test.cpp

@@ -1,21 +1,11 @@
 #include "support/path_syntax.h"
 
+#include "support/ascii_case.h"
+
 namespace quil {
 namespace {
 
 constexpr std::size_t kMaxNameLength = 255;
-
-char16_t upperAscii(char16_t c) {
-  return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
-}
-
-bool equalsAsciiIgnoreCase(std::u16string_view text, std::u16string_view upper) {
-  if (text.size() != upper.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (upperAscii(text[i]) != upper[i]) return false;
-  }
-  return true;
-}
 
 // Windows opens a device for these names whatever follows the first dot, and ignores spaces
 // before that dot. The digits of COM and LPT include the superscripts Windows also accepts.
@@ -25,18 +15,18 @@ std::optional<std::u16string> deviceName(std::u16string_view name) {
   while (!stem.empty() && stem.back() == u' ') stem.remove_suffix(1);
   for (std::u16string_view device :
        {u"CON", u"PRN", u"AUX", u"NUL", u"CLOCK$", u"CONIN$", u"CONOUT$"}) {
-    if (equalsAsciiIgnoreCase(stem, device)) return std::u16string(device);
+    if (equalsIgnoringAsciiCase(stem, device)) return std::u16string(device);
   }
   if (stem.size() != 4) return std::nullopt;
-  if (!equalsAsciiIgnoreCase(stem.substr(0, 3), u"COM") &&
-      !equalsAsciiIgnoreCase(stem.substr(0, 3), u"LPT")) {
+  if (!equalsIgnoringAsciiCase(stem.substr(0, 3), u"COM") &&
+      !equalsIgnoringAsciiCase(stem.substr(0, 3), u"LPT")) {
     return std::nullopt;
   }
   char16_t digit = stem[3];
   if ((digit >= u'1' && digit <= u'9') || digit == u'\u00B9' || digit == u'\u00B2' ||
       digit == u'\u00B3') {
     std::u16string device;
-    for (char16_t c : stem) device += upperAscii(c);
+    for (char16_t c : stem) device += asciiUpper(c);
     return device;
   }
   return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "support/ascii_case.h"
 #include "support/decimal_text.h"
 #include "support/number_parser.h"
 
@@ -9,13 +10,6 @@ namespace quil {
 namespace {
 
 constexpr std::u16string_view kDescription = u"module.xml";
-
-char16_t lowerAscii(char16_t c) {
-  return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
-char16_t upperAscii(char16_t c) {
-  return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
-}
 
 // The positions of the first three "-"; none when there are fewer.
 std::optional<std::array<std::size_t, 3>> firstDashes(std::u16string_view fileName) {
@@ -38,9 +32,9 @@ std::optional<std::u16string> moduleIdentifier(std::u16string_view fileName) {
   std::int32_t index = parseIntOr(fileName.substr(second + 1, third - second - 1), -1);
   if (index < 0) return std::nullopt;
   std::u16string identifier;
-  for (char16_t c : fileName.substr(0, first)) identifier += lowerAscii(c);
+  for (char16_t c : fileName.substr(0, first)) identifier += asciiLower(c);
   identifier += u'-';
-  for (char16_t c : fileName.substr(first + 1, second - first - 1)) identifier += upperAscii(c);
+  for (char16_t c : fileName.substr(first + 1, second - first - 1)) identifier += asciiUpper(c);
   return identifier + u"-" + decimalText(index);
 }
 
@@ -51,11 +45,7 @@ std::u16string moduleDescriptionName(std::u16string_view identifier) {
 bool isModuleDescription(std::u16string_view fileName) {
   if (!moduleIdentifier(fileName)) return false;
   std::u16string_view own = fileName.substr((*firstDashes(fileName))[2] + 1);
-  if (own.size() != kDescription.size()) return false;
-  for (std::size_t i = 0; i < own.size(); ++i) {
-    if (lowerAscii(own[i]) != kDescription[i]) return false;
-  }
-  return true;
+  return equalsIgnoringAsciiCase(own, kDescription);
 }
 
 }  // namespace quil

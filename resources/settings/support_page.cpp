@@ -1,17 +1,9 @@
 #include "resources/settings/support_page.h"
 
+#include "support/ascii_case.h"
+
 namespace quil {
 namespace {
-
-char16_t lowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c; }
-
-bool startsWithIgnoringCase(std::u16string_view text, std::u16string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (lowerAscii(text[i]) != prefix[i]) return false;
-  }
-  return true;
-}
 
 bool letterOrDigit(char16_t c) {
   return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
@@ -32,9 +24,9 @@ bool endsSentence(char16_t c) {
 std::optional<std::u16string> webAddressIn(std::u16string_view text) {
   for (std::size_t start = 0; start < text.size(); ++start) {
     std::u16string_view rest = text.substr(start);
-    std::size_t scheme = startsWithIgnoringCase(rest, u"https://")  ? 8
-                         : startsWithIgnoringCase(rest, u"http://") ? 7
-                                                                    : 0;
+    std::size_t scheme = startsWithIgnoringAsciiCase(rest, u"https://")  ? 8
+                         : startsWithIgnoringAsciiCase(rest, u"http://") ? 7
+                                                                         : 0;
     if (scheme == 0) continue;
     // A scheme inside a word ("xhttp://") is no address of its own.
     if (start > 0 && letterOrDigit(text[start - 1])) continue;

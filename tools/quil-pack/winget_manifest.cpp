@@ -13,6 +13,7 @@
 #include "resources/settings/settings_format.h"
 #include "resources/settings/support_page.h"
 #include "resources/source_files.h"
+#include "support/ascii_case.h"
 #include "support/decimal_text.h"
 #include "support/errors.h"
 #include "support/pe_version_info.h"
@@ -76,11 +77,9 @@ void checkPackageId(std::u16string_view id) {
 // An address the format takes: "http://" or "https://" and more, 2048 characters at most, and
 // no blank or control character, which no address holds.
 bool isWebAddress(std::u16string_view address) {
-  std::u16string lower;
-  for (char16_t c : address.substr(0, 8)) lower += c >= u'A' && c <= u'Z' ? c + 32 : c;
-  std::size_t scheme = lower.rfind(u"https://", 0) == 0  ? 8
-                       : lower.rfind(u"http://", 0) == 0 ? 7
-                                                         : 0;
+  std::size_t scheme = startsWithIgnoringAsciiCase(address, u"https://")  ? 8
+                       : startsWithIgnoringAsciiCase(address, u"http://") ? 7
+                                                                          : 0;
   if (scheme == 0 || address.size() <= scheme || characters(address) > 2048) return false;
   for (char16_t c : address) {
     if (isControl(c) || c == u' ') return false;
