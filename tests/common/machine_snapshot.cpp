@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "common/installation.h"
+#include "common/printable_text.h"
 #include "common/scratch_folder.h"
 #include "support/text_codecs.h"
 #include "win/wide_text.h"
@@ -109,10 +110,6 @@ std::string pendingRenameData() {
   }
   ::RegCloseKey(key);
   return text;
-}
-
-std::string narrow(const std::wstring& text) {
-  return encodeUtf8String(win::fromWide(text.c_str(), text.size()));
 }
 
 }  // namespace

@@ -16,14 +16,11 @@
 #include "common/installation.h"
 #include "common/scratch_folder.h"
 #include "support/text_codecs.h"
+#include "tests/common/printable_text.h"
 #include "win/wide_text.h"
 
 namespace quil::test {
 namespace {
-
-std::string narrow(const std::wstring& text) {
-  return encodeUtf8String(win::fromWide(text.c_str()));
-}
 
 std::vector<std::wstring> pendingAtOrBelow(const std::wstring& folder) {
   std::vector<std::wstring> found;

@@ -6,6 +6,7 @@
 
 #include "support/errors.h"
 #include "support/text_codecs.h"
+#include "tests/common/printable_text.h"
 
 namespace quil {
 namespace {
@@ -14,7 +15,7 @@ constexpr std::int32_t kIntMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kLongMin = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t kLongMax = std::numeric_limits<std::int64_t>::max();
 
-std::string narrow(OptionalText text) { return text ? encodeUtf8String(*text) : "(absent)"; }
+std::string narrow(OptionalText text) { return text ? quil::test::narrow(*text) : "(absent)"; }
 
 // The message of the FormatError that `parse` throws, or "(no error)".
 template <typename Parse>

@@ -4,13 +4,14 @@
 
 #include "support/text_codecs.h"
 #include "tests/common/log_recorder.h"
+#include "tests/common/printable_text.h"
 
 namespace quil {
 namespace {
 
 using quil::test::LogRecorder;
 
-std::string narrow(std::u16string_view text) { return encodeUtf8String(text); }
+using quil::test::narrow;
 
 TEST(XmlNameTest, EqualNamesAreOneObject) {
   XmlName a(u"setting");

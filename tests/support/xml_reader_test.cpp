@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "support/text_codecs.h"
+#include "tests/common/printable_text.h"
 
 namespace quil {
 namespace {
 
-std::string narrow(std::u16string_view text) { return encodeUtf8String(text); }
+using quil::test::narrow;
 std::u16string wide(std::string_view text) { return decodeUtf8(text); }
 
 std::string compact(std::string_view xml) {

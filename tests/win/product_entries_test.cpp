@@ -8,6 +8,7 @@
 #include "common/log_recorder.h"
 #include "support/errors.h"
 #include "support/text_codecs.h"
+#include "tests/common/printable_text.h"
 #include "tests/win/registry_fixture.h"
 #include "win/product_record.h"
 #include "win/registry_element_tree.h"
@@ -21,7 +22,7 @@ namespace {
 using test::TestRegistryKey;
 using test::utf16Data;
 
-std::string narrow(std::u16string_view text) { return encodeUtf8String(text); }
+using quil::test::narrow;
 
 // The record or entry written through a journal that keeps it.
 void writeRecord(std::u16string_view environment, const TestRegistryKey& test,

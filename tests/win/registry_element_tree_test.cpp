@@ -6,6 +6,7 @@
 #include "support/errors.h"
 #include "support/text_codecs.h"
 #include "support/xml_reader.h"
+#include "tests/common/printable_text.h"
 #include "tests/win/registry_fixture.h"
 #include "win/registry_value.h"
 
@@ -15,7 +16,7 @@ namespace {
 using test::TestRegistryKey;
 using test::utf16Data;
 
-std::string narrow(std::u16string_view text) { return encodeUtf8String(text); }
+using quil::test::narrow;
 
 XmlElementPtr element(std::u16string_view name,
                       const std::vector<std::pair<std::u16string, std::u16string>>& attributes = {},

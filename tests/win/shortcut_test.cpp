@@ -9,6 +9,7 @@
 
 #include "support/errors.h"
 #include "support/text_codecs.h"
+#include "tests/common/printable_text.h"
 #include "tests/win/scratch_folder.h"
 #include "win/com_ptr.h"
 #include "win/environment.h"
@@ -54,7 +55,7 @@ LinkContents readLink(const FilePath& link) {
   return contents;
 }
 
-std::string narrow(std::u16string_view text) { return encodeUtf8String(text); }
+using quil::test::narrow;
 
 TEST(ShortcutTest, PartsReadBackThroughTheShell) {
   TempFolderPath scratch;

@@ -15,6 +15,7 @@
 #include "resources/settings/text_keys.h"
 #include "support/errors.h"
 #include "support/text_codecs.h"
+#include "tests/common/printable_text.h"
 
 namespace quil {
 namespace {
@@ -26,10 +27,7 @@ fs::path contentFolder() {
   return fs::path(source ? source : ".") / "content";
 }
 
-std::string narrow(std::u16string_view text) {
-  Bytes b = encodeUtf8(text);
-  return std::string(b.begin(), b.end());
-}
+using quil::test::narrow;
 
 const std::u16string* textOf(const LanguageBlock& block, std::u16string_view key) {
   for (const auto& [k, text] : block.texts) {
