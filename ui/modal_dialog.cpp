@@ -20,7 +20,14 @@ constexpr std::u16string_view kTag = u"gui";
 constexpr int kDwlUser = DWLP_USER;
 constexpr int kDwlMsgResult = DWLP_MSGRESULT;
 
-// A programming error of the layer: the standard assertion report, then the process ends.
+// A programming error of the layer: the standard assertion report, then the process ends. The
+// report names the source "gui" and a line number of its own for each check, not the line where
+// the check stands in this file: that pair is how support engineers tell the checks apart in the
+// reports of every release, whatever edits move the code here.
+constexpr unsigned kHolderAddedCheck = 52;     // a holder is added: "wd->users>0"
+constexpr unsigned kHolderRemovedCheck = 60;   // a holder is removed: "wd->users>0"
+constexpr unsigned kAttachedWindowCheck = 88;  // a window being attached has its data: "w!=0"
+
 void guiAssert(bool condition, const char* expression, unsigned line) {
   if (!condition) ::_assert(expression, "gui", line);
 }
@@ -34,12 +41,12 @@ struct WindowData {
 };
 
 void addHolder(WindowData* wd) {
-  guiAssert(wd->users > 0, "wd->users>0", 52);
+  guiAssert(wd->users > 0, "wd->users>0", kHolderAddedCheck);
   ++wd->users;
 }
 
 void removeHolder(WindowData* wd) {
-  guiAssert(wd->users > 0, "wd->users>0", 60);
+  guiAssert(wd->users > 0, "wd->users>0", kHolderRemovedCheck);
   if (--wd->users == 0) delete wd;
 }
 
@@ -174,7 +181,7 @@ INT_PTR handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   } else {
     if (message != WM_INITDIALOG) return FALSE;
     wd = reinterpret_cast<WindowData*>(lParam);
-    guiAssert(wd != nullptr, "w!=0", 88);
+    guiAssert(wd != nullptr, "w!=0", kAttachedWindowCheck);
     ::SetWindowLongPtrW(window, kDwlUser, reinterpret_cast<LONG_PTR>(wd));
     // The dialogs of this code always pass their data with WM_INITDIALOG (asserted above).
     wd->handler->window = window;  // NOLINT(clang-analyzer-core.CallAndMessage)
