@@ -1,5 +1,5 @@
 // The file work the benchmark's own programs share: the names of the files of a folder and a
-// folder made with its parents.
+// folder made with its parents, a name's path in a folder.
 #pragma once
 
 #include <windows.h>
@@ -16,7 +16,7 @@ inline std::vector<std::wstring> fileNames(const std::wstring& folder) {
   HANDLE find = ::FindFirstFileW((folder + L"\\*").c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return names;
   do {
-    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(data.cFileName);
+    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.emplace_back(data.cFileName);
   } while (::FindNextFileW(find, &data));
   ::FindClose(find);
   return names;
@@ -29,6 +29,11 @@ inline bool makeFolders(const std::wstring& folder) {
   std::size_t slash = folder.find_last_of(L'\\');
   if (slash == std::wstring::npos || slash < 3) return false;
   return makeFolders(folder.substr(0, slash)) && ::CreateDirectoryW(folder.c_str(), nullptr);
+}
+
+// The path of `name` in `folder`.
+inline std::wstring pathIn(const std::wstring& folder, const std::wstring& name) {
+  return folder + L"\\" + name;
 }
 
 }  // namespace bench

@@ -14,6 +14,7 @@
 
 using bench::fileNames;
 using bench::makeFolders;
+using bench::pathIn;
 
 int wmain(int argc, wchar_t** argv) {
   std::wstring mode = argc > 1 ? argv[1] : L"";
@@ -21,8 +22,7 @@ int wmain(int argc, wchar_t** argv) {
     std::wstring source = argv[2], target = argv[3];
     if (!makeFolders(target)) return 1;
     for (const std::wstring& name : fileNames(source)) {
-      if (!::CopyFileW((source + L"\\" + name).c_str(), (target + L"\\" + name).c_str(), FALSE))
-        return 1;
+      if (!::CopyFileW(pathIn(source, name).c_str(), pathIn(target, name).c_str(), FALSE)) return 1;
     }
     return 0;
   }
@@ -30,7 +30,7 @@ int wmain(int argc, wchar_t** argv) {
     std::wstring target = argv[2];
     bool ok = true;
     for (const std::wstring& name : fileNames(target))
-      ok = ::DeleteFileW((target + L"\\" + name).c_str()) && ok;
+      ok = ::DeleteFileW(pathIn(target, name).c_str()) && ok;
     // A folder that is already gone is removed.
     bool removed = ::RemoveDirectoryW(target.c_str()) || ::GetLastError() == ERROR_FILE_NOT_FOUND ||
                    ::GetLastError() == ERROR_PATH_NOT_FOUND;

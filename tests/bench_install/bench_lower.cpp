@@ -33,6 +33,7 @@ namespace {
 using bench::fileNames;
 using bench::fromUtf8;
 using bench::makeFolders;
+using bench::pathIn;
 using bench::split;
 
 struct Entry {
@@ -96,7 +97,7 @@ bool writeValues(const std::vector<Entry>& entries) {
     } else {
       result = ::RegSetValueExW(key, entry.name.c_str(), 0, REG_SZ,
                                 reinterpret_cast<const BYTE*>(entry.data.c_str()),
-                                static_cast<DWORD>((entry.data.size() + 1) * sizeof(wchar_t)));
+                                static_cast<DWORD>(entry.data.size() + 1) * DWORD{sizeof(wchar_t)});
     }
     ok = ok && result == ERROR_SUCCESS;
   }
@@ -151,8 +152,7 @@ int install(const std::wstring& source, const std::wstring& folder, const std::w
   std::wstring target = base + L"\\" + folder;
   if (!makeFolders(target)) return 1;
   for (const std::wstring& name : fileNames(source)) {
-    if (!::CopyFileW((source + L"\\" + name).c_str(), (target + L"\\" + name).c_str(), FALSE))
-      return 1;
+    if (!::CopyFileW(pathIn(source, name).c_str(), pathIn(target, name).c_str(), FALSE)) return 1;
   }
   if (!writeValues(entries)) return 1;
   std::wstring commandLine = L"\"" + target + L"\\" + launcher + L"\" -inv:installer";
@@ -177,7 +177,7 @@ int remove(const std::wstring& folder, const std::wstring& values, const std::ws
   std::wstring target = base + L"\\" + folder;
   bool ok = true;
   for (const std::wstring& name : fileNames(target))
-    ok = ::DeleteFileW((target + L"\\" + name).c_str()) && ok;
+    ok = ::DeleteFileW(pathIn(target, name).c_str()) && ok;
   ok = ::RemoveDirectoryW(target.c_str()) && ok;
   for (const Entry& entry : entries) {
     if (entry.kind == L"D")

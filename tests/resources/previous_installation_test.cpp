@@ -61,7 +61,7 @@ TEST_F(PreviousInstallationTest, TheOwnFolderUnderAnySpelling) {
       {"as made", own_},
       {"with a trailing dot", FilePath(own_.toString() + u".")},
       {"with a trailing space", FilePath(own_.toString() + u" ")},
-      {"through \\\\?\\", FilePath(u"\\\\?\\" + own_.toString())},
+      {R"(through \\?\)", FilePath(u"\\\\?\\" + own_.toString())},
       {"in capitals", FilePath(win::lowerCase(own_.toString()))},
   };
   if (auto alias = test::throughRootDrive(wideOf(own_)))

@@ -17,6 +17,7 @@
 #include "common/wine.h"
 #include "resources/archive/payload_source.h"
 #include "resources/payload_writer.h"
+#include "support/message_codes.h"
 #include "support/text_codecs.h"
 #include "win/file_stream.h"
 #include "win/scoped_handle.h"
@@ -124,7 +125,7 @@ TEST_F(RemovalTest, ModuleIdentifiersDifferingInCaseAreHandledOnce) {
   removeInstalledFiles(directory(), deferred_, u"", {});
   std::vector<std::u16string> unreadable;
   for (const auto& r : log.records()) {
-    if (r.level == kLogWarning && r.message.substr(0, 6) == u"{%]kS3")
+    if (r.level == kLogWarning && r.message.substr(0, 6) == msg::moduleDescriptionNotRead)
       unreadable.push_back(r.message.substr(6));
   }
   // No description exists: each distinct module is tried once and its files stay.
@@ -406,8 +407,10 @@ TEST_F(RemovalTest, ScheduledEntriesAndLoggedRefusals) {
   scheduleDeferred(deferred_);
   std::vector<std::u16string> refused, scheduled;
   for (const auto& r : log.records()) {
-    if (r.message.substr(0, 6) == u"{%]kT7") refused.push_back(r.message.substr(6));
-    if (r.message.substr(0, 6) == u"{%]kT6") scheduled.push_back(r.message.substr(6));
+    if (r.message.substr(0, 6) == msg::notScheduledForRestart)
+      refused.push_back(r.message.substr(6));
+    if (r.message.substr(0, 6) == msg::scheduledForRestart)
+      scheduled.push_back(r.message.substr(6));
     EXPECT_EQ(r.level, kLogInfo);
   }
   EXPECT_EQ(refused, std::vector<std::u16string>{u"\"\""});
@@ -445,7 +448,7 @@ class RemovalLinkTest : public RemovalTest {
   std::vector<std::wstring> damaged() const {
     std::vector<std::wstring> damaged = user_.damaged();
     if (test::readWholeFile(user_.folder() + L"\\photos\\content.txt") != "header\nholiday.jpg\n")
-      damaged.push_back(L"photos\\content.txt");
+      damaged.emplace_back(L"photos\\content.txt");
     return damaged;
   }
 
@@ -576,7 +579,8 @@ TEST_F(RemovalTest, APathThatWentAfterAllLeavesNothingForTheRestart) {
   EXPECT_EQ(win::lowerCase(pendingRenames()).find(win::lowerCase(gone.fullPath())),
             std::u16string::npos);
   bool reported = false;
-  for (const auto& r : log.records()) reported = reported || r.message.substr(0, 6) == u"{%]h7D";
+  for (const auto& r : log.records())
+    reported = reported || r.message.substr(0, 6) == msg::goneAlreadyNothingLeftForRestart;
   EXPECT_TRUE(reported);
 }
 
