@@ -9,6 +9,7 @@
 #include "support/decimal_text.h"
 #include "support/errors.h"
 #include "support/log_target.h"
+#include "support/message_codes.h"
 #include "win/accounts.h"
 #include "win/desktop_user.h"
 #include "win/file_path.h"
@@ -18,7 +19,7 @@
 namespace quil {
 namespace {
 
-constexpr std::u16string_view kTag = u"{%]qew";
+constexpr std::u16string_view kTag = msg::userTag;
 
 void info(std::u16string_view message) { log(message, kLogInfo, kTag); }
 
@@ -39,13 +40,14 @@ std::uint32_t runAsDesktopUser(HANDLE shellToken, const SwitchMap& switches,
       win::duplicateToken(shellToken, TOKEN_ALL_ACCESS, SecurityImpersonation, TokenPrimary);
   const std::u16string program = win::moduleFileName();
   const std::u16string commandLine = relaunchCommandLine(program, switches);
-  info(u"{%]eDF" + program + u"{%]AsD" + commandLine);
+  info(msg::restartingProgram + program + msg::restartingWithCommandLine + commandLine);
   std::optional<win::ProcessHandles> copy = win::launchProcess(
       program, commandLine, nullptr, win::FilePath().fullPath(), false, true, primary.get());
-  info(u"{%]Uft");
+  info(msg::waitingForRestartedCopy);
   win::waitOne(copy->process.get(), win::kWaitForever);
   const std::uint32_t code = win::exitCode(copy->process.get());
-  info(u"{%]VBY" + decimalText(code) + u"{%]rho" + lowerHexText(code) + u"{%]ZAR");
+  info(msg::restartedCopyEnded + decimalText(code) + msg::restartedCopyExitCodeHex +
+       lowerHexText(code) + msg::restartedCopyExitCodeEnd);
   if (isSuccessCode(code) && addPreApproval) addPreApproval(environmentName);
   return code;
 }
@@ -60,7 +62,7 @@ RestartOutcome restartWithToken(HANDLE desktopToken, const SwitchMap& switches,
         RestartOutcome::Kind::kFinished,
         runAsDesktopUser(desktopToken, switches, environmentName, addPreApproval)};
   } catch (const IoError& error) {
-    log(error, u"{%]Jho", kLogInfo, kTag);
+    log(error, msg::restartAsDesktopUserFailed, kLogInfo, kTag);
     return RestartOutcome{RestartOutcome::Kind::kFailed,
                           toProcessExitCode(ExitCode::kRelaunchFailed)};
   }
@@ -70,7 +72,7 @@ RestartOutcome restartAsDesktopUser(const SwitchMap& switches, const RunMode& mo
                                     std::u16string_view environmentName,
                                     const PreApprovalWriter& addPreApproval) {
   if (mode.restarted) {
-    info(u"{%]1nl");
+    info(msg::restartedCopyDoesNotRestart);
     return RestartOutcome{};
   }
   win::ScopedHandle desktopToken = win::findDesktopUserToken();

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "support/message_codes.h"
+
 namespace quil {
 
 enum class ExitCode : std::uint32_t {
@@ -31,14 +33,19 @@ constexpr std::u16string_view exitCodeMeaning(std::uint32_t code) {
     std::u16string_view text;
   };
   constexpr Meaning kMeanings[] = {
-      {3010, 3010, u"{%]rE1"}, {3011, 3019, u"{%]rE2"}, {3020, 3020, u"{%]rE3"},
-      {3021, 3021, u"{%]rE4"}, {3030, 3030, u"{%]rE5"}, {3040, 3040, u"{%]rE6"},
-      {3050, 3050, u"{%]rE7"}, {3051, 3051, u"{%]rE8"},
+      {3010, 3010, msg::exitCodeSuccess},
+      {3011, 3019, msg::exitCodeRelaunchedSuccess},
+      {3020, 3020, msg::exitCodeNoLicenceAcceptance},
+      {3021, 3021, msg::exitCodeNoReinstall},
+      {3030, 3030, msg::exitCodeInstallationFailed},
+      {3040, 3040, msg::exitCodeUnexpectedError},
+      {3050, 3050, msg::exitCodeAnotherInstallerRuns},
+      {3051, 3051, msg::exitCodeRelaunchFailed},
   };
   for (const Meaning& meaning : kMeanings) {
     if (code >= meaning.first && code <= meaning.last) return meaning.text;
   }
-  return u"{%]rE9";
+  return msg::exitCodeOfRelaunchedCopy;
 }
 
 }  // namespace quil

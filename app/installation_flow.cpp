@@ -28,6 +28,7 @@
 #include "support/decimal_text.h"
 #include "support/errors.h"
 #include "support/log_target.h"
+#include "support/message_codes.h"
 #include "support/xml_element.h"
 #include "ui/show_message.h"
 #include "win/browser_registrations.h"
@@ -95,7 +96,7 @@ std::optional<std::uint32_t> relaunchAsDesktopUser(const RunState& run) {
     case RestartOutcome::Kind::kNotRestarted:
       return std::nullopt;
     case RestartOutcome::Kind::kFinished:
-      log(u"{%]flU" + decimalText(outcome.exitCode), kLogInfo, kTag);
+      log(msg::desktopUserCopyEnded + decimalText(outcome.exitCode), kLogInfo, kTag);
       return outcome.exitCode;
     case RestartOutcome::Kind::kFailed:
       break;
@@ -117,7 +118,7 @@ struct Installation {
 // replaces the accepted licence.
 bool writeFiles(Installation& installation, PayloadArchive& payload) {
   const RunState& run = installation.run;
-  log(u"{%]flE" + inQuotes(installation.installDir.toString()), kLogInfo, kTag);
+  log(msg::writingInstallationFiles + inQuotes(installation.installDir.toString()), kLogInfo, kTag);
   if (!resources::writeArchive(installation.installDir, payload, installation.journal, run.ask))
     return false;
   PayloadArchive generated(
@@ -155,11 +156,11 @@ std::vector<ShortcutLink> startMenuLinks(const Installation& installation,
 std::optional<ExitCode> createStartMenuShortcuts(Installation& installation) {
   const RunState& run = installation.run;
   if (run.mode.protectedModeInstall) {
-    log(u"{%]flG", kLogInfo, kTag);
+    log(msg::protectedModeMakesNoShortcuts, kLogInfo, kTag);
     return std::nullopt;
   }
   if (!run.settings->startMenuShortcuts) {
-    log(u"{%]flH", kLogInfo, kTag);
+    log(msg::settingsAskForNoShortcuts, kLogInfo, kTag);
     return std::nullopt;
   }
   std::optional<std::u16string> programs;
@@ -173,7 +174,7 @@ std::optional<ExitCode> createStartMenuShortcuts(Installation& installation) {
       case resources::AbortRetryIgnore::kAbort:
         return ExitCode::kInstallationFailed;
       case resources::AbortRetryIgnore::kIgnore:
-        log(u"{%]flI", kLogInfo, kTag);
+        log(msg::noProgramsFolderSkipsShortcuts, kLogInfo, kTag);
         return std::nullopt;
     }
   }
@@ -182,7 +183,7 @@ std::optional<ExitCode> createStartMenuShortcuts(Installation& installation) {
   installation.shortcutFolder = folder;
   // A folder that cannot be made shows itself in the shortcuts' own failures.
   if (!installation.journal.createDirectories(folder))
-    log(u"{%]flJ" + inQuotes(folder.toString()), kLogInfo, kTag);
+    log(msg::shortcutFolderNotCreated + inQuotes(folder.toString()), kLogInfo, kTag);
   const std::u16string workingDirectory = installation.installDir.toString();
   for (const ShortcutLink& link : startMenuLinks(installation, names)) {
     win::FilePath linkFile(folder, link.name + u".lnk");
@@ -193,9 +194,9 @@ std::optional<ExitCode> createStartMenuShortcuts(Installation& installation) {
         [&] {
           installation.journal.createShortcut(linkFile, workingDirectory, link.target.toString(),
                                               icon, link.iconIndex, link.arguments);
-          log(u"{%]flK" + inQuotes(linkFile.toString()), kLogInfo, kTag);
+          log(msg::shortcutCreated + inQuotes(linkFile.toString()), kLogInfo, kTag);
         },
-        u"{%]flL", kTag);
+        msg::shortcutNotCreated, kTag);
     if (outcome == resources::WriteOutcome::kAborted) return ExitCode::kInstallationFailed;
   }
   return std::nullopt;
@@ -237,14 +238,15 @@ std::optional<ExitCode> writeRecord(Installation& installation) {
   record->setAttribute(u"InstallDir", installation.installDir.toString());
   record->setAttribute(u"Language", settings.language);
   record->setAttribute(u"LauncherExe", settings.launcherName);
-  log(u"{%]pRj\n" + record->toString(), kLogInfo, u"{%]qew");
+  log((std::u16string(msg::writingProductRecord) + u"\n") + record->toString(), kLogInfo,
+      msg::userTag);
   const std::size_t start = installation.journal.mark();
   try {
     win::writeProductRecord(settings.environmentName, run.userContext.root, *record,
                             installation.journal);
     return std::nullopt;
   } catch (const IoError& error) {
-    log(error, u"{%]flN", kLogWarning, kTag);
+    log(error, msg::productRecordNotWritten, kLogWarning, kTag);
     run.ask(LocalizedMessage(u"ErrorWritingRegistry", {error.message()}), MB_OK, 0);
     if (!run.mode.protectedModeInstall) return ExitCode::kInstallationFailed;
     // A protected-mode installation goes on without the record, not with a part of it.
@@ -257,12 +259,12 @@ std::optional<ExitCode> writeRecord(Installation& installation) {
 void startClient(const RunState& run) {
   std::u16string commandLine = clientStartCommandLine(
       run.launcherPath.toString(), run.mode.installOnly, run.settings->afterInstall);
-  log(u"{%]rDE" + commandLine, kLogInfo, kTag);
+  log(msg::startingClient + commandLine, kLogInfo, kTag);
   std::optional<win::ProcessHandles> client;
   try {
     client = win::launchProcess(std::nullopt, commandLine, nullptr, std::nullopt, false, true);
   } catch (const WindowsIoError& error) {
-    log(error, u"{%]flT", kLogWarning, kTag);
+    log(error, msg::clientNotStarted, kLogWarning, kTag);
     run.ask(LocalizedMessage(u"CouldNotExecute_program_errormsg",
                              {run.launcherPath.toString(), error.message()}),
             MB_OK, 0);
@@ -270,9 +272,9 @@ void startClient(const RunState& run) {
   }
   // Without a process to wait for there is nothing more to do.
   if (!run.mode.installOnly || !client) return;
-  log(u"{%]mX3", kLogInfo, kTag);
+  log(msg::waitingForInstallOnlyClient, kLogInfo, kTag);
   win::waitOne(client->process.get(), win::kWaitForever);
-  log(u"{%]6kp", kLogInfo, kTag);
+  log(msg::installOnlyClientEnded, kLogInfo, kTag);
 }
 
 // Writes the new installation as one transaction: every change is taken back when the run ends
@@ -289,7 +291,7 @@ std::optional<ExitCode> writeInstallation(const RunState& run, const licence::Eu
     return ExitCode::kInstallationFailed;
   }
   if (!writeFiles(installation, payload)) {
-    log(u"{%]flF", kLogInfo, kTag);
+    log(msg::writingAbortedAndUndone, kLogInfo, kTag);
     return ExitCode::kInstallationFailed;
   }
   writeAddRemoveProgramsEntry(installation);
@@ -312,23 +314,23 @@ ExitCode install(const RunState& run, const licence::EulaDecision& licence, Payl
           writeInstallation(run, licence, payload, std::move(deferred)))
     return *exitCode;
   lock.reset();
-  log(u"{%]flS", kLogInfo, kTag);
+  log(msg::installationLockReleased, kLogInfo, kTag);
   startClient(run);
-  log(u"{%]flZ", kLogInfo, kTag);
+  log(msg::installationComplete, kLogInfo, kTag);
   return ExitCode::kSuccess;
 }
 
 }  // namespace
 
 std::uint32_t runFlow(const SwitchMap& switches, const RunMode& mode, RunContext& context) {
-  log(u"{%]flA", kLogInfo, kTag);
+  log(msg::installationStarts, kLogInfo, kTag);
   const RunState run = makeRunState(switches, mode, context);
   const Settings& settings = *run.settings;
   if (!run.installDir) {
     run.ask(LocalizedMessage(u"ErrorLocatingAppDataDirectoy"), kErrorBox, 0);
     return toProcessExitCode(ExitCode::kInstallationFailed);
   }
-  log(u"{%]flB" + inQuotes(run.installDir->toString()), kLogInfo, kTag);
+  log(msg::installDirIs + inQuotes(run.installDir->toString()), kLogInfo, kTag);
 
   if (std::optional<std::uint32_t> copyExitCode = relaunchAsDesktopUser(run)) return *copyExitCode;
 
@@ -341,7 +343,7 @@ std::uint32_t runFlow(const SwitchMap& switches, const RunMode& mode, RunContext
 
   // The archive is read where Windows mapped it with the program, never copied.
   PayloadArchive payload = openArchive(resources::lockResource(resources::kPayloadResourceId));
-  log(u"{%]flC" + decimalText(payload.remaining()), kLogInfo, kTag);
+  log(msg::payloadLoaded + decimalText(payload.remaining()), kLogInfo, kTag);
   // An installation removes the previous one before it writes: a record that could not be
   // written must end the run before anything is changed. An uninstallation writes none, and
   // knows this product's files and modules by the names of a payload it can read.
@@ -350,7 +352,7 @@ std::uint32_t runFlow(const SwitchMap& switches, const RunMode& mode, RunContext
     payloadNames = payload.checkRecords();
   } catch (const FormatError& error) {
     if (!run.uninstalling()) throw;
-    log(error, u"{%]h7I", kLogWarning, kTag);
+    log(error, msg::payloadUnreadableOtherNamesOnly, kLogWarning, kTag);
   }
 
   win::ScopedHandle lock = win::acquireInstallerMutex(settings.environmentName);
@@ -363,7 +365,7 @@ std::uint32_t runFlow(const SwitchMap& switches, const RunMode& mode, RunContext
   if (replaced.exitCode) return toProcessExitCode(*replaced.exitCode);
   if (run.uninstalling()) {
     handOverDeferred(replaced.deferred);
-    log(u"{%]flD", kLogInfo, kTag);
+    log(msg::uninstallationComplete, kLogInfo, kTag);
     return toProcessExitCode(ExitCode::kSuccess);
   }
   return toProcessExitCode(

@@ -2,6 +2,7 @@
 
 #include "resources/pending_deletions.h"
 #include "support/log_target.h"
+#include "support/message_codes.h"
 
 namespace quil {
 namespace {
@@ -12,7 +13,7 @@ constexpr std::u16string_view kTag = u"pflw";
 
 void handOverDeferred(resources::DeferredDeletions& deferred,
                       const std::vector<win::FilePath>& kept, win::InstallJournal* journal) {
-  log(u"{%]fl8", kLogInfo, kTag);
+  log(msg::handingOverForRestart, kLogInfo, kTag);
   resources::scheduleDeferred(deferred, kept, journal);
 }
 

@@ -8,6 +8,7 @@
 #include "resources/removal.h"
 #include "support/errors.h"
 #include "support/log_target.h"
+#include "support/message_codes.h"
 #include "win/browser_registrations.h"
 #include "win/product_record.h"
 #include "win/shell_folders.h"
@@ -17,7 +18,7 @@ namespace quil {
 namespace {
 
 constexpr std::u16string_view kTag = u"prem";
-constexpr std::u16string_view kRegistryTag = u"{%]xBn";
+constexpr std::u16string_view kRegistryTag = msg::registryEntriesTag;
 
 std::u16string linkName(std::u16string_view name) { return std::u16string(name) + u".lnk"; }
 
@@ -38,7 +39,9 @@ void removeShortcuts(resources::DeferredDeletions& deferred,
   auto folderText = [](const std::optional<std::u16string>& folder) {
     return folder ? inQuotes(*folder) : std::u16string(u"(unknown)");
   };
-  log(u"{%]fl3" + folderText(programs) + u"{%]fl4" + folderText(desktop), kLogInfo, kTag);
+  log(msg::removingShortcutsFromPrograms + folderText(programs) +
+          msg::removingShortcutsFromDesktop + folderText(desktop),
+      kLogInfo, kTag);
   std::vector<win::FilePath> done;
   auto once = [&done](const win::FilePath& path) {
     if (std::find(done.begin(), done.end(), path) != done.end()) return false;
@@ -85,10 +88,10 @@ void removeProductTempFolder(resources::DeferredDeletions& deferred,
                              const win::UserContext& userContext) {
   std::optional<win::FilePath> temp = resources::productTempFolder(userContext, environmentName);
   if (!temp) {
-    log(u"{%]fl6", kLogInfo, kTag);
+    log(msg::noProductTempFolder, kLogInfo, kTag);
     return;
   }
-  log(u"{%]fl5" + inQuotes(temp->toString()), kLogInfo, kTag);
+  log(msg::removingProductTempFolder + inQuotes(temp->toString()), kLogInfo, kTag);
   if (!temp->isMissing()) {
     resources::removeTempFiles(deferred, *temp);
     resources::removeFolder(deferred, *temp);
@@ -106,7 +109,7 @@ void removeProductTempFolder(resources::DeferredDeletions& deferred,
 void removeBrowserIntegration(resources::DeferredDeletions& deferred,
                               std::u16string_view environmentName,
                               const win::UserContext& userContext) {
-  log(u"{%]fl7", kLogInfo, kTag);
+  log(msg::removingBrowserAndRegistryEntries, kLogInfo, kTag);
   // The registration trees look for themselves whether they are there.
   win::removeControl(environmentName, userContext.root);
   win::removeControl(environmentName, HKEY_LOCAL_MACHINE);
@@ -120,19 +123,19 @@ void removeBrowserIntegration(resources::DeferredDeletions& deferred,
   try {
     win::removeElevationPolicy(userContext.root);
   } catch (const IoError& error) {
-    log(u"{%]Svo" + error.message(), kLogInfo, kRegistryTag);
+    log(msg::elevationPolicyNotRemoved + error.message(), kLogInfo, kRegistryTag);
   }
 }
 
 // The product key with its record, the autostart value and the Add/Remove Programs entry.
 void removeRegistryEntries(std::u16string_view environmentName,
                            const win::UserContext& userContext) {
-  log(u"{%]ixv", kLogInfo, kRegistryTag);
+  log(msg::removingProductEntries, kLogInfo, kRegistryTag);
   if (!win::keyIsMissing(userContext.root, win::productKeyPath(environmentName))) {
     try {
       win::removeProductKey(environmentName, userContext.root);
     } catch (const IoError& error) {
-      log(u"{%]14j" + error.message(), kLogInfo, kRegistryTag);
+      log(msg::productKeyNotRemoved + error.message(), kLogInfo, kRegistryTag);
     }
   }
   const std::u16string product = win::productName(environmentName);
@@ -156,7 +159,7 @@ resources::DeferredDeletions removeInstallation(const InstallationToRemove& inst
       win::shellFolderPath(win::kFolderDesktop, userContext.userToken);
   resources::EarlierShortcuts earlier;
   if (!previous) {
-    log(u"{%]fl2", kLogInfo, kTag);
+    log(msg::noPreviousInstallDir, kLogInfo, kTag);
   } else {
     if (!installation.earlierShortcutNames.empty()) {
       std::vector<win::FilePath> targets;
@@ -171,11 +174,11 @@ resources::DeferredDeletions removeInstallation(const InstallationToRemove& inst
       earlier = resources::findEarlierShortcuts(installation.earlierShortcutNames,
                                                 folderPath(programs), folderPath(desktop), targets);
     }
-    log(u"{%]fl1" + inQuotes(previous->directory.toString()), kLogInfo, kTag);
+    log(msg::removingInstalledFiles + inQuotes(previous->directory.toString()), kLogInfo, kTag);
     if (previous->exclusive) {
       // Everything the removal of installed files deletes lies inside the directory.
       if (previous->directory.isMissing()) {
-        log(u"{%]kT4" + inQuotes(previous->directory.toString()), kLogInfo, kTag);
+        log(msg::noFolderToRemove + inQuotes(previous->directory.toString()), kLogInfo, kTag);
       } else {
         resources::removeInstalledFiles(previous->directory, deferred, installation.environmentName,
                                         installation.extraFiles, installation.launcherNames);

@@ -16,6 +16,7 @@
 #include "support/attribute_values.h"
 #include "support/errors.h"
 #include "support/log_target.h"
+#include "support/message_codes.h"
 #include "ui/eula_dialog.h"
 #include "win/client_processes.h"
 #include "win/file_path.h"
@@ -32,9 +33,9 @@ XmlElementPtr readRecord(std::u16string_view environmentName, const win::UserCon
   try {
     return win::readProductRecord(environmentName, userContext.root);
   } catch (const IoError& error) {
-    log(error, u"{%]flP", kLogInfo, kTag);
+    log(error, msg::noProductRecordRead, kLogInfo, kTag);
   } catch (const FormatError& error) {
-    log(error, u"{%]flQ", kLogInfo, kTag);
+    log(error, msg::productRecordMalformed, kLogInfo, kTag);
   }
   return nullptr;
 }
@@ -53,7 +54,7 @@ std::optional<resources::PreviousInstallation> previousInstallation(
                                             protectedFolders)) {
       return installation;
     }
-    log(u"{%]f8A" + inQuotes(recorded), kLogWarning, kTag);
+    log(msg::recordedFolderIsNoInstallation + inQuotes(recorded), kLogWarning, kTag);
   }
   return resources::defaultInstallation(places, protectedFolders);
 }
@@ -90,7 +91,8 @@ ReplaceOutcome replaceExisting(const RunState& run,
   std::optional<win::FilePath> previousDirectory;
   if (previous) previousDirectory = previous->directory;
   bool broadcaster = booleanAttribute(record, u"Broadcaster", false);
-  log(u"{%]flR" + (previousDirectory ? inQuotes(previousDirectory->toString()) : u"unknown"),
+  log(msg::previousInstallDirIs +
+          (previousDirectory ? inQuotes(previousDirectory->toString()) : u"unknown"),
       kLogInfo, kTag);
 
   if (!run.uninstalling()) {

@@ -13,6 +13,7 @@
 #include "support/decimal_text.h"
 #include "support/errors.h"
 #include "support/log_target.h"
+#include "support/message_codes.h"
 #include "support/text_codecs.h"
 #include "win/environment.h"
 #include "win/switch_names.h"
@@ -64,8 +65,9 @@ void reportCurrentException(const RunContext& context) noexcept {
 // The run's last record: its exit code and what it means, so that a log tells the outcome.
 void logOutcome(std::uint32_t exitCode) noexcept {
   try {
-    log(u"{%]rE0" + decimalText(exitCode) + std::u16string(exitCodeMeaning(exitCode)), kLogInfo,
-        u"pexit");
+    log(msg::runEndsWithExitCode + decimalText(exitCode) +
+            std::u16string(exitCodeMeaning(exitCode)),
+        kLogInfo, u"pexit");
   } catch (...) {
     // No memory for the record; the exit code still tells.
   }

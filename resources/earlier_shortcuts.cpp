@@ -5,6 +5,7 @@
 #include "resources/removal.h"
 #include "support/errors.h"
 #include "support/log_target.h"
+#include "support/message_codes.h"
 #include "win/file_identity.h"
 #include "win/shortcut.h"
 
@@ -33,7 +34,8 @@ class Targets {
     try {
       target = win::shortcutTarget(link.toString());
     } catch (const IoError& error) {
-      log(u"{%]h7G" + inQuotes(link.toString()), error.message(), kLogInfo, kTag);
+      log(msg::shortcutNotReadTakenForOthers + inQuotes(link.toString()), error.message(), kLogInfo,
+          kTag);
       return false;
     }
     if (!target) return false;
@@ -63,7 +65,7 @@ EarlierShortcuts findEarlierShortcuts(const std::vector<ShortcutNameRecord>& nam
     if (contains(found.links, *link)) return true;
     if (!ours) ours.emplace(targets);
     if (!ours->ledToBy(*link)) {
-      log(u"{%]h7H" + inQuotes(link->toString()), kLogInfo, kTag);
+      log(msg::shortcutLeadsElsewhereStays + inQuotes(link->toString()), kLogInfo, kTag);
       return false;
     }
     found.links.push_back(*link);

@@ -3,6 +3,7 @@
 #include "resources/abort_retry_ignore.h"
 #include "support/errors.h"
 #include "support/log_target.h"
+#include "support/message_codes.h"
 #include "win/file_stream.h"
 
 namespace quil::resources {
@@ -27,13 +28,13 @@ bool writeArchive(const win::FilePath& directory, PayloadArchive& archive,
     PayloadEntry entry = archive.readEntry();
     win::FilePath file(directory, entry.name);
     WriteOutcome outcome = writeOrAsk(
-        ask, journal, file.toString(), [&] { writeContents(journal, file, entry); }, u"{%]kR8",
-        kTag);
+        ask, journal, file.toString(), [&] { writeContents(journal, file, entry); },
+        msg::payloadFileNotWritten, kTag);
     if (outcome == WriteOutcome::kAborted) return false;
     if (outcome == WriteOutcome::kWritten) {
       // A failed time stamp is not an error: the file keeps the time of writing.
       if (entry.time != kNoPayloadTime) file.setLastModified(entry.time);
-      log(u"{%]kR9" + inQuotes(file.toString()), kLogInfo, kTag);
+      log(msg::payloadFileWritten + inQuotes(file.toString()), kLogInfo, kTag);
     }
     archive.skipContents(entry);
   }

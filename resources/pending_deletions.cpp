@@ -7,6 +7,7 @@
 
 #include "support/errors.h"
 #include "support/log_target.h"
+#include "support/message_codes.h"
 #include "win/pending_renames.h"
 
 namespace quil::resources {
@@ -115,7 +116,7 @@ void withdrawPendingDeletions(const std::vector<win::FilePath>& kept, win::Insta
       if (planned.empty()) return;
       if (beforeWrite) beforeWrite();
       if (win::readPendingRenameValue() != read) {
-        log(u"{%]h7E", kLogInfo, kTag);
+        log(msg::restartListChangedReadAgain, kLogInfo, kTag);
         continue;
       }
       std::optional<win::RegistryValue> written;
@@ -131,22 +132,23 @@ void withdrawPendingDeletions(const std::vector<win::FilePath>& kept, win::Insta
         // Written; what can no longer be read cannot be checked.
       }
       if (after && !withdrawPendingRenames(after->data, belongs).withdrawn.empty()) {
-        log(u"{%]h7E", kLogInfo, kTag);
+        log(msg::restartListChangedReadAgain, kLogInfo, kTag);
         continue;
       }
       for (const std::u16string& path : pathsOf(planned))
-        log(u"{%]d8E" + inQuotes(path), kLogInfo, kTag);
+        log(msg::withdrewEarlierRestartEntry + inQuotes(path), kLogInfo, kTag);
       return;
     }
     for (const std::u16string& path : pathsOf(planned))
-      log(u"{%]h7F" + inQuotes(path), kLogWarning, kTag);
+      log(msg::earlierRestartEntryNotWithdrawnListKeptChanging + inQuotes(path), kLogWarning, kTag);
   } catch (const IoError& error) {
     if (planned.empty()) {
-      log(error, u"{%]d8G", kLogWarning, kTag);
+      log(error, msg::restartListNotRead, kLogWarning, kTag);
       return;
     }
     for (const std::u16string& path : pathsOf(planned))
-      log(u"{%]d8F" + inQuotes(path), error.message(), kLogWarning, kTag);
+      log(msg::earlierRestartEntryNotWithdrawn + inQuotes(path), error.message(), kLogWarning,
+          kTag);
   }
 }
 

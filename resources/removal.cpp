@@ -11,6 +11,7 @@
 #include "support/attribute_values.h"
 #include "support/errors.h"
 #include "support/log_target.h"
+#include "support/message_codes.h"
 #include "support/quil_buffer.h"
 #include "support/xml_reader.h"
 #include "win/file_deletion.h"
@@ -118,52 +119,54 @@ bool throughRealFolders(const win::FilePath& base, const win::FilePath& path) {
 bool removeFileWithin(DeferredDeletions& deferred, const win::FilePath& file, const Scope& scope) {
   try {
     if (!throughRealFolders(scope.folder, file)) {
-      log(u"{%]h7A" + inQuotes(file.toString()), kLogWarning, kTag);
+      log(msg::linkLeadsOutsideNothingDeleted + inQuotes(file.toString()), kLogWarning, kTag);
       return false;
     }
     switch (win::deleteFileWithin(file, scope.finalPath)) {
       case win::FileDeletion::kDeleted:
-        log(u"{%]kS5" + inQuotes(file.toString()), kLogInfo, kTag);
+        log(msg::fileDeleted + inQuotes(file.toString()), kLogInfo, kTag);
         return true;
       case win::FileDeletion::kFolder:
         // Only files go by these names: a folder that bears one holds somebody's files, and
         // moving it aside would hide them in the temporary folder until the restart deletes
         // them.
-        log(u"{%]d8A" + inQuotes(file.toString()), kLogInfo, kTag);
+        log(msg::folderNamedLikeFileStays + inQuotes(file.toString()), kLogInfo, kTag);
         return false;
       case win::FileDeletion::kOutside:
-        log(u"{%]h7A" + inQuotes(file.toString()), kLogWarning, kTag);
+        log(msg::linkLeadsOutsideNothingDeleted + inQuotes(file.toString()), kLogWarning, kTag);
         return false;
     }
   } catch (const IoError& error) {
     if (!file.exists()) {
-      log(u"{%]kS6" + inQuotes(file.toString()), kLogInfo, kTag);
+      log(msg::nothingToDeleteAt + inQuotes(file.toString()), kLogInfo, kTag);
       return true;
     }
     if (file.isDirectory()) {
-      log(u"{%]d8A" + inQuotes(file.toString()), kLogInfo, kTag);
+      log(msg::folderNamedLikeFileStays + inQuotes(file.toString()), kLogInfo, kTag);
       return false;
     }
-    log(u"{%]kS7" + inQuotes(file.toString()), error.message(), kLogInfo, kTag);
+    log(msg::fileNotDeleted + inQuotes(file.toString()), error.message(), kLogInfo, kTag);
   }
   if (!deferred.sameFolderMode) {
     try {
       if (!deferred.temporaryFolder) deferred.temporaryFolder = win::tempDirectory();
       std::u16string moved = moveAside(file, *deferred.temporaryFolder);
-      log(u"{%]kS8" + file.toString() + u"{%]kS9" + inQuotes(moved), kLogInfo, kTag);
+      log(msg::movedAside + file.toString() + msg::movedAsideTo + inQuotes(moved), kLogInfo, kTag);
       defer(deferred, u'f', moved);
       return true;
     } catch (const IoError& error) {
-      log(u"{%]kT1" + inQuotes(file.toString()), error.message(), kLogInfo, kTag);
+      log(msg::tempFolderMoveFailedMovingInPlace + inQuotes(file.toString()), error.message(),
+          kLogInfo, kTag);
       deferred.sameFolderMode = true;
     }
   }
   try {
     std::u16string moved = moveAside(file, parentFolderText(file));
-    log(u"{%]kS8" + file.toString() + u"{%]kS9" + inQuotes(moved), kLogInfo, kTag);
+    log(msg::movedAside + file.toString() + msg::movedAsideTo + inQuotes(moved), kLogInfo, kTag);
     defer(deferred, u'f', moved);
   } catch (const IoError& error) {
-    log(u"{%]kT2" + inQuotes(file.toString()), error.message(), kLogInfo, kTag);
+    log(msg::notMovedAsideLeftForRestart + inQuotes(file.toString()), error.message(), kLogInfo,
+        kTag);
     defer(deferred, u'f', file.fullPath());
   }
   return false;
@@ -176,7 +179,7 @@ void removeNamedFiles(const Scope& scope, DeferredDeletions& deferred,
     if (std::optional<win::FilePath> path = resolveInside(scope.folder, name)) {
       removeFileWithin(deferred, *path, scope);
     } else {
-      log(u"{%]kS2" + inQuotes(name), kLogWarning, kTag);
+      log(msg::removalSkipsNameLeadingOutside + inQuotes(name), kLogWarning, kTag);
     }
   }
 }
@@ -194,9 +197,11 @@ void removeModule(const Scope& scope, DeferredDeletions& deferred,
     }
     removeNamedFiles(scope, deferred, names);
   } catch (const IoError& error) {
-    log(u"{%]kS3" + inQuotes(description.toString()), error.message(), kLogWarning, kTag);
+    log(msg::moduleDescriptionNotRead + inQuotes(description.toString()), error.message(),
+        kLogWarning, kTag);
   } catch (const FormatError& error) {
-    log(u"{%]kS3" + inQuotes(description.toString()), error.message(), kLogWarning, kTag);
+    log(msg::moduleDescriptionNotRead + inQuotes(description.toString()), error.message(),
+        kLogWarning, kTag);
   }
   removeFileWithin(deferred, description, scope);
 }
@@ -234,7 +239,7 @@ std::vector<std::u16string> readContentList(const win::FilePath& list) {
 void removeProgramFolder(const win::FilePath& folder, const Scope& directory,
                          DeferredDeletions& deferred) {
   if (!win::isRealFolder(folder) || !win::liesWithin(folder, directory.finalPath)) {
-    log(u"{%]h7B" + inQuotes(folder.toString()), kLogWarning, kTag);
+    log(msg::folderLinkNotFollowed + inQuotes(folder.toString()), kLogWarning, kTag);
     return;
   }
   const Scope scope = scopeOf(folder);
@@ -242,12 +247,12 @@ void removeProgramFolder(const win::FilePath& folder, const Scope& directory,
   std::vector<std::u16string> names;
   try {
     if (win::isReparsePoint(list) || !win::liesWithin(list, scope.finalPath)) {
-      log(u"{%]h7A" + inQuotes(list.toString()), kLogWarning, kTag);
+      log(msg::linkLeadsOutsideNothingDeleted + inQuotes(list.toString()), kLogWarning, kTag);
     } else {
       names = readContentList(list);
     }
   } catch (const IoError& error) {
-    log(u"{%]kS4" + inQuotes(list.toString()), error.message(), kLogInfo, kTag);
+    log(msg::contentListNotRead + inQuotes(list.toString()), error.message(), kLogInfo, kTag);
   }
   removeNamedFiles(scope, deferred, names);
   removeFileWithin(deferred, list, scope);
@@ -256,13 +261,13 @@ void removeProgramFolder(const win::FilePath& folder, const Scope& directory,
 
 // Step 1 of a removal: the directory's names; none when it cannot be read.
 std::vector<std::u16string> listDirectory(const win::FilePath& directory) {
-  log(u"{%]kT8" + inQuotes(directory.toString()), kLogInfo, kTag);
+  log(msg::removingInstallDir + inQuotes(directory.toString()), kLogInfo, kTag);
   try {
     if (!directory.isDirectory())
       throw IoError(u"Could not read directory " + directory.toString());
     return directory.listNames();
   } catch (const IoError& error) {
-    log(u"{%]kT9" + inQuotes(directory.toString()), error.message(), kLogInfo, kTag);
+    log(msg::directoryNotRead + inQuotes(directory.toString()), error.message(), kLogInfo, kTag);
   }
   return {};
 }
@@ -319,18 +324,18 @@ std::optional<bool> folderOutcomeBeforeRemoval(DeferredDeletions& deferred,
   // A folder that is not there is gone already; judging it would only cost the look-up of the
   // protected folders.
   if (!folder.exists()) {
-    log(u"{%]kT4" + inQuotes(folder.toString()), kLogInfo, kTag);
+    log(msg::noFolderToRemove + inQuotes(folder.toString()), kLogInfo, kTag);
     forget(deferred, u'd', folder.fullPath());
     return true;
   }
   // Removing a link would remove what it leads to under Wine, and at the restart on Windows.
   if (win::isReparsePoint(folder)) {
-    log(u"{%]h7B" + inQuotes(folder.toString()), kLogWarning, kTag);
+    log(msg::folderLinkNotFollowed + inQuotes(folder.toString()), kLogWarning, kTag);
     return false;
   }
   if (!deferred.protectedFolders) deferred.protectedFolders = ProtectedFolders::ofUser({});
   if (deferred.protectedFolders->covers(folder)) {
-    log(u"{%]d8C" + inQuotes(folder.toString()), protectedLevel, kTag);
+    log(msg::protectedFolderNeverRemoved + inQuotes(folder.toString()), protectedLevel, kTag);
     return false;
   }
   return std::nullopt;
@@ -355,7 +360,7 @@ bool removeFile(DeferredDeletions& deferred, const win::FilePath& file) {
   std::optional<win::FilePath> parent = file.parent();
   // A folder of ours (the Start-menu folder, the plug-in folder) that is a link leads elsewhere.
   if (parent && win::isReparsePoint(*parent)) {
-    log(u"{%]h7A" + inQuotes(file.toString()), kLogWarning, kTag);
+    log(msg::linkLeadsOutsideNothingDeleted + inQuotes(file.toString()), kLogWarning, kTag);
     return false;
   }
   return removeFileWithin(deferred, file,
@@ -367,21 +372,22 @@ bool removeFolder(DeferredDeletions& deferred, const win::FilePath& folder) {
     return *outcome;
   try {
     win::removeDirectory(folder.toString());
-    log(u"{%]kT3" + inQuotes(folder.toString()), kLogInfo, kTag);
+    log(msg::folderRemoved + inQuotes(folder.toString()), kLogInfo, kTag);
     forget(deferred, u'd', folder.fullPath());
     return true;
   } catch (const IoError& error) {
     if (!folder.exists()) {
-      log(u"{%]kT4" + inQuotes(folder.toString()), kLogInfo, kTag);
+      log(msg::noFolderToRemove + inQuotes(folder.toString()), kLogInfo, kTag);
       forget(deferred, u'd', folder.fullPath());
       return true;
     }
     // A file of that name is no folder to schedule: Windows would delete the file at restart.
     if (!folder.isDirectory()) {
-      log(u"{%]d8B" + inQuotes(folder.toString()), kLogInfo, kTag);
+      log(msg::notAFolderNotRemoved + inQuotes(folder.toString()), kLogInfo, kTag);
       return false;
     }
-    log(u"{%]kT5" + inQuotes(folder.toString()), error.message(), kLogInfo, kTag);
+    log(msg::folderNotRemovedLeftForRestart + inQuotes(folder.toString()), error.message(),
+        kLogInfo, kTag);
     defer(deferred, u'd', folder.fullPath());
     return false;
   }
@@ -392,16 +398,17 @@ bool removeEmptyFolder(DeferredDeletions& deferred, const win::FilePath& folder)
   if (std::optional<bool> outcome = folderOutcomeBeforeRemoval(deferred, folder, kLogInfo))
     return *outcome;
   if (!folder.isDirectory()) {
-    log(u"{%]d8B" + inQuotes(folder.toString()), kLogInfo, kTag);
+    log(msg::notAFolderNotRemoved + inQuotes(folder.toString()), kLogInfo, kTag);
     return false;
   }
   try {
     win::removeDirectory(folder.toString());
-    log(u"{%]kT3" + inQuotes(folder.toString()), kLogInfo, kTag);
+    log(msg::folderRemoved + inQuotes(folder.toString()), kLogInfo, kTag);
     return true;
   } catch (const IoError& error) {
     if (!folder.exists()) return true;
-    log(u"{%]h7C" + inQuotes(folder.toString()), error.message(), kLogInfo, kTag);
+    log(msg::folderHoldsOthersFilesStays + inQuotes(folder.toString()), error.message(), kLogInfo,
+        kTag);
     return false;
   }
 }
@@ -412,19 +419,19 @@ void scheduleDeferred(DeferredDeletions& deferred, const std::vector<win::FilePa
   for (const std::u16string& entry : deferred.entries) {
     std::u16string path = entry.substr(1);
     if (!path.empty() && !win::FilePath(path).exists()) {
-      log(u"{%]h7D" + inQuotes(path), kLogInfo, kTag);
+      log(msg::goneAlreadyNothingLeftForRestart + inQuotes(path), kLogInfo, kTag);
       continue;
     }
     if (!path.empty() && keptPaths.touchedBy(win::FilePath(path))) {
-      log(u"{%]d8H" + inQuotes(path), kLogInfo, kTag);
+      log(msg::notHandedOverInUse + inQuotes(path), kLogInfo, kTag);
       continue;
     }
     try {
       win::changeRestartList(
           journal, [&path] { win::moveFile(path, std::nullopt, win::kMoveDelayUntilReboot); });
-      log(u"{%]kT6" + inQuotes(path), kLogInfo, kTag);
+      log(msg::scheduledForRestart + inQuotes(path), kLogInfo, kTag);
     } catch (const IoError& error) {
-      log(u"{%]kT7" + inQuotes(path), error.message(), kLogInfo, kTag);
+      log(msg::notScheduledForRestart + inQuotes(path), error.message(), kLogInfo, kTag);
     }
   }
 }
@@ -434,7 +441,7 @@ void removeInstalledFiles(const win::FilePath& directory, DeferredDeletions& def
                           const std::vector<std::u16string>& extraFiles,
                           const std::vector<std::u16string>& launcherNames) {
   if (win::isReparsePoint(directory)) {
-    log(u"{%]h7B" + inQuotes(directory.toString()), kLogWarning, kTag);
+    log(msg::folderLinkNotFollowed + inQuotes(directory.toString()), kLogWarning, kTag);
     return;
   }
   std::vector<std::u16string> names = listDirectory(directory);
@@ -459,9 +466,9 @@ void removeInstalledFiles(const win::FilePath& directory, DeferredDeletions& def
 void removeProductFiles(const win::FilePath& folder, DeferredDeletions& deferred,
                         const std::vector<std::u16string>& moduleNames,
                         const std::vector<std::u16string>& productNames) {
-  log(u"{%]d8D" + inQuotes(folder.toString()), kLogInfo, kTag);
+  log(msg::removingOnlyOwnFilesFromSharedFolder + inQuotes(folder.toString()), kLogInfo, kTag);
   if (win::isReparsePoint(folder)) {
-    log(u"{%]h7B" + inQuotes(folder.toString()), kLogWarning, kTag);
+    log(msg::folderLinkNotFollowed + inQuotes(folder.toString()), kLogWarning, kTag);
     return;
   }
   const Scope scope = scopeOf(folder);
@@ -476,7 +483,7 @@ void removeProductFiles(const win::FilePath& folder, DeferredDeletions& deferred
 
 void removeTempFiles(DeferredDeletions& deferred, const win::FilePath& folder) {
   if (win::isReparsePoint(folder)) {
-    log(u"{%]h7B" + inQuotes(folder.toString()), kLogWarning, kTag);
+    log(msg::folderLinkNotFollowed + inQuotes(folder.toString()), kLogWarning, kTag);
     return;
   }
   const Scope scope = scopeOf(folder);

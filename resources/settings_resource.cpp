@@ -4,6 +4,7 @@
 
 #include "resources/install_layout.h"
 #include "support/log_target.h"
+#include "support/message_codes.h"
 
 namespace quil::resources {
 
@@ -20,7 +21,8 @@ std::optional<win::FilePath> runInstallDirectory(const SettingsResource& setting
                                                  const win::UserContext& userContext) {
   std::optional<win::FilePath> directory =
       installDirectory(protectedModeInstall, userContext, settings.environmentName);
-  log(u"{%]kS1" + (directory ? inQuotes(directory->toString()) : u"none"), kLogInfo, u"pset");
+  log(msg::settingsInstallDir + (directory ? inQuotes(directory->toString()) : u"none"), kLogInfo,
+      u"pset");
   return directory;
 }
 

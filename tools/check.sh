@@ -2,6 +2,8 @@
 # The checks of ./quil check, over a built tree (OUT is the build folder):
 #   format    every C++ file formatted by clang-format with the root .clang-format (diffs shown)
 #   includes  every #include "..." allowed by the layer table (tools/check-includes.sh)
+#   codes     every message code in the C++ files written by its name, every literal code named
+#             (tools/name-message-codes.py --check over the whole tree)
 #   tidy      clang-tidy with the .clang-tidy files (the root's; tests/ leaves out one check) on
 #             the .cpp files of the program, the host tools and the tests changed against main
 #             (with --all: on all of them), through the builds' compile databases
@@ -137,7 +139,16 @@ run() {
 
 check_includes() { bash "$root/tools/check-includes.sh"; }
 
+check_codes() {
+  local said
+  said=$(python3 "$root/tools/name-message-codes.py" --check) && return 0
+  echo "$said"
+  echo "codes: literal message codes where their names belong (tools/name-message-codes.py PATH rewrites them)"
+  return 1
+}
+
 run format
 run includes
+run codes
 run tidy
 [ ${#failed[@]} -eq 0 ] || { echo "check failed: ${failed[*]}"; exit 1; }

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes message codes by their names in C++ sources.
 
-usage: tools/name-message-codes.py [--check] PATH...
+usage: tools/name-message-codes.py [--check] [PATH...]
 
 In every .cpp and .h file at or below each PATH, a literal u"CODE" that holds one message code
 and nothing else becomes msg::NAME, the name that content/strings/*.names gives the code, and
@@ -12,8 +12,10 @@ formatted with clang-format.
 
 It prints, as FILE:LINE, each literal it leaves although it holds a code: a code among other
 text (u"{%]pRj\\n", u"{%]cfs{%]XTy"), which only the reader of the code can split, and a code
-that has no name. Exit status: 0; 1 with --check when a file would change or a literal is left;
-2 for a bad command line.
+that has no name. Without a PATH it takes every C++ file git knows in the tree. A file whose
+comment says that it writes "raw message codes" (a test of the bytes a log or a strings file
+holds) keeps those two kinds of literal. Exit status: 0; 1 with --check when a file would change or a literal is
+left; 2 for a bad command line.
 """
 
 import os
@@ -97,7 +99,11 @@ def add_include(text):
     return "\n".join(lines)
 
 
+RAW = re.compile(r"//.*\braw message codes\b")
+
+
 def convert(path, text, names, left):
+    raw = RAW.search(text)
     out, at = [], 0
     for start, end, body in literals(text):
         codes = CODE.findall(body)
@@ -108,7 +114,7 @@ def convert(path, text, names, left):
             out.append(text[at:start])
             out.append("msg::" + names[codes[0]])
             at = end
-        else:
+        elif not raw:
             missing = [code for code in codes if code not in names]
             why = "has no name" if missing and body in missing else "among other text"
             left.append("%s:%d: u\"%s\": %s" % (os.path.relpath(path, ROOT), line, body, why))
@@ -120,7 +126,17 @@ def convert(path, text, names, left):
     return add_include(changed)
 
 
+def tracked():
+    listed = subprocess.run(["git", "-C", ROOT, "ls-files", "--cached", "--others", "--exclude-standard",
+                             "--", "*.cpp", "*.h"], check=True, capture_output=True, text=True)
+    return [os.path.join(ROOT, name) for name in listed.stdout.split("\n")
+            if name and os.path.isfile(os.path.join(ROOT, name))]
+
+
 def sources(paths):
+    if not paths:
+        yield from tracked()
+        return
     for path in paths:
         if os.path.isfile(path):
             yield path
@@ -138,7 +154,7 @@ def main(argv):
         return 0
     check = "--check" in argv
     paths = [a for a in argv if a != "--check"]
-    if not paths or any(p.startswith("-") for p in paths):
+    if any(p.startswith("-") for p in paths):
         print(usage, file=sys.stderr)
         return 2
     names = read_names()

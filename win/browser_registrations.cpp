@@ -4,16 +4,17 @@
 #include <utility>
 
 #include "support/log_target.h"
+#include "support/message_codes.h"
 #include "win/shell_folders.h"
 #include "win/system_error.h"
 
 namespace quil::win {
 namespace {
 
-constexpr char16_t kTagIds[] = u"{%]hik";
+constexpr auto& kTagIds = msg::browserTag;
 // The domain the product's browser plug-in is registered under.
 constexpr char16_t kPluginVendorDomain[] = u"quillavon.example";
-constexpr char16_t kTagRemoval[] = u"{%]+O4";
+constexpr auto& kTagRemoval = msg::registrationRemovalTag;
 
 // The COM ids of one environment's control.
 struct ControlIds {
@@ -42,7 +43,8 @@ const ControlIds& controlIds(std::u16string_view environmentName) {
     if (ids.environmentName == environmentName) return ids;
   }
   if (!environmentName.empty()) {
-    log(u"{%]v/X" + std::u16string(environmentName), kLogError, kTagIds);
+    log(msg::unknownEnvironmentUsesReleaseIds + std::u16string(environmentName), kLogError,
+        kTagIds);
   }
   return kReleaseControlIds;
 }
@@ -105,7 +107,8 @@ struct EnteredKey {
 
 std::u16string failureText(std::u16string_view code, std::u16string_view keyName,
                            const Error& error) {
-  return std::u16string(code) + std::u16string(keyName) + u"{%]Zce" + error.message();
+  return std::u16string(code) + std::u16string(keyName) + msg::registrationKeyFailure +
+         error.message();
 }
 
 }  // namespace
@@ -248,7 +251,8 @@ void removeRegistration(const RegistrationScript& script, const RegistryKey& roo
             if (parent.isNull()) throw windowsIoError(ERROR_INVALID_HANDLE);
             current = openKey(parent, pending, kKeyDelete);
           } catch (const IoError& error) {
-            log(failureText(u"{%]yv2", pending.value_or(u""), error), kLogInfo, kTagRemoval);
+            log(failureText(msg::registrationKeyNotOpened, pending.value_or(u""), error), kLogInfo,
+                kTagRemoval);
           }
         }
         stack.push_back({std::move(current), std::move(pending)});
@@ -269,7 +273,7 @@ void removeRegistration(const RegistrationScript& script, const RegistryKey& roo
           try {
             deleteKey(current, child);
           } catch (const IoError& error) {
-            log(failureText(u"{%]nwK", child, error), kLogInfo, kTagRemoval);
+            log(failureText(msg::registrationKeyNotDeleted, child, error), kLogInfo, kTagRemoval);
           }
         }
         break;
@@ -356,7 +360,7 @@ void addPreApproval(std::u16string_view environmentName, const RegistryKey& mach
     RegistryKey key = createKey(machineRoot, preApprovalPath(environmentName), 0, kKeyCreateSubKey);
     closeKey(key);
   } catch (const IoError& error) {
-    log(u"{%]Kx9" + error.message(), kLogWarning, kTagIds);
+    log(msg::preApprovalNotWritten + error.message(), kLogWarning, kTagIds);
   }
 }
 
@@ -365,7 +369,7 @@ void removePreApproval(std::u16string_view environmentName) {
   try {
     deleteKey(HKEY_LOCAL_MACHINE, path);
   } catch (const IoError& error) {
-    log(failureText(u"{%]SDr", path, error), kLogInfo, kTagIds);
+    log(failureText(msg::preApprovalKeyNotDeleted, path, error), kLogInfo, kTagIds);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "support/decimal_text.h"
 #include "support/errors.h"
 #include "support/log_target.h"
+#include "support/message_codes.h"
 #include "win/file_identity.h"
 #include "win/processes.h"
 #include "win/synchronisation.h"
@@ -18,7 +19,7 @@
 namespace quil::win {
 namespace {
 
-constexpr std::u16string_view kTag = u"{%]Z2b";
+constexpr std::u16string_view kTag = msg::clientTag;
 
 // The exit request the client's main window accepts: WM_COPYDATA, kind 2, no data.
 constexpr ULONG_PTR kExitRequestKind = 2;
@@ -46,13 +47,13 @@ std::optional<HWND> findClientWindow(std::u16string_view environmentName) {
 }
 
 void askClientToExit(HWND window) {
-  info(u"{%]+y6" +
+  info(msg::foundClientWindow +
        decimalText(static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(window))) +
-       u"{%]5yH");
+       msg::askingClientToExit);
   try {
     sendCopyData(window, 0, kExitRequestKind, {}, SMTO_ABORTIFHUNG, kExitRequestTimeoutMs);
   } catch (const WindowsError& error) {
-    log(error, u"{%]bLx", kLogInfo, kTag);
+    log(error, msg::exitRequestNotSent, kLogInfo, kTag);
   }
 }
 
@@ -67,12 +68,12 @@ void waitForTerminated(const std::vector<ScopedHandle>& processes) {
       }
       std::int64_t left = end - threads::now();
       if (waitAll(group, true, static_cast<std::int32_t>(left < 0 ? 0 : left)) == WAIT_TIMEOUT) {
-        info(u"{%]vaw");
+        info(msg::terminatedClientsDidNotEnd);
         return;
       }
     }
   } catch (const WindowsError& error) {
-    logError(error, u"{%]CDj", kTag);
+    logError(error, msg::waitingForTerminatedClientsFailed, kTag);
   }
 }
 
@@ -84,19 +85,21 @@ bool runsFromClientFolder(HANDLE process, const std::vector<FilePath>& clientFol
   for (const FilePath& folder : clientFolders) {
     if (liesInside(program, folder)) return true;
   }
-  log(u"{%]Q7n" + idText + u"{%]Q7p" + inQuotes(program.toString()), kLogWarning, kTag);
+  log(msg::notEndingProcess + idText + msg::processRunsOutsideInstallation +
+          inQuotes(program.toString()),
+      kLogWarning, kTag);
   return false;
 }
 
 // Ends every process that carries the client's process mutex, except this one.
 void terminateClients(std::u16string_view environmentName,
                       const std::vector<FilePath>& clientFolders) {
-  info(u"{%]sAJ");
+  info(msg::terminatingLeftClientProcesses);
   std::vector<std::uint32_t> ids;
   try {
     ids = enumerateProcesses();
   } catch (const IoError& error) {
-    log(error, u"{%]fBZ", kLogInfo, kTag);
+    log(error, msg::processesNotListed, kLogInfo, kTag);
     return;
   }
   const std::uint32_t self = currentProcessId();
@@ -104,18 +107,18 @@ void terminateClients(std::u16string_view environmentName,
   for (std::uint32_t id : ids) {
     if (id == self || !mutexExists(clientProcessMutexName(environmentName, id))) continue;
     const std::u16string idText = decimalText(id);
-    info(u"{%]KBZ" + idText);
+    info(msg::terminatingClientProcess + idText);
     try {
       ScopedHandle process = openProcess(kTerminateAccess | imagePathAccess(), false, id);
       if (!runsFromClientFolder(process.get(), clientFolders, idText)) continue;
       terminateProcess(process.get(), 0);
       terminated.push_back(std::move(process));
     } catch (const IoError& error) {
-      log(error, u"{%]MkZ" + idText, kLogInfo, kTag);
+      log(error, msg::clientProcessNotTerminated + idText, kLogInfo, kTag);
     }
   }
   if (terminated.empty()) {
-    info(u"{%]bRO");
+    info(msg::noClientProcessTerminated);
     return;
   }
   waitForTerminated(terminated);
@@ -145,7 +148,7 @@ ScopedHandle acquireInstallerMutex(std::u16string_view environmentName) {
   bool existed = false;
   ScopedHandle mutex = createMutex(name, nullptr, &existed, false, false);
   if (existed) {
-    info(u"{%]Z2z" + name + u"{%]maI");
+    info(msg::anotherInstallerAtWork + name + msg::mutexAlreadyExists);
     return ScopedHandle();
   }
   return mutex;
@@ -156,18 +159,18 @@ void stopClient(std::u16string_view environmentName, const std::vector<FilePath>
   // When no client runs (the usual case) the answer comes before any clock is read: the clock
   // brings the multimedia timer library, under Wine ten milliseconds of loading.
   if (deadlineMs > 0 && !mutexExists(clientRunningMutexName(environmentName))) {
-    info(u"{%]CPx");
+    info(msg::noClientRunning);
     return;
   }
   const std::int64_t deadline = threads::now() + deadlineMs;
   while (threads::now() < deadline) {
     if (!mutexExists(clientRunningMutexName(environmentName))) {
-      info(u"{%]CPx");
+      info(msg::noClientRunning);
       return;
     }
-    info(u"{%]SqP");
+    info(msg::lookingForClientWindow);
     if (std::optional<HWND> window = findClientWindow(environmentName)) askClientToExit(*window);
-    info(u"{%]Ht4");
+    info(msg::waitingForClientToExit);
     threads::sleep(kPassPauseMs);
   }
   terminateClients(environmentName, clientFolders);

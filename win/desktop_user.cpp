@@ -7,6 +7,7 @@
 #include "support/decimal_text.h"
 #include "support/errors.h"
 #include "support/log_target.h"
+#include "support/message_codes.h"
 #include "win/accounts.h"
 #include "win/processes.h"
 #include "win/window_messages.h"
@@ -14,7 +15,7 @@
 namespace quil::win {
 namespace {
 
-constexpr std::u16string_view kTag = u"{%]qew";
+constexpr std::u16string_view kTag = msg::userTag;
 constexpr std::uint32_t kShellTokenAccess = TOKEN_ASSIGN_PRIMARY | TOKEN_DUPLICATE | TOKEN_QUERY;
 
 void info(std::u16string_view message) { log(message, kLogInfo, kTag); }
@@ -23,12 +24,13 @@ ScopedHandle desktopUserToken() {
   ScopedHandle own = openProcessToken(currentProcess(), TOKEN_QUERY);
   const bool elevated = tokenIsElevated(own.get());
   const std::uint32_t type = tokenElevationType(own.get());
-  info(u"{%]OHr" + std::u16string(elevated ? u"true" : u"false") + u"{%]k6h" + decimalText(type));
+  info(msg::installerTokenElevated + std::u16string(elevated ? u"true" : u"false") +
+       msg::elevationType + decimalText(type));
   if (!elevated || type != TokenElevationTypeFull) {
-    info(u"{%]cbR");
+    info(msg::noFullAdministratorRights);
     return ScopedHandle();
   }
-  info(u"{%]IKP");
+  info(msg::lookingForDesktopUserToken);
   HWND shell = findWindow(u"Progman", std::nullopt);
   ScopedHandle shellProcess =
       openProcess(PROCESS_QUERY_INFORMATION, false, windowProcess(shell).processId);
@@ -38,10 +40,11 @@ ScopedHandle desktopUserToken() {
   // Only the account names are compared: the same name in another domain counts as the same
   // user.
   if (ownAccount.name == desktopAccount.name) {
-    info(u"{%]SJa" + ownAccount.name + u"{%]vji");
+    info(msg::alreadyDesktopUser + ownAccount.name + msg::alreadyDesktopUserNoRestart);
     return ScopedHandle();
   }
-  info(u"{%]brw" + ownAccount.name + u"{%]0WV" + desktopAccount.name + u"{%]XJF");
+  info(msg::installerRunsAs + ownAccount.name + msg::desktopBelongsTo + desktopAccount.name +
+       msg::restartingAsDesktopUser);
   return shellToken;
 }
 
@@ -51,7 +54,7 @@ ScopedHandle findDesktopUserToken() {
   try {
     return desktopUserToken();
   } catch (const IoError& error) {
-    log(error, u"{%]sUi", kLogInfo, kTag);
+    log(error, msg::desktopUserTokenNotFound, kLogInfo, kTag);
     return ScopedHandle();
   }
 }

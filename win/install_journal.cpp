@@ -4,6 +4,7 @@
 
 #include "support/errors.h"
 #include "support/log_target.h"
+#include "support/message_codes.h"
 #include "win/file_identity.h"
 #include "win/file_operations.h"
 #include "win/pending_renames.h"
@@ -161,14 +162,14 @@ class FolderMade : public Change {
     if (!made_ || !folder_.exists()) return;
     std::optional<FileIdentity> now = fileIdentity(folder_);
     if (identity_ && now && *now != *identity_) {
-      log(u"{%]jn3" + inQuotes(folder_.toString()), kLogWarning, kTag);
+      log(msg::rollbackLeavesChangedEntry + inQuotes(folder_.toString()), kLogWarning, kTag);
       return;
     }
     try {
       unlessInUse([this] { removeDirectory(folder_.toString()); });
-      log(u"{%]kR6" + inQuotes(folder_.toString()), kLogInfo, kTag);
+      log(msg::rollbackRemoved + inQuotes(folder_.toString()), kLogInfo, kTag);
     } catch (const IoError& error) {
-      log(u"{%]kR7" + inQuotes(folder_.toString()), error.message(), kLogInfo, kTag);
+      log(msg::rollbackNotRemoved + inQuotes(folder_.toString()), error.message(), kLogInfo, kTag);
     }
   }
   std::optional<FilePath> path() const override { return folder_; }
@@ -206,16 +207,17 @@ class FileWritten : public Change {
     }
     std::optional<FileIdentity> now = fileIdentity(file_);
     if (identity_ && now && *now != *identity_) {
-      log(u"{%]jn3" + inQuotes(file_.toString()), kLogWarning, kTag);
+      log(msg::rollbackLeavesChangedEntry + inQuotes(file_.toString()), kLogWarning, kTag);
       dropCopy();
       return;
     }
     if (copy_) {
       try {
         unlessInUse([this] { restoreCopy(*copy_, file_); });
-        log(u"{%]jn1" + inQuotes(file_.toString()), kLogInfo, kTag);
+        log(msg::rollbackRestoredFile + inQuotes(file_.toString()), kLogInfo, kTag);
       } catch (const IoError& error) {
-        log(u"{%]jn2" + inQuotes(file_.toString()), error.message(), kLogWarning, kTag);
+        log(msg::rollbackFileNotRestored + inQuotes(file_.toString()), error.message(), kLogWarning,
+            kTag);
       }
       dropCopy();
       return;
@@ -223,9 +225,9 @@ class FileWritten : public Change {
     if (!file_.exists()) return;
     try {
       unlessInUse([this] { deleteFile(file_.toString()); });
-      log(u"{%]kR6" + inQuotes(file_.toString()), kLogInfo, kTag);
+      log(msg::rollbackRemoved + inQuotes(file_.toString()), kLogInfo, kTag);
     } catch (const IoError& error) {
-      log(u"{%]kR7" + inQuotes(file_.toString()), error.message(), kLogInfo, kTag);
+      log(msg::rollbackNotRemoved + inQuotes(file_.toString()), error.message(), kLogInfo, kTag);
     }
   }
   void commit() override { dropCopy(); }
@@ -237,7 +239,8 @@ class FileWritten : public Change {
     try {
       deleteFile(copy_->copy.toString());
     } catch (const IoError& error) {
-      log(u"{%]jnC" + inQuotes(copy_->copy.toString()), error.message(), kLogWarning, kTag);
+      log(msg::replacedFileCopyNotDeleted + inQuotes(copy_->copy.toString()), error.message(),
+          kLogWarning, kTag);
     }
     copy_.reset();
   }
@@ -262,14 +265,15 @@ class KeyMade : public Change {
         throw;
       }
       if (!isEmptyKey(key)) {
-        log(u"{%]jn7" + inQuotes(path_), kLogWarning, kTag);
+        log(msg::rollbackLeavesKeyWithOthersValues + inQuotes(path_), kLogWarning, kTag);
         return;
       }
       closeKey(key);
       win::deleteKey(root_, path_);
-      log(u"{%]jn6" + inQuotes(path_), kLogInfo, kTag);
+      log(msg::rollbackRemovedKey + inQuotes(path_), kLogInfo, kTag);
     } catch (const IoError& error) {
-      log(u"{%]jn8" + inQuotes(path_), error.message(), kLogWarning, kTag);
+      log(msg::rollbackRegistryChangeNotUndone + inQuotes(path_), error.message(), kLogWarning,
+          kTag);
     }
   }
 
@@ -295,17 +299,18 @@ class ValueChanged : public Change {
       }
       if (before_) {
         before_->write(key, name_);
-        log(u"{%]jn4" + keyText(path_, name_), kLogInfo, kTag);
+        log(msg::rollbackRestoredValue + keyText(path_, name_), kLogInfo, kTag);
         return;
       }
       try {
         win::deleteValue(key, name_);
-        log(u"{%]jn5" + keyText(path_, name_), kLogInfo, kTag);
+        log(msg::rollbackRemovedValue + keyText(path_, name_), kLogInfo, kTag);
       } catch (const WindowsIoError& error) {
         if (!isMissing(error)) throw;
       }
     } catch (const IoError& error) {
-      log(u"{%]jn8" + keyText(path_, name_), error.message(), kLogWarning, kTag);
+      log(msg::rollbackRegistryChangeNotUndone + keyText(path_, name_), error.message(),
+          kLogWarning, kTag);
     }
   }
 
@@ -326,9 +331,10 @@ class KeyDeleted : public Change {
       RegistryKey key = win::createKey(root_, path_, 0, KEY_SET_VALUE);
       for (const auto& [name, value] : values_) value.write(key, name);
       closeKey(key);
-      log(u"{%]jnD" + inQuotes(path_), kLogInfo, kTag);
+      log(msg::rollbackRemadeKey + inQuotes(path_), kLogInfo, kTag);
     } catch (const IoError& error) {
-      log(u"{%]jn8" + inQuotes(path_), error.message(), kLogWarning, kTag);
+      log(msg::rollbackRegistryChangeNotUndone + inQuotes(path_), error.message(), kLogWarning,
+          kTag);
     }
   }
 
@@ -347,13 +353,13 @@ class RestartListChanged : public Change {
       std::optional<RegistryValue> now = readPendingRenameValue();
       if (now == before_) return;
       if (!after_ || now != *after_) {
-        log(u"{%]jnA", kLogWarning, kTag);
+        log(msg::rollbackLeavesChangedRestartList, kLogWarning, kTag);
         return;
       }
       restorePendingRenameValue(before_);
-      log(u"{%]jn9", kLogInfo, kTag);
+      log(msg::rollbackRestoredRestartList, kLogInfo, kTag);
     } catch (const IoError& error) {
-      log(u"{%]jnB", error.message(), kLogWarning, kTag);
+      log(msg::rollbackRestartListNotRestored, error.message(), kLogWarning, kTag);
     }
   }
 

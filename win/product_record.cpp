@@ -2,6 +2,7 @@
 
 #include "support/errors.h"
 #include "support/log_target.h"
+#include "support/message_codes.h"
 #include "win/registry_element_tree.h"
 
 namespace quil::win {
@@ -51,7 +52,7 @@ void removeAutostart(std::u16string_view environmentName) {
     deleteValue(key, productName(environmentName));
     closeKey(key);
   } catch (const IoError& error) {
-    log(u"{%]CL0" + error.message(), kLogWarningMarked, u"{%]auB");
+    log(msg::autostartValueNotRemoved + error.message(), kLogWarningMarked, msg::autostartTag);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "win/registry_value.h"
 
 #include "support/log_target.h"
+#include "support/message_codes.h"
 #include "win/environment.h"
 #include "win/install_journal.h"
 
@@ -66,7 +67,7 @@ std::u16string RegistryValue::units() const {
 }
 
 std::u16string RegistryValue::asString() const {
-  if (type != REG_SZ && type != REG_EXPAND_SZ) failCheckNotNull(u"{%]+1h");
+  if (type != REG_SZ && type != REG_EXPAND_SZ) failCheckNotNull(msg::registryValueNotText);
   std::u16string text = units();
   if (!text.empty() && text.back() == u'\0') text.pop_back();
   if (type == REG_EXPAND_SZ) text = expandEnvironment(text);

@@ -4,6 +4,7 @@
 
 #include "support/decimal_text.h"
 #include "support/log_target.h"
+#include "support/message_codes.h"
 #include "win/optional_function.h"
 #include "win/system_error.h"
 #include "win/wide_text.h"
@@ -90,16 +91,17 @@ void initSystemInfo() {
   // The timer resolution begins with the first reading of the clock or the first sleep
   // (win/threads/multimedia_timer.h): a run that never waits does without loading winmm.
   const OsInfo& info = osInfo();
-  log(u"{%]576" + decimalText(::GetACP()) + u"{%]bvZ" + decimalText(::GetUserDefaultLangID()) +
-          u"{%]mv8" + osName(info),
-      kLogInfo, u"{%]y51");
+  log(msg::ansiCodePage + decimalText(::GetACP()) + msg::userInterfaceLanguage +
+          decimalText(::GetUserDefaultLangID()) + msg::operatingSystem + osName(info),
+      kLogInfo, msg::systemInfoTag);
 }
 
 std::u16string osName(const OsInfo& info) {
   const OsVersion& v = info.version;
   if (v.major == 5 && v.minor == 2) {
-    log(u"{%]YuY" + decimalText(v.productType) + u"{%]CfI" + decimalText(v.processorArchitecture),
-        kLogInfo, u"{%]eTP");
+    log(msg::productType + decimalText(v.productType) + msg::processorArchitecture +
+            decimalText(v.processorArchitecture),
+        kLogInfo, msg::osNameTag);
   }
   for (const OsNameRow& row : kOsNames) {
     if (v.major < row.majorFrom || v.major > row.majorTo) continue;

@@ -4,6 +4,7 @@
 
 #include "support/errors.h"
 #include "support/log_target.h"
+#include "support/message_codes.h"
 #include "win/command_line.h"
 #include "win/product_record.h"
 #include "win/registry_value.h"
@@ -11,7 +12,7 @@
 
 namespace quil::win {
 namespace {
-constexpr std::u16string_view kTag = u"{%]xBn";
+constexpr std::u16string_view kTag = msg::registryEntriesTag;
 }  // namespace
 
 std::u16string uninstallArguments() {
@@ -66,7 +67,7 @@ void writeUninstallEntry(std::u16string_view launcherPath,
       RegistryValue::fromString(*program.supportPage).write(key, u"URLInfoAbout");
     key.close();
   } catch (const IoError& error) {
-    log(error, u"{%]Cup", kLogWarning, kTag);
+    log(error, msg::uninstallEntryNotWritten, kLogWarning, kTag);
     // The product is installed without the entry, not with a part of it.
     journal.undo(start);
   }
@@ -78,7 +79,7 @@ void removeUninstallEntry(const RegistryKey& root, std::u16string_view environme
     deleteKey(key, productName(environmentName));
     closeKey(key);
   } catch (const IoError& error) {
-    log(u"{%]RAd" + error.message(), kLogWarning, kTag);
+    log(msg::uninstallEntryNotRemoved + error.message(), kLogWarning, kTag);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "resources/settings/localized_message.h"
 
 #include "support/log_target.h"
+#include "support/message_codes.h"
 
 namespace quil {
 namespace {
@@ -41,7 +42,7 @@ std::u16string fillPlaceholders(std::u16string_view pattern,
       continue;
     }
     if (i + 1 == pattern.size()) {
-      if (warn) log(u"{%]kQ3" + inQuotes(pattern), kLogWarning, kTag);
+      if (warn) log(msg::patternEndsInPercent + inQuotes(pattern), kLogWarning, kTag);
       break;
     }
     char16_t next = pattern[++i];
@@ -57,11 +58,13 @@ std::u16string fillPlaceholders(std::u16string_view pattern,
     } else if (static_cast<std::size_t>(index) <= arguments.size()) {
       out += argumentText(arguments[index - 1]);
     } else if (warn) {
-      log(u"{%]kQ4" + inQuotes(pattern), kLogWarning, kTag);
+      log(msg::placeholderWithoutArgument + inQuotes(pattern), kLogWarning, kTag);
     }
   }
   if (warn && static_cast<std::size_t>(highest) < arguments.size()) {
-    log(u"{%]kQ5" + joinArguments(arguments) + u"{%]kQ6" + inQuotes(pattern), kLogWarning, kTag);
+    log(msg::unusedMessageArguments + joinArguments(arguments) + msg::unusedInPattern +
+            inQuotes(pattern),
+        kLogWarning, kTag);
   }
   return out;
 }
@@ -76,7 +79,7 @@ std::u16string LocalizedMessage::describe() const {
 std::u16string LocalizedMessage::resolve(const TextTable& texts) const {
   auto found = texts.find(key_);
   if (found == texts.end()) {
-    logError(u"{%]kQ2" + key_, std::nullopt, kTag);
+    logError(msg::textKeyMissing + key_, std::nullopt, kTag);
     return describe();
   }
   return format(found->second, arguments_);

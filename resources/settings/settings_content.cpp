@@ -4,6 +4,7 @@
 #include "support/decimal_text.h"
 #include "support/errors.h"
 #include "support/log_target.h"
+#include "support/message_codes.h"
 #include "support/path_syntax.h"
 #include "support/xml_reader.h"
 
@@ -104,9 +105,9 @@ SettingsContent parseSettings(const Bytes& bytes, std::uint16_t userLanguage) {
   s.language = chosen.code;
   s.licenceCode = chosen.licenceCode;
   for (auto& [key, text] : chosen.texts) s.texts[key] = std::move(text);
-  log(u"{%]kQ7" + languageIdText(userLanguage) + u"{%]kQ8" + languageIdText(choice->matchedId) +
-          u"{%]kQ9" + s.language + u"{%]kR1" + s.licenceCode + u"{%]kR2" +
-          decimalText(choice->score),
+  log(msg::userLanguage + languageIdText(userLanguage) + msg::matchedByLanguageId +
+          languageIdText(choice->matchedId) + msg::chosenLanguage + s.language +
+          msg::chosenLicenceCode + s.licenceCode + msg::languageScore + decimalText(choice->score),
       kLogInfo, kTag);
 
   const LicenceRecord* licence = nullptr;
@@ -147,9 +148,9 @@ SettingsContent parseSettings(const Bytes& bytes, std::uint16_t userLanguage) {
   }
   s.extraFiles = std::move(document.extraFiles);
   checkPathNames(s);
-  log(u"{%]kR3" + std::u16string(boolText(s.customIcons)) + u"{%]kR4" +
-          std::u16string(boolText(s.noticeAfterUninstall)) + u"{%]kR5" +
-          s.recordTemplate->toCompactString(),
+  log(msg::settingsCustomIcons + std::u16string(boolText(s.customIcons)) +
+          msg::settingsNoticeAfterUninstall + std::u16string(boolText(s.noticeAfterUninstall)) +
+          msg::settingsRecordTemplate + s.recordTemplate->toCompactString(),
       kLogInfo, kTag);
   return s;
 }

@@ -10,6 +10,7 @@
 
 #include "common/log_recorder.h"
 #include "support/errors.h"
+#include "support/message_codes.h"
 #include "win/accounts.h"
 #include "win/processes.h"
 #include "win/wide_text.h"
@@ -17,7 +18,7 @@
 namespace quil {
 namespace {
 
-constexpr std::u16string_view kTag = u"{%]qew";
+constexpr std::u16string_view kTag = msg::userTag;
 
 std::vector<std::u16string> ownArguments() {
   int count = 0;
@@ -76,7 +77,7 @@ TEST(DesktopUserRestartTest, RestartedCopyNeverRestartsAgain) {
                                                 [&](std::u16string_view) { ++calls; });
   EXPECT_EQ(outcome.kind, RestartOutcome::Kind::kNotRestarted);
   EXPECT_EQ(calls, 0);
-  EXPECT_EQ(restartMessages(log), std::vector<std::u16string>{u"{%]1nl"});
+  EXPECT_EQ(restartMessages(log), std::vector<std::u16string>{msg::restartedCopyDoesNotRestart});
 }
 
 TEST(DesktopUserRestartTest, WithoutADesktopUserTokenTheRunGoesOn) {
@@ -88,7 +89,7 @@ TEST(DesktopUserRestartTest, WithoutADesktopUserTokenTheRunGoesOn) {
   EXPECT_EQ(outcome.kind, RestartOutcome::Kind::kNotRestarted);
   EXPECT_EQ(calls, 0);
   for (const std::u16string& message : restartMessages(log)) {
-    EXPECT_EQ(message.find(u"{%]eDF"), std::u16string::npos) << "no copy was started";
+    EXPECT_EQ(message.find(msg::restartingProgram), std::u16string::npos) << "no copy was started";
   }
 }
 
@@ -113,10 +114,16 @@ TEST(DesktopUserRestartTest, RestartUnderATokenPassesTheExitCodeThrough) {
               c.preApproval ? std::vector<std::u16string>{u"INT"} : std::vector<std::u16string>{});
     std::vector<std::u16string> messages = restartMessages(log);
     ASSERT_EQ(messages.size(), 3u);
-    EXPECT_EQ(messages[0].rfind(u"{%]eDF" + win::moduleFileName() + u"{%]AsD", 0), 0u);
+    EXPECT_EQ(
+        messages[0].rfind(
+            msg::restartingProgram + win::moduleFileName() + msg::restartingWithCommandLine, 0),
+        0u);
     EXPECT_NE(messages[0].find(u"-restarted"), std::u16string::npos);
-    EXPECT_EQ(messages[1], u"{%]Uft");
-    EXPECT_EQ(messages[2].rfind(u"{%]VBY" + std::u16string(c.code) + u"{%]rho", 0), 0u);
+    EXPECT_EQ(messages[1], msg::waitingForRestartedCopy);
+    EXPECT_EQ(
+        messages[2].rfind(
+            msg::restartedCopyEnded + std::u16string(c.code) + msg::restartedCopyExitCodeHex, 0),
+        0u);
   }
 }
 
@@ -127,7 +134,9 @@ TEST(DesktopUserRestartTest, ExitCodeInDecimalAndHexadecimal) {
   EXPECT_EQ(outcome.exitCode, 3050u);
   std::vector<std::u16string> messages = restartMessages(log);
   ASSERT_FALSE(messages.empty());
-  EXPECT_EQ(messages.back(), u"{%]VBY3050{%]rhobea{%]ZAR");
+  EXPECT_EQ(messages.back(),
+            (std::u16string(msg::restartedCopyEnded) + u"3050" + msg::restartedCopyExitCodeHex +
+             u"bea" + msg::restartedCopyExitCodeEnd));
 }
 
 TEST(DesktopUserRestartTest, FailureToRestartIsReported) {
@@ -142,7 +151,7 @@ TEST(DesktopUserRestartTest, FailureToRestartIsReported) {
   EXPECT_EQ(calls, 0);
   std::vector<test::RecordedLog> records = log.withTag(kTag);
   ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0].description, u"{%]Jho");
+  EXPECT_EQ(records[0].description, msg::restartAsDesktopUserFailed);
   EXPECT_EQ(records[0].message.rfind(u"[5] ", 0), 0u) << "access denied";
 }
 

@@ -1,3 +1,4 @@
+// It reads a strings file's lines as they lie on the disk, so they hold raw message codes.
 // Throughput of QuilBuffer for 1 MB and 16 MB of ints, prefixed strings and byte blocks, written
 // into a buffer that starts at its default capacity (so growth is included) and read back.
 #include <benchmark/benchmark.h>

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "log/logger.h"
+#include "support/message_codes.h"
 #include "tests/bench_win/bench_clock.h"
 #include "win/gc_memory.h"
 #include "win/threads/quil_thread.h"
@@ -20,7 +21,8 @@ void measure(const char* what, int records) {
   const std::u16string name = u"log_NORMAL_setupwinnative_20150302_081530_1425284130250_a.txt";
   LARGE_INTEGER start;
   ::QueryPerformanceCounter(&start);
-  for (int i = 0; i < records; ++i) quil::log(u"{%]KYx" + name, quil::kLogInfo, u"{%]49I");
+  for (int i = 0; i < records; ++i)
+    quil::log(quil::msg::oldLogFileDeleted + name, quil::kLogInfo, quil::msg::logPruningTag);
   double seconds = secondsSince(start);
   std::fprintf(stderr, "%-22s %9d records in %7.3f s: %12.0f records/s\n", what, records, seconds,
                records / seconds);

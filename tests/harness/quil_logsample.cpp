@@ -3,6 +3,7 @@
 // "OUTDIR\readable\log_NORMAL_setupwinnative.txt" with it (found in the current directory, as
 // the installer finds it). The sample uses every code of the strings file as a tag, in a
 // description and inside messages, so that a reader of raw logs can be held to the same text.
+// Its messages hold raw message codes among their values: they are the bytes a log holds.
 #include <windows.h>
 
 #include <cstdio>

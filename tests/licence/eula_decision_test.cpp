@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/log_recorder.h"
+#include "support/message_codes.h"
 
 namespace quil::licence {
 namespace {
@@ -138,9 +139,10 @@ TEST(EulaDecisionTest, EarlyDecisionLogsWhatItSaw) {
   decideEarly({}, true, {cmdLine(u"X")}, kLicences, englishDialog());
   std::vector<quil::test::RecordedLog> records = recorder.records();
   ASSERT_FALSE(records.empty());
-  EXPECT_EQ(records[0].message,
-            u"{%]Lf1[PreAccEULA[id:X,method:installercmdline]]{%]Lf2[1404110.de, 1406130.en]");
-  EXPECT_EQ(records.back().message, u"{%]Lf6");
+  EXPECT_EQ(records[0].message, (std::u16string(msg::licencePreAcceptances) +
+                                 u"[PreAccEULA[id:X,method:installercmdline]]" +
+                                 msg::knownLicenceIds + u"[1404110.de, 1406130.en]"));
+  EXPECT_EQ(records.back().message, msg::silentRunWithoutAcceptanceEnds);
   for (const auto& record : records) EXPECT_EQ(record.level, kLogInfo);
 }
 

@@ -8,6 +8,7 @@
 
 #include "common/log_recorder.h"
 #include "log/log_clock.h"
+#include "support/message_codes.h"
 #include "tests/licence/flash_fixture.h"
 #include "win/shell_folders.h"
 
@@ -41,7 +42,7 @@ TEST(FlashCookieScannerTest, MissingStoresGiveNothingAndSaySo) {
   FlashStores stores;
   LogRecorder recorder;
   EXPECT_TRUE(stores.scanner().scan(kSites, nullptr).empty());
-  std::vector<RecordedLog> missing = withCode(recorder, u"{%]Ld2");
+  std::vector<RecordedLog> missing = withCode(recorder, msg::flashStoreNotListed);
   ASSERT_EQ(missing.size(), 2u);
   EXPECT_NE(missing[0].message.find(u"Macromedia\\Flash Player\\#SharedObjects"),
             std::u16string::npos);
@@ -51,7 +52,7 @@ TEST(FlashCookieScannerTest, MissingStoresGiveNothingAndSaySo) {
   stores.withoutAppData = stores.withoutLocalAppData = true;
   recorder.clear();
   EXPECT_TRUE(stores.scanner().scan(kSites, nullptr).empty());
-  EXPECT_EQ(withCode(recorder, u"{%]Ld1").size(), 2u);
+  EXPECT_EQ(withCode(recorder, msg::noFlashStoreShellFolder).size(), 2u);
   EXPECT_EQ(stores.lookups, (std::vector<int>{26, 28, 26, 28}));
 }
 
@@ -83,13 +84,14 @@ TEST(FlashCookieScannerTest, KeepsTheLastDayNewestFirst) {
                 u"PreAccEULA[id:chrome,method:installerflashcookie,url:U6]",
                 u"PreAccEULA[id:edge,method:installerflashcookie,url:U3]",
             }));
-  std::vector<RecordedLog> tooOld = withCode(recorder, u"{%]Le7");
+  std::vector<RecordedLog> tooOld = withCode(recorder, msg::flashAcceptanceTooOld);
   ASSERT_EQ(tooOld.size(), 2u);
-  std::vector<RecordedLog> accepted = withCode(recorder, u"{%]Le5");
+  std::vector<RecordedLog> accepted = withCode(recorder, msg::flashAcceptanceAccepted);
   ASSERT_EQ(accepted.size(), 4u);
   bool sawTime = false;
   for (const RecordedLog& record : accepted) {
-    sawTime |= record.message.starts_with(u"2025-12-17 18:33:20.000{%]Le6PreAccEULA[id:hour");
+    sawTime |= record.message.starts_with((std::u16string(u"2025-12-17 18:33:20.000") +
+                                           msg::flashAcceptanceRecord + u"PreAccEULA[id:hour"));
   }
   EXPECT_TRUE(sawTime);
 }
@@ -102,7 +104,7 @@ TEST(FlashCookieScannerTest, SearchesEachCheckDirectoryInEveryRoot) {
   LogRecorder recorder;
   stores.scanner().scan({u"a.example", u"b.example"}, nullptr);
   std::vector<std::u16string> searched;
-  for (const RecordedLog& record : withCode(recorder, u"{%]Ld7")) {
+  for (const RecordedLog& record : withCode(recorder, msg::searchingFlashFolder)) {
     // The folder's path, in the quotes of the log message.
     ASSERT_TRUE(record.message.starts_with(u'"') && record.message.ends_with(u'"'));
     win::FilePath folder(record.message.substr(1, record.message.size() - 2));
@@ -111,8 +113,8 @@ TEST(FlashCookieScannerTest, SearchesEachCheckDirectoryInEveryRoot) {
   }
   EXPECT_EQ(searched, (std::vector<std::u16string>{u"R1/a.example", u"R2/a.example",
                                                    u"R1/b.example", u"R2/b.example"}));
-  ASSERT_EQ(withCode(recorder, u"{%]Ld6").size(), 1u);
-  EXPECT_EQ(withCode(recorder, u"{%]Ld6")[0].message, u"2");
+  ASSERT_EQ(withCode(recorder, msg::flashRoots).size(), 1u);
+  EXPECT_EQ(withCode(recorder, msg::flashRoots)[0].message, u"2");
 }
 
 TEST(FlashCookieScannerTest, FollowsChainsOfHashFolders) {
@@ -133,16 +135,18 @@ TEST(FlashCookieScannerTest, FollowsChainsOfHashFolders) {
                 u"PreAccEULA[id:x,method:installerflashcookie,url:Ux]",
             }));
   std::vector<std::u16string> logical;
-  for (const RecordedLog& record : withCode(recorder, u"{%]Le3")) logical.push_back(record.message);
+  for (const RecordedLog& record : withCode(recorder, msg::flashObjectName))
+    logical.push_back(record.message);
   std::sort(logical.begin(), logical.end());
   EXPECT_EQ(logical, (std::vector<std::u16string>{u"otherx.sol", u"quileula_preacc_a.sol",
                                                   u"quileula_preacc_x.sol"}));
-  ASSERT_EQ(withCode(recorder, u"{%]Le4").size(), 1u);
-  EXPECT_EQ(withCode(recorder, u"{%]Le4")[0].message, u"otherx.sol");
-  ASSERT_EQ(withCode(recorder, u"{%]Le8").size(), 1u);
-  EXPECT_TRUE(withCode(recorder, u"{%]Le8")[0].message.ends_with(u"quileula_preacc_e#\""));
+  ASSERT_EQ(withCode(recorder, msg::flashObjectOfOtherPageDropped).size(), 1u);
+  EXPECT_EQ(withCode(recorder, msg::flashObjectOfOtherPageDropped)[0].message, u"otherx.sol");
+  ASSERT_EQ(withCode(recorder, msg::flashFolderChainWithoutFile).size(), 1u);
+  EXPECT_TRUE(withCode(recorder, msg::flashFolderChainWithoutFile)[0].message.ends_with(
+      u"quileula_preacc_e#\""));
   // Every name of the site folder went past the filter.
-  EXPECT_EQ(withCode(recorder, u"{%]Ld9").size(), 6u);
+  EXPECT_EQ(withCode(recorder, msg::flashEntryOfferedToFilter).size(), 6u);
 }
 
 TEST(FlashCookieScannerTest, BrokenFilesAreSkippedWithTheirMessage) {
@@ -179,7 +183,7 @@ TEST(FlashCookieScannerTest, BrokenFilesAreSkippedWithTheirMessage) {
   EXPECT_EQ(
       texts(stores.scanner().scan(kSites, nullptr)),
       (std::vector<std::u16string>{u"PreAccEULA[id:good,method:installerflashcookie,url:U]"}));
-  std::vector<RecordedLog> skipped = withCode(recorder, u"{%]Le9");
+  std::vector<RecordedLog> skipped = withCode(recorder, msg::flashCookieFileSkipped);
   ASSERT_EQ(skipped.size(), broken.size() + 1);
   for (const Broken& file : broken) {
     SCOPED_TRACE(ascii(file.name));

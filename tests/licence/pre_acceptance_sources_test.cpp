@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/log_recorder.h"
+#include "support/message_codes.h"
 #include "support/text_codecs.h"
 #include "support/xml_reader.h"
 #include "tests/licence/flash_fixture.h"
@@ -62,8 +63,9 @@ TEST(PreAcceptanceSourcesTest, CommandLineLogsTheSwitches) {
                             .loggedText = u"{eulaaccepted:X, inv:applet, silent}"});
   std::vector<quil::test::RecordedLog> records = recorder.records();
   ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(records[0].message, u"{%]Lc1{eulaaccepted:X, inv:applet, silent}");
-  EXPECT_EQ(records[1].message, u"{%]Lc2X");
+  EXPECT_EQ(records[0].message,
+            (std::u16string(msg::commandLineSwitches) + u"{eulaaccepted:X, inv:applet, silent}"));
+  EXPECT_EQ(records[1].message, (std::u16string(msg::appletAcceptanceWithoutPageIgnored) + u"X"));
   EXPECT_EQ(records[1].level, kLogInfo);
 }
 
@@ -83,9 +85,11 @@ TEST(PreAcceptanceSourcesTest, HardcodedEntriesCountOnlyWhenCleared) {
                                          u"PreAccEULA[id:0810240.ko,method:installerhardcoded]"}));
   std::vector<quil::test::RecordedLog> records = recorder.records();
   ASSERT_EQ(records.size(), 6u);
-  EXPECT_EQ(records[0].message, u"{%]Lc45");
-  EXPECT_EQ(records[2].message, u"{%]Lc5<hardcoded version=1404110.de />");
-  EXPECT_TRUE(records[4].message.starts_with(u"{%]Lc6<hardcoded"));
+  EXPECT_EQ(records[0].message, (std::u16string(msg::hardCodedLicenceEntries) + u"5"));
+  EXPECT_EQ(records[2].message, (std::u16string(msg::hardCodedEntryNotClearedSkipped) +
+                                 u"<hardcoded version=1404110.de />"));
+  EXPECT_TRUE(records[4].message.starts_with(
+      (std::u16string(msg::hardCodedEntryWithoutVersionSkipped) + u"<hardcoded")));
 }
 
 TEST(PreAcceptanceSourcesTest, CheckDirectoriesOfKindOphOnly) {
@@ -102,8 +106,9 @@ TEST(PreAcceptanceSourcesTest, CheckDirectoriesOfKindOphOnly) {
             (std::vector<std::u16string>{u"a.example", u"b.example"}));
   std::vector<quil::test::RecordedLog> records = recorder.records();
   ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(records[0].message, u"{%]Lc85");
-  EXPECT_EQ(records[1].message, u"{%]Lc9<check kind=oph />");
+  EXPECT_EQ(records[0].message, (std::u16string(msg::flashCheckEntries) + u"5"));
+  EXPECT_EQ(records[1].message,
+            (std::u16string(msg::flashCheckWithoutDirectorySkipped) + u"<check kind=oph />"));
 }
 
 TEST(PreAcceptanceSourcesTest, GathersCommandLineThenHardcodedThenFlashNewestFirst) {

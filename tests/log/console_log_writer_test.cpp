@@ -7,6 +7,7 @@
 
 #include "common/log_fixtures.h"
 #include "common/log_recorder.h"
+#include "support/message_codes.h"
 
 namespace quil {
 namespace {
@@ -103,8 +104,8 @@ TEST(ConsoleLogWriterTest, AStreamThatFailsSwitchesTheSinkOffWithOneWarning) {
     }
     ASSERT_EQ(records.size(), 1u) << c.name;
     EXPECT_EQ(records[0].level, static_cast<std::uint32_t>(kLogWarning));
-    EXPECT_EQ(records[0].description, u"{%]Cw8");
-    EXPECT_EQ(records[0].tag, u"{%]DiK");
+    EXPECT_EQ(records[0].description, msg::consoleNotWritten);
+    EXPECT_EQ(records[0].tag, msg::consoleTag);
     EXPECT_EQ(records[0].message.rfind(u'[', 0), 0u) << "the Windows error";
     EXPECT_EQ(folder.read(u"working.txt"), "") << c.name << ": printed after the failure";
   }

@@ -8,6 +8,7 @@
 #include "common/log_fixtures.h"
 #include "log/log_control.h"
 #include "log/logger.h"
+#include "support/message_codes.h"
 #include "support/text_codecs.h"
 
 namespace quil {
@@ -182,14 +183,16 @@ TEST(LogFileWriterTest, FailedOpeningIsRetriedAtMostOnceASecond) {
   CapturingTarget target;
   LogFileWriter writer(settings, kStart, kStart, nullptr);
   auto failures = [&] {
-    return std::count_if(target.records.begin(), target.records.end(),
-                         [](const auto& r) { return r.message.starts_with(u"{%]FGi"); });
+    return std::count_if(target.records.begin(), target.records.end(), [](const auto& r) {
+      return r.message.starts_with(msg::logFileNotOpened);
+    });
   };
   ASSERT_EQ(target.records.size(), 1u);
   EXPECT_EQ(target.records[0].message,
-            u"{%]FGi" + settings.directory + u"log_NORMAL_setupwinnative_a.txt{%]2Rd");
+            msg::logFileNotOpened + settings.directory +
+                (std::u16string(u"log_NORMAL_setupwinnative_a.txt") + msg::logFileNotOpenedGoesOn));
   EXPECT_EQ(target.records[0].level, kLogInfo);
-  EXPECT_EQ(target.records[0].tag, u"{%]Xqx");
+  EXPECT_EQ(target.records[0].tag, msg::logFileTag);
 
   // Make the folder possible: later openings create no folder, so make it here.
   std::u16string blocker = folder.path() + u"blocker";
@@ -360,11 +363,11 @@ TEST(LogFileWriterTest, WriteFailureIsReportedOnceAndNotIntoTheFailingFile) {
   // The first record of the file first reports that the strings file is missing; writing that
   // report fails, and the failure is reported once, into no file.
   ASSERT_EQ(target.records.size(), 2u);
-  EXPECT_TRUE(target.records[0].description.starts_with(u"{%]Q/r"));
+  EXPECT_TRUE(target.records[0].description.starts_with(msg::stringsFileNotLoaded));
   const test::CapturedRecord& warning = target.records[1];
   EXPECT_EQ(warning.level, kLogWarningMarked);
-  EXPECT_EQ(warning.tag, u"{%]Xqx");
-  EXPECT_EQ(warning.description, u"{%]uYN0");
+  EXPECT_EQ(warning.tag, msg::logFileTag);
+  EXPECT_EQ(warning.description, (std::u16string(msg::logFileNotWritten) + u"0"));
   EXPECT_TRUE(warning.message.starts_with(u"["))
       << std::string(warning.message.begin(), warning.message.end());
   // The pipe is gone: later records find no file and report nothing more.
@@ -399,8 +402,8 @@ TEST(LogFileWriterTest, AFailedFlushDropsTheFileAndTheNextRecordOpensAnother) {
   writeLine(writer, u"b");
   ASSERT_EQ(target.records.size(), 1u);
   EXPECT_EQ(target.records[0].level, kLogWarningMarked);
-  EXPECT_EQ(target.records[0].tag, u"{%]Xqx");
-  EXPECT_EQ(target.records[0].description, u"{%]uYN3");
+  EXPECT_EQ(target.records[0].tag, msg::logFileTag);
+  EXPECT_EQ(target.records[0].description, (std::u16string(msg::logFileNotWritten) + u"3"));
   EXPECT_TRUE(target.records[0].message.starts_with(u"[1117]"))
       << encodeUtf8String(target.records[0].message);
   EXPECT_EQ(writer.currentPath(), folder.path() + std::u16string(kSecond));

@@ -1,8 +1,11 @@
+// The prefixes are the bytes a log file holds, so they hold raw message codes.
 #include "log/log_line_prefix.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "support/message_codes.h"
 
 namespace quil {
 namespace {
@@ -14,7 +17,7 @@ MessageTextMap textsOf(const std::string& strings) {
 
 // Every prefix a sink writes without texts splits back into its tag and context label.
 TEST(LinePrefixTest, SplitsWhatItMade) {
-  const std::u16string tags[] = {u"", u"pinit", u"{%]49I", u"abcdefghij"};
+  const std::u16string tags[] = {u"", u"pinit", msg::logPruningTag, u"abcdefghij"};
   const std::u16string contexts[] = {u"Main", u"defbr", u"", u"Worker-thread-12"};
   for (const std::u16string& tag : tags) {
     for (const std::u16string& context : contexts) {
@@ -38,9 +41,9 @@ TEST(LinePrefixTest, LinesWithoutAPrefix) {
 // The padding counts the texts: a long tag text pushes the context label to the right.
 TEST(LinePrefixTest, PaddedToTheTexts) {
   MessageTextMap texts = textsOf("\"{%]49I\" = \"logprune\";\n\"{%]xBn\" = \"product entries\";\n");
-  EXPECT_EQ(linePrefix(nullptr, u"{%]49I", u"Main"), u"[{%]49I    Main ]  ");
-  EXPECT_EQ(linePrefix(&texts, u"{%]49I", u"Main"), u"[logprune  Main ]  ");
-  EXPECT_EQ(linePrefix(&texts, u"{%]xBn", u"Main"), u"[product entriesMain]  ");
+  EXPECT_EQ(linePrefix(nullptr, msg::logPruningTag, u"Main"), u"[{%]49I    Main ]  ");
+  EXPECT_EQ(linePrefix(&texts, msg::logPruningTag, u"Main"), u"[logprune  Main ]  ");
+  EXPECT_EQ(linePrefix(&texts, msg::registryEntriesTag, u"Main"), u"[product entriesMain]  ");
 }
 
 }  // namespace

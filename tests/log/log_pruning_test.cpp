@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "common/log_fixtures.h"
+#include "support/message_codes.h"
 
 namespace quil {
 namespace {
@@ -142,10 +143,12 @@ TEST(PruneLogFilesTest, DeletesOldestFilesOfTheFolder) {
                 u"log_NORMAL_setupwinnative_2_a.txt", u"log_NORMAL_setupwinnative_2_b.txt",
                 u"log_OTHER_setupwinnative_1_a.txt"}));
   ASSERT_EQ(target.records.size(), 2u);
-  EXPECT_EQ(target.records[0].message, u"{%]KYxlog_NORMAL_setupwinnative_1_a.txt");
+  EXPECT_EQ(target.records[0].message,
+            (std::u16string(msg::oldLogFileDeleted) + u"log_NORMAL_setupwinnative_1_a.txt"));
   EXPECT_EQ(target.records[0].level, kLogDebug);
-  EXPECT_EQ(target.records[0].tag, u"{%]49I");
-  EXPECT_EQ(target.records[1].message, u"{%]KYxlog_NORMAL_client_1_a.txt");
+  EXPECT_EQ(target.records[0].tag, msg::logPruningTag);
+  EXPECT_EQ(target.records[1].message,
+            (std::u16string(msg::oldLogFileDeleted) + u"log_NORMAL_client_1_a.txt"));
 }
 
 TEST(PruneLogFilesTest, SizesFromTheFileSystem) {
@@ -175,10 +178,14 @@ TEST(PruneLogFilesTest, FailuresAreReportedAndTheRestGoesOn) {
   EXPECT_EQ(folder.names(), (std::vector<std::u16string>{u"log_NORMAL_setupwinnative_0_a.txt"}));
   std::vector<std::u16string> messages;
   for (const auto& record : target.records) messages.push_back(record.message);
+  EXPECT_EQ(std::count(
+                messages.begin(), messages.end(),
+                (std::u16string(msg::oldLogFileNotDeleted) + u"log_NORMAL_setupwinnative_0_a.txt")),
+            1);
   EXPECT_EQ(
-      std::count(messages.begin(), messages.end(), u"{%]+jslog_NORMAL_setupwinnative_0_a.txt"), 1);
-  EXPECT_EQ(
-      std::count(messages.begin(), messages.end(), u"{%]KYxlog_NORMAL_setupwinnative_1_a.txt"), 1);
+      std::count(messages.begin(), messages.end(),
+                 (std::u16string(msg::oldLogFileDeleted) + u"log_NORMAL_setupwinnative_1_a.txt")),
+      1);
 }
 
 TEST(PruneLogFilesTest, MissingFolderPrunesNothing) {
@@ -217,9 +224,10 @@ TEST(PruneLogFilesTest, SlowPruningIsReported) {
   pruneLogFiles(settings, folder.path(), u"log_NORMAL", u"_setupwinnative", u".txt");
   setLogClockSource(previous);
   ASSERT_EQ(target.records.size(), 1u);
-  EXPECT_EQ(target.records[0].message, u"{%]nCd5001{%]dBw");
+  EXPECT_EQ(target.records[0].message,
+            (std::u16string(msg::logPruningTook) + u"5001" + msg::logPruningMilliseconds));
   EXPECT_EQ(target.records[0].level, kLogWarning);
-  EXPECT_EQ(target.records[0].tag, u"{%]49I");
+  EXPECT_EQ(target.records[0].tag, msg::logPruningTag);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "log/log_record.h"
 #include "log/log_sink.h"
 #include "log/logger.h"
+#include "support/message_codes.h"
 
 namespace quil {
 namespace {
@@ -163,11 +164,12 @@ TEST(ApplySettingsTest, AFirstFileThatCannotBeOpenedIsReportedOnTheConsole) {
   logger.applySettings(root.get());
   setLogTarget(previous);
   const std::u16string report =
-      u"{%]FGi" + folder.path() + u"blocker\\logs\\" + u"log_NORMAL_setupwinnative.txt{%]2Rd";
+      msg::logFileNotOpened + folder.path() + u"blocker\\logs\\" +
+      (std::u16string(u"log_NORMAL_setupwinnative.txt") + msg::logFileNotOpenedGoesOn);
   ASSERT_FALSE(seen->messages.empty());
   EXPECT_EQ(seen->messages.front(), report);
   EXPECT_EQ(seen->levels.front(), kLogInfo);
-  EXPECT_EQ(seen->messages.back(), u"{%]lQO");
+  EXPECT_EQ(seen->messages.back(), msg::logSettingsApplied);
   logger.close();
 }
 

@@ -10,6 +10,7 @@
 #include "log/log_test_support.h"
 #include "support/date_format.h"
 #include "support/decimal_text.h"
+#include "support/message_codes.h"
 #include "win/gc_memory.h"
 #include "win/system_info.h"
 #include "win/threads/quil_thread.h"
@@ -119,15 +120,19 @@ TEST_F(LoggerTest, HeaderRecords) {
     return text.substr(start, text.find(u"\r\n", start) - start);
   };
   const win::OsInfo& system = win::osInfo();
-  EXPECT_EQ(messageLine(0), u"{%]FY/win32_i386_ansi{%]IYM" + win::versionText(system) + u"{%]4k6" +
-                                decimalText(::GetCurrentProcessId()) +
-                                u"{%]NizQuilKiln 140619{%]lQoNA");
+  EXPECT_EQ(
+      messageLine(0),
+      (std::u16string(msg::headerPlatform) + u"win32_i386_ansi" + msg::headerWindowsVersion) +
+          win::versionText(system) + msg::headerProcessId + decimalText(::GetCurrentProcessId()) +
+          (std::u16string(msg::headerRuntime) + u"QuilKiln 140619" + msg::headerHttpLog + u"NA"));
   std::u16string built = formatDate(buildTime(), kTimeZonePattern);
   EXPECT_TRUE(built.ends_with(u" GMT")) << testing::PrintToString(built);
-  EXPECT_EQ(messageLine(1), u"{%]cfs{%]XTy{%]eG6" + built + u"{%]GGu{%]FXY");
+  EXPECT_EQ(messageLine(1),
+            (std::u16string(msg::headerInstaller) + msg::headerProgramName + msg::headerBuilt) +
+                built + (std::u16string(msg::headerRelease) + msg::headerEnd));
   EXPECT_EQ(messageLine(2), obfuscationKeyLine());
-  EXPECT_EQ(messageLine(3), u"{%]LPy" + win::osSummary(system));
-  EXPECT_TRUE(messageLine(3).starts_with(u"{%]LPyOS name: "));
+  EXPECT_EQ(messageLine(3), msg::headerSystem + win::osSummary(system));
+  EXPECT_TRUE(messageLine(3).starts_with((std::u16string(msg::headerSystem) + u"OS name: ")));
 }
 
 TEST_F(LoggerTest, RecordsCarryTheTaskNameAndContextLabel) {

@@ -1,3 +1,5 @@
+// The map reads a strings file's lines and a log's messages as they lie on the disk, so its tests
+// hold raw message codes, known ones and some that no strings file has.
 #include "log/message_text_map.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +9,7 @@
 
 #include "support/errors.h"
 #include "support/log_target.h"
+#include "support/message_codes.h"
 #include "tests/common/log_recorder.h"
 
 namespace quil {
@@ -39,8 +42,8 @@ TEST(MessageTextMapTest, EntriesCommentsAndLineEnds) {
   EXPECT_EQ(map.size(), 3u);
   EXPECT_EQ(map.prefix(), u"{%]");
   EXPECT_EQ(map.codeLength(), 6u);
-  ASSERT_NE(map.find(u"{%]49I"), nullptr);
-  EXPECT_EQ(*map.find(u"{%]49I"), u"pr\u00FCne");
+  ASSERT_NE(map.find(msg::logPruningTag), nullptr);
+  EXPECT_EQ(*map.find(msg::logPruningTag), u"pr\u00FCne");
   EXPECT_EQ(map.find(u"{%]zzz"), nullptr);
 }
 
@@ -54,9 +57,10 @@ TEST(MessageTextMapTest, OtherLinesAreReportedAndSkipped) {
   const char16_t* lines[] = {u"", u"not an entry", u"\"{%]KYy\" = \"b\""};
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(records[i].level, 12u);
-    EXPECT_EQ(records[i].tag, u"{%]S4K");
-    EXPECT_EQ(records[i].message,
-              u"test.strings:" + std::u16string(1, u'2' + i) + u"{%]8ue" + lines[i] + u"{%]ZAG");
+    EXPECT_EQ(records[i].tag, msg::stringsTag);
+    EXPECT_EQ(records[i].message, u"test.strings:" + std::u16string(1, u'2' + i) +
+                                      msg::stringsLineSkipped + lines[i] +
+                                      msg::stringsLineSkippedEnd);
   }
 }
 
@@ -113,13 +117,13 @@ TEST(MessageTextMapTest, ApplyingReplacesCodesNextToOtherText) {
 
 TEST(MessageTextMapTest, OneEntryMakesItsCodeThePrefix) {
   MessageTextMap map = parse("\"{%]KYx\" = \"only\";\n");
-  EXPECT_EQ(map.prefix(), u"{%]KYx");
+  EXPECT_EQ(map.prefix(), msg::oldLogFileDeleted);
   EXPECT_EQ(map.apply(u"a{%]KYxb"), u"aonlyb");
 }
 
 TEST(MessageTextMapTest, AnEmptyFileChangesNothing) {
   MessageTextMap map = parse("// nothing yet\n");
-  EXPECT_EQ(map.apply(u"{%]KYx"), u"{%]KYx");
+  EXPECT_EQ(map.apply(msg::oldLogFileDeleted), msg::oldLogFileDeleted);
 }
 
 }  // namespace

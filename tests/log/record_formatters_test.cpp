@@ -1,3 +1,4 @@
+// The formatted records are the bytes a log file holds, so they hold raw message codes.
 #include "log/record_formatters.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include "log/log_test_support.h"
 #include "log/logger.h"
 #include "support/date_format.h"
+#include "support/message_codes.h"
 
 namespace quil {
 namespace {
@@ -73,7 +75,7 @@ TEST(FileRecordFormatterTest, MessagesTagsAndDescriptions) {
 
 TEST(FileRecordFormatterTest, ExceptionsPrintTheirExceptionText) {
   IoError failure(u"disk gone");
-  std::u16string text = fileLayout(makeRecord(u"t", failure, u"{%]Q/r"));
+  std::u16string text = fileLayout(makeRecord(u"t", failure, msg::stringsFileNotLoaded));
   const std::u16string prefix = u"[t         Main ]  ";
   EXPECT_EQ(text, prefix +
                       u"#:12 | 2015-03-02 08:15:30.250 | Level: INFO | Thread: Main-1 | "
@@ -121,8 +123,8 @@ TEST(FileRecordFormatterTest, AFailingConversionBecomesTheBanner) {
 TEST(FileRecordFormatterTest, TheMapTranslatesTextAndPrefix) {
   MessageTextMap map =
       mapOf("\"{%]KYx\" = \"Deleted \";\n\"{%]49I\" = \"prune\";\n\"{%]Mai\" = \"Primary\";\n");
-  std::u16string text =
-      fileLayout(makeRecord(u"{%]49I", u"{%]KYxlog_NORMAL_a.txt", u"{%]KYx"), &map);
+  std::u16string text = fileLayout(
+      makeRecord(msg::logPruningTag, u"{%]KYxlog_NORMAL_a.txt", msg::oldLogFileDeleted), &map);
   EXPECT_EQ(text,
             u"[prune     Main ]  #:12 | 2015-03-02 08:15:30.250 | Level: INFO | Thread: "
             u"Main-1 | Desc: Deleted \r\n[prune     Main ]  Deleted log_NORMAL_a.txt\r\n"
@@ -138,7 +140,7 @@ TEST(ConsoleRecordFormatterTest, Layouts) {
   } cases[] = {
       {"message alone, trimmed", u"  hello \r\n", u"", u"[t         Main ]  hello"},
       {"blank description is left out", u"hello", u" \t ", u"[t         Main ]  hello"},
-      {"description on its own line", u"a\nb", u"{%]Q/r",
+      {"description on its own line", u"a\nb", msg::stringsFileNotLoaded,
        u"[t         Main ]  {%]Q/r:\n[t         Main ]  a\n[t         Main ]  b"},
       {"missing message", LogValue(), u"", u"[t         Main ]  (null)"},
   };
@@ -150,7 +152,7 @@ TEST(ConsoleRecordFormatterTest, Layouts) {
 TEST(ConsoleRecordFormatterTest, ExceptionsShowTheDescriptionFirst) {
   IllegalStateError failure(u"twice");
   const std::u16string p = u"[t         Main ]  ";
-  EXPECT_EQ(consoleLayout(makeRecord(u"t", failure, u"{%]ZZB")),
+  EXPECT_EQ(consoleLayout(makeRecord(u"t", failure, msg::workerTaskErrorShutsDown)),
             p + u"Desc: {%]ZZB\n" + p + u"quillavon.Kiln1105: twice\r\n" + p +
                 u"\t(No stacktrace available)\r\n" + p +
                 u"(Deobfuscation file: win32_i386_ansi:setupwinnative-1406191.kilnmap)\r\n" + p);

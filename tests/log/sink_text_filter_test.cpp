@@ -1,3 +1,5 @@
+// The filter substitutes the texts of a log's messages as they lie on the disk, so its tests hold
+// raw message codes, known ones and one that no strings file has.
 #include "log/sink_text_filter.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +9,7 @@
 
 #include "common/log_recorder.h"
 #include "common/scratch_folder.h"
+#include "support/message_codes.h"
 
 namespace quil {
 namespace {
@@ -33,7 +36,7 @@ class StringsFolder : public ::testing::Test {
 TEST_F(StringsFolder, TheSinkLoadsTheMapOnceFromTheCurrentDirectory) {
   writeStrings("\"{%]KYx\" = \"Deleted \";\r\n");
   LogRecorder recorder;
-  SinkTextFilter filter(u"{%]Xqx");
+  SinkTextFilter filter(msg::logFileTag);
   const MessageTextMap* map = filter.get();
   ASSERT_NE(map, nullptr);
   EXPECT_EQ(map->apply(u"{%]KYxa.txt"), u"Deleted a.txt");
@@ -54,14 +57,14 @@ TEST_F(StringsFolder, AFailedLoadIsReportedOnceAndLeavesTheIdentity) {
   for (const Case& c : cases) {
     if (!c.file.empty()) writeStrings(c.file);
     LogRecorder recorder;
-    SinkTextFilter filter(u"{%]DiK");
+    SinkTextFilter filter(msg::consoleTag);
     EXPECT_EQ(filter.get(), nullptr) << c.what;
     EXPECT_EQ(filter.get(), nullptr) << c.what;
     auto records = recorder.records();
     ASSERT_EQ(records.size(), 1u) << c.what;
     EXPECT_EQ(records[0].level, 15u);
-    EXPECT_EQ(records[0].tag, u"{%]DiK");
-    EXPECT_EQ(records[0].description, u"{%]Q/r");
+    EXPECT_EQ(records[0].tag, msg::consoleTag);
+    EXPECT_EQ(records[0].description, msg::stringsFileNotLoaded);
     EXPECT_TRUE(records[0].message.starts_with(c.message)) << c.what;
   }
 }
@@ -73,9 +76,9 @@ TEST_F(StringsFolder, OnlyTheFirstTwoMebibytesAreRead) {
   writeStrings(file);
   LogRecorder recorder;
   std::unique_ptr<MessageTextMap> map =
-      loadStringsFile(u"setupwinnative-1406191.strings", u"{%]Xqx");
+      loadStringsFile(u"setupwinnative-1406191.strings", msg::logFileTag);
   ASSERT_NE(map, nullptr);
-  EXPECT_NE(map->find(u"{%]KYx"), nullptr);
+  EXPECT_NE(map->find(msg::oldLogFileDeleted), nullptr);
   EXPECT_EQ(map->find(u"{%]KYy"), nullptr);
 }
 

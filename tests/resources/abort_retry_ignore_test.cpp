@@ -9,6 +9,7 @@
 #include "common/log_recorder.h"
 #include "common/scratch_folder.h"
 #include "support/errors.h"
+#include "support/message_codes.h"
 #include "win/wide_text.h"
 
 namespace quil::resources {
@@ -82,7 +83,7 @@ TEST(AbortRetryIgnoreTest, WriteIsTriedAgainUntilItSucceedsOrIsGivenUp) {
         [&] {
           if (++writes <= c.failures) throw IoError(u"disk full");
         },
-        u"{%]kR8", u"parc");
+        msg::payloadFileNotWritten, u"parc");
     EXPECT_EQ(outcome, c.expected);
     EXPECT_EQ(writes, c.writes);
     ASSERT_EQ(question.asked.size(), c.answers.size());
@@ -94,7 +95,8 @@ TEST(AbortRetryIgnoreTest, WriteIsTriedAgainUntilItSucceedsOrIsGivenUp) {
     std::vector<test::RecordedLog> failures = log.withTag(u"parc");
     ASSERT_EQ(failures.size(), c.answers.size());
     for (const test::RecordedLog& failure : failures) {
-      EXPECT_EQ(failure.message, u"{%]kR8\"C:\\d\\f.txt\"");
+      EXPECT_EQ(failure.message,
+                (std::u16string(msg::payloadFileNotWritten) + u"\"C:\\d\\f.txt\""));
       EXPECT_EQ(failure.description, u"disk full");
       EXPECT_EQ(failure.level, kLogInfo);
     }
@@ -106,7 +108,7 @@ TEST(AbortRetryIgnoreTest, OnlyIoErrorsAreAsked) {
   win::InstallJournal journal;
   EXPECT_THROW(writeOrAsk(
                    question.ask(), journal, u"f", [] { throw FormatError(u"bad record"); },
-                   u"{%]kR8", u"parc"),
+                   msg::payloadFileNotWritten, u"parc"),
                FormatError);
   EXPECT_TRUE(question.asked.empty());
 }
@@ -134,7 +136,7 @@ TEST(AbortRetryIgnoreTest, AFailedAttemptIsUndoneBeforeTheQuestion) {
           ASSERT_TRUE(journal.createDirectories(attempt));
           if (attempts == 1) throw IoError(u"disk full");
         },
-        u"{%]kR8", u"parc");
+        msg::payloadFileNotWritten, u"parc");
     EXPECT_EQ(attemptFolderAtQuestion, std::vector<bool>{false});
     EXPECT_EQ(outcome, answer == IDRETRY ? WriteOutcome::kWritten : WriteOutcome::kIgnored);
     EXPECT_EQ(attempt.exists(), answer == IDRETRY);

@@ -13,6 +13,7 @@
 #include "common/wine.h"
 #include "resources/removal.h"
 #include "support/log_target.h"
+#include "support/message_codes.h"
 #include "support/text_codecs.h"
 #include "win/install_journal.h"
 #include "win/pending_renames.h"
@@ -139,7 +140,7 @@ TEST_F(PendingDeletionsTest, AListAnotherProgramChangedSinceIsLeftByTheUndo) {
   EXPECT_EQ(win::readPendingRenameValue(), changed);
   std::vector<test::RecordedLog> warnings = log.withTag(u"pjou");
   ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_EQ(warnings[0].message, u"{%]jnA");
+  EXPECT_EQ(warnings[0].message, msg::rollbackLeavesChangedRestartList);
   EXPECT_EQ(warnings[0].level, kLogWarning);
 }
 
@@ -196,7 +197,8 @@ TEST_F(PendingDeletionsTest, EntriesInOtherSpellingsOfKeptPathsAreWithdrawn) {
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::u16string>{u"other.tmp", u"qui1.tmp"}));
   std::size_t withdrawn = 0;
-  for (const auto& r : log.records()) withdrawn += r.message.substr(0, 6) == u"{%]d8E";
+  for (const auto& r : log.records())
+    withdrawn += r.message.substr(0, 6) == msg::withdrewEarlierRestartEntry;
   EXPECT_EQ(withdrawn, 3u);
 }
 
@@ -280,8 +282,9 @@ TEST_F(PendingDeletionsTest, AChangeBetweenReadingAndWritingIsNeverLost) {
   EXPECT_EQ(pending.size(), 2u + static_cast<std::size_t>(changes));
   bool warned = false;
   for (const auto& r : log.records())
-    warned =
-        warned || (r.message == u"{%]h7F" + inQuotes(library.toString()) && r.level == kLogWarning);
+    warned = warned || (r.message == msg::earlierRestartEntryNotWithdrawnListKeptChanging +
+                                         inQuotes(library.toString()) &&
+                        r.level == kLogWarning);
   EXPECT_TRUE(warned);
 }
 

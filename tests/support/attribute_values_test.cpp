@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/log_target.h"
+#include "support/message_codes.h"
 
 namespace quil {
 namespace {
@@ -82,13 +83,14 @@ TEST(AttributeValuesTest, MalformedIntegersAndBooleansAreLoggedAsWarnings) {
 
   const Records::Record& number = records.all[0];
   EXPECT_EQ(number.level, kLogWarningMarked);
-  EXPECT_EQ(number.description, u"{%]v7Bmaxtotalfiles");
-  EXPECT_EQ(number.tag, u"{%]v7T");
+  EXPECT_EQ(number.description,
+            (std::u16string(msg::malformedAttributeReplaced) + u"maxtotalfiles"));
+  EXPECT_EQ(number.tag, msg::attributeTag);
   EXPECT_EQ(number.message, u"Bad integer '5x': 'x' is not a valid digit");
   EXPECT_EQ(number.errorType, FormatError(u"").typeNumber());
 
   const Records::Record& flag = records.all[1];
-  EXPECT_EQ(flag.description, u"{%]v7Bnodate");
+  EXPECT_EQ(flag.description, (std::u16string(msg::malformedAttributeReplaced) + u"nodate"));
   EXPECT_EQ(flag.message, u"Boolean value must be 'true' or 'false', not the string 'yes'");
   EXPECT_EQ(flag.level, 138u);
 }

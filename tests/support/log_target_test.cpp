@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/message_codes.h"
 #include "tests/common/log_recorder.h"
 
 namespace quil {
@@ -32,8 +33,8 @@ TEST(LogTargetTest, FailedChecksAreLoggedAtError) {
   EXPECT_EQ(records[1].message, u"the key");
   for (const test::RecordedLog& record : records) {
     EXPECT_EQ(record.level, 5u);
-    EXPECT_EQ(record.description, u"{%]TMD");
-    EXPECT_EQ(record.tag, u"{%]eN+");
+    EXPECT_EQ(record.description, msg::checkFailed);
+    EXPECT_EQ(record.tag, msg::checkTag);
   }
 }
 
@@ -46,7 +47,7 @@ class NoTarget : public ::testing::Test {
 
 TEST_F(NoTarget, ErrorsBeforeTheLoggerGoToStandardError) {
   testing::internal::CaptureStderr();
-  logError(IoError(u"disk gone"), u"{%]Q/r", u"t");
+  logError(IoError(u"disk gone"), msg::stringsFileNotLoaded, u"t");
   logError(u"plain", std::nullopt, std::nullopt);
   log(u"dropped", kLogWarning, u"t");
   EXPECT_EQ(testing::internal::GetCapturedStderr(),

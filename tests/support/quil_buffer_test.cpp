@@ -11,6 +11,7 @@
 
 #include "support/errors.h"
 #include "support/log_target.h"
+#include "support/message_codes.h"
 
 namespace quil {
 namespace {
@@ -244,9 +245,11 @@ TEST(QuilBufferTest, GrowthBeyond32MiBIsLogged) {
   buffer.writeByte(2);
   EXPECT_EQ(buffer.capacity(), 45000000);
   ASSERT_EQ(target.records.size(), 1u);
-  EXPECT_EQ(target.records[0].message, u"{%]VaB30000000{%]e1N1{%]JSV45000000");
+  EXPECT_EQ(target.records[0].message,
+            (std::u16string(msg::bufferGrowsBeyond32MiB) + u"30000000" + msg::bufferGrowthWanted +
+             u"1" + msg::bufferGrowthAfter + u"45000000"));
   EXPECT_EQ(target.records[0].level, kLogError);
-  EXPECT_EQ(target.records[0].tag, u"{%]My3");
+  EXPECT_EQ(target.records[0].tag, msg::bufferTag);
   // Growth below the mark stays quiet.
   QuilBuffer small;
   small.writeBytes(Bytes(1000, 1));
@@ -376,7 +379,8 @@ TEST(QuilBufferTest, NegativeSkipFailsTheCheckAndConsumesNothing) {
   RecordingTarget target;
   QuilBuffer buffer(Bytes{1, 2});
   const std::vector<std::pair<std::int64_t, std::u16string>> cases = {
-      {-3, u"{%]4Nr-3"}, {INT64_MIN, u"{%]4Nr-9223372036854775808"}};
+      {-3, (std::u16string(msg::negativeSkip) + u"-3")},
+      {INT64_MIN, (std::u16string(msg::negativeSkip) + u"-9223372036854775808")}};
   for (const auto& [n, message] : cases) {
     target.records.clear();
     try {

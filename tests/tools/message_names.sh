@@ -66,5 +66,31 @@ expect "a name without a text" check 1 "$fragment" '{%]aB1 firstText
 {%]aB2 secondText
 {%]aB3 thirdText' "the name thirdText names {%]aB3, which has no text"
 
+# The literal codes of C++ files (tools/name-message-codes.py --check): this checkout has none where
+# a name belongs; a small file of each kind passes or fails, naming the place it left.
+tool="$QUIL_SOURCE/tools/name-message-codes.py"
+said=$(python3 "$tool" --check 2>&1) || fail "the tree holds literal message codes: $said"
+# literal NAME STATUS TEXT [SAYS]: --check over a file holding TEXT ends with STATUS and, when
+# SAYS is given, prints exactly SAYS (the file's name written as FILE).
+literal() {
+  local name=$1 want=$2 file="$scratch/${1// /-}.cpp" status=0
+  printf '%s\n' "$3" > "$file"
+  said=$(python3 "$tool" --check "$file" 2>&1) || status=$?
+  [ "$status" = "$want" ] || fail "$name: exit $status, want $want ($said)"
+  [ $# -lt 4 ] || [ "${said//$(realpath --relative-to="$QUIL_SOURCE" "$file")/FILE}" = "$4" ] ||
+    fail "$name: said \"$said\", want \"$4\""
+}
+literal "a name" 0 'void f() { log(msg::installDirIs + folder); }'
+literal "a code in a comment or a character" 0 '// logs u"{%]flB"
+char c = u'"'"'{'"'"';'
+literal "a literal code" 1 'void f() { log(u"{%]flB" + folder); }'
+literal "a code among other text" 1 'auto want = u"{%]flBC:\\a";' 'FILE:1: u"{%]flBC:\\a": among other text'
+literal "a code without a name" 1 'auto want = u"{%]zzz";' 'FILE:1: u"{%]zzz": has no name'
+literal "raw codes said so" 0 '// A log'"'"'s bytes: raw message codes.
+auto want = u"{%]flBC:\\a";
+auto none = u"{%]zzz";'
+literal "raw codes still named where a name belongs" 1 '// raw message codes
+auto alone = u"{%]flB";'
+
 [ "$failures" = 0 ] || { echo "$failures check(s) failed"; exit 1; }
 echo "message names: as expected"

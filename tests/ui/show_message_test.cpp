@@ -6,6 +6,7 @@
 
 #include "resources/archive/payload_archive.h"
 #include "resources/payload_writer.h"
+#include "support/message_codes.h"
 #include "tests/common/log_recorder.h"
 #include "tests/common/scratch_folder.h"
 #include "ui/message_box.h"
@@ -38,12 +39,15 @@ TEST(ShowMessageTest, SilentRunsAnswerWithoutAWindow) {
   for (const auto& r : log.records()) {
     if (r.level == kLogInfo) messages.push_back(r.message);
   }
+  EXPECT_NE(std::find(messages.begin(), messages.end(),
+                      (std::u16string(msg::messageShown) + u"\"ErrorWritingFile\"" +
+                       msg::messageReads + u"\"Could not write file C:\\a.dll: [32] in use\"")),
+            messages.end());
   EXPECT_NE(
-      std::find(messages.begin(), messages.end(),
-                u"{%]kU1\"ErrorWritingFile\"{%]kU2\"Could not write file C:\\a.dll: [32] in use\""),
+      std::find(messages.begin(), messages.end(), (std::u16string(msg::silentAnswer) + u"Yes")),
       messages.end());
-  EXPECT_NE(std::find(messages.begin(), messages.end(), u"{%]kU3Yes"), messages.end());
-  EXPECT_NE(std::find(messages.begin(), messages.end(), u"{%]kU33"), messages.end());
+  EXPECT_NE(std::find(messages.begin(), messages.end(), (std::u16string(msg::silentAnswer) + u"3")),
+            messages.end());
 }
 
 // A silent run's answer to a file that cannot be written stops the payload writer at that file,
@@ -78,7 +82,8 @@ TEST(ShowMessageTest, MissingKeyIsShownAsKeyAndArguments) {
   bool error = false, shown = false;
   for (const auto& r : log.records()) {
     error = error || r.level == kLogError;
-    shown = shown || r.message == u"{%]kU1\"NoSuchKey\"{%]kU2\"NoSuchKey {a,b}\"";
+    shown = shown || r.message == (std::u16string(msg::messageShown) + u"\"NoSuchKey\"" +
+                                   msg::messageReads + u"\"NoSuchKey {a,b}\"");
   }
   EXPECT_TRUE(error);
   EXPECT_TRUE(shown);

@@ -5,6 +5,7 @@
 
 #include "common/log_recorder.h"
 #include "support/errors.h"
+#include "support/message_codes.h"
 #include "win/desktop_user.h"
 #include "win/processes.h"
 #include "win/wide_text.h"
@@ -81,7 +82,7 @@ std::u16string ownAccountName() {
 
 std::vector<std::u16string> desktopUserMessages(const quil::test::LogRecorder& log) {
   std::vector<std::u16string> found;
-  for (const auto& record : log.withTag(u"{%]qew")) found.push_back(record.message);
+  for (const auto& record : log.withTag(msg::userTag)) found.push_back(record.message);
   return found;
 }
 
@@ -93,11 +94,12 @@ TEST(DesktopUserTest, ElevationIsLoggedFirst) {
   ScopedHandle token = findDesktopUserToken();
   std::vector<std::u16string> messages = desktopUserMessages(log);
   ASSERT_GE(messages.size(), 2u);
-  EXPECT_EQ(messages[0], u"{%]OHr" + std::u16string(elevated ? u"true" : u"false") + u"{%]k6h" +
+  EXPECT_EQ(messages[0], msg::installerTokenElevated +
+                             std::u16string(elevated ? u"true" : u"false") + msg::elevationType +
                              std::u16string(1, static_cast<char16_t>(u'0' + type)));
   if (!elevated || type != 2) {
     EXPECT_FALSE(token);
-    EXPECT_EQ(messages, (std::vector<std::u16string>{messages[0], u"{%]cbR"}));
+    EXPECT_EQ(messages, (std::vector<std::u16string>{messages[0], msg::noFullAdministratorRights}));
   }
 }
 
@@ -121,8 +123,9 @@ TEST(DesktopUserTest, ShellOfTheSameAccountGivesNoToken) {
   ::UnregisterClassW(L"Progman", windowClass.hInstance);
   std::vector<std::u16string> messages = desktopUserMessages(log);
   ASSERT_EQ(messages.size(), 3u);
-  EXPECT_EQ(messages[1], u"{%]IKP");
-  EXPECT_EQ(messages[2], u"{%]SJa" + ownAccountName() + u"{%]vji");
+  EXPECT_EQ(messages[1], msg::lookingForDesktopUserToken);
+  EXPECT_EQ(messages[2],
+            msg::alreadyDesktopUser + ownAccountName() + msg::alreadyDesktopUserNoRestart);
 }
 
 TEST(DesktopUserTest, NoShellWindowGivesNoToken) {
@@ -130,10 +133,10 @@ TEST(DesktopUserTest, NoShellWindowGivesNoToken) {
   if (::FindWindowW(L"Progman", nullptr) != nullptr) GTEST_SKIP() << "a shell runs";
   quil::test::LogRecorder log;
   EXPECT_FALSE(findDesktopUserToken());
-  std::vector<quil::test::RecordedLog> records = log.withTag(u"{%]qew");
+  std::vector<quil::test::RecordedLog> records = log.withTag(msg::userTag);
   ASSERT_EQ(records.size(), 3u);
-  EXPECT_EQ(records[1].message, u"{%]IKP");
-  EXPECT_EQ(records[2].description, u"{%]sUi");
+  EXPECT_EQ(records[1].message, msg::lookingForDesktopUserToken);
+  EXPECT_EQ(records[2].description, msg::desktopUserTokenNotFound);
   EXPECT_EQ(records[2].level, static_cast<std::uint32_t>(kLogInfo));
   EXPECT_EQ(records[2].message.rfind(u"[1168] ", 0), 0u);
 }

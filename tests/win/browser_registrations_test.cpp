@@ -15,6 +15,7 @@
 
 #include "common/log_recorder.h"
 #include "common/scratch_folder.h"
+#include "support/message_codes.h"
 #include "win/shell_folders.h"
 #include "win/system_error.h"
 #include "win/wide_text.h"
@@ -223,9 +224,9 @@ TEST(ControlIdsTest, EachEnvironmentHasItsIdsAndUnknownNamesAreReportedPerLookUp
     std::vector<test::RecordedLog> records = recorder.records();
     ASSERT_EQ(records.size(), c.logsUnknownName ? 3u : 0u);
     for (const test::RecordedLog& r : records) {
-      EXPECT_EQ(r.message, u"{%]v/X" + c.environmentName);
+      EXPECT_EQ(r.message, msg::unknownEnvironmentUsesReleaseIds + c.environmentName);
       EXPECT_EQ(r.level, kLogError);
-      EXPECT_EQ(r.tag, u"{%]hik");
+      EXPECT_EQ(r.tag, msg::browserTag);
     }
   }
 }
@@ -405,7 +406,7 @@ TEST(RemoveRegistrationTest, RemovesExactlyTheTreeOfOneEnvironment) {
     }
     EXPECT_EQ(listing(all.key()), listing(others.key()))
         << difference(listing(all.key()), listing(others.key()));
-    EXPECT_TRUE(recorder.withTag(u"{%]+O4").empty());
+    EXPECT_TRUE(recorder.withTag(msg::registrationRemovalTag).empty());
   }
 }
 
@@ -456,36 +457,37 @@ TEST(RemoveRegistrationTest, RemovesWhatExistsAndLogsEachKeyThatIsMissing) {
   const std::u16string typeLib = u"{3DA0614C-97E5-4FB8-9629-51C4FAE80B37}";
   const std::u16string cls = u"{81C6E0A7-9F0A-42C3-8478-B15FA6C608CB}";
   const std::vector<Expected> expected = {
-      {u"{%]yv2", iface, 2},  // ProxyStubClsid
-      {u"{%]yv2", iface, 2},  // ProxyStubClsid32
-      {u"{%]yv2", iface, 2},  // TypeLib
-      {u"{%]nwK", iface, 2},
-      {u"{%]yv2", typeLib, 2},  // 1.0
-      {u"{%]yv2", u"1.0", 6},   // 0
-      {u"{%]yv2", u"0", 6},     // win32
-      {u"{%]yv2", u"1.0", 6},   // FLAGS
-      {u"{%]yv2", u"1.0", 6},   // HELPDIR
-      {u"{%]nwK", typeLib, 2},
-      {u"{%]yv2", u"quillavonplugin.client.1", 2},
-      {u"{%]nwK", u"quillavonplugin.client.1", 2},
-      {u"{%]yv2", cls, 2},  // ProgID
-      {u"{%]yv2", cls, 2},  // Programmable
-      {u"{%]yv2", cls, 2},  // TypeLib
-      {u"{%]yv2", cls, 2},  // VersionIndependentProgID
-      {u"{%]yv2", cls, 2},  // InprocServer32
-      {u"{%]nwK", cls, 2},
-      {u"{%]nwK", typeLib, 2},  // the application id
-      {u"{%]nwK", u"activex.DLL", 2},
+      {msg::registrationKeyNotOpened, iface, 2},  // ProxyStubClsid
+      {msg::registrationKeyNotOpened, iface, 2},  // ProxyStubClsid32
+      {msg::registrationKeyNotOpened, iface, 2},  // TypeLib
+      {msg::registrationKeyNotDeleted, iface, 2},
+      {msg::registrationKeyNotOpened, typeLib, 2},  // 1.0
+      {msg::registrationKeyNotOpened, u"1.0", 6},   // 0
+      {msg::registrationKeyNotOpened, u"0", 6},     // win32
+      {msg::registrationKeyNotOpened, u"1.0", 6},   // FLAGS
+      {msg::registrationKeyNotOpened, u"1.0", 6},   // HELPDIR
+      {msg::registrationKeyNotDeleted, typeLib, 2},
+      {msg::registrationKeyNotOpened, u"quillavonplugin.client.1", 2},
+      {msg::registrationKeyNotDeleted, u"quillavonplugin.client.1", 2},
+      {msg::registrationKeyNotOpened, cls, 2},  // ProgID
+      {msg::registrationKeyNotOpened, cls, 2},  // Programmable
+      {msg::registrationKeyNotOpened, cls, 2},  // TypeLib
+      {msg::registrationKeyNotOpened, cls, 2},  // VersionIndependentProgID
+      {msg::registrationKeyNotOpened, cls, 2},  // InprocServer32
+      {msg::registrationKeyNotDeleted, cls, 2},
+      {msg::registrationKeyNotDeleted, typeLib, 2},  // the application id
+      {msg::registrationKeyNotDeleted, u"activex.DLL", 2},
   };
   std::vector<test::RecordedLog> records = recorder.records();
   ASSERT_EQ(records.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE(i);
     std::u16string error = windowsErrorMessage(expected[i].error, systemMessage(expected[i].error));
-    EXPECT_EQ(records[i].message, expected[i].code + expected[i].key + u"{%]Zce" + error)
+    EXPECT_EQ(records[i].message,
+              expected[i].code + expected[i].key + msg::registrationKeyFailure + error)
         << narrow(records[i].message);
     EXPECT_EQ(records[i].level, kLogInfo);
-    EXPECT_EQ(records[i].tag, u"{%]+O4");
+    EXPECT_EQ(records[i].tag, msg::registrationRemovalTag);
   }
 }
 
@@ -553,7 +555,8 @@ TEST(RemoveRegistrationTest, RemovingWhatIsNotThereWritesNoRecord) {
   plantKey(root.key(), u"Software\\Classes\\QUILLAVON\\DefaultIcon");
   removeUrlProtocol(root.key(), u"");
   EXPECT_FALSE(keyExists(root.key(), u"Software\\Classes\\QUILLAVON"));
-  EXPECT_FALSE(recorder.withTag(u"{%]+O4").empty());  // the shell subtree was not there
+  EXPECT_FALSE(
+      recorder.withTag(msg::registrationRemovalTag).empty());  // the shell subtree was not there
 }
 
 TEST(RemoveRegistrationTest, KeyWithAnUnlistedSubkeyStaysAndTheRestGoes) {
@@ -572,9 +575,13 @@ TEST(RemoveRegistrationTest, KeyWithAnUnlistedSubkeyStaysAndTheRestGoes) {
                      u"Software\\Classes\\TypeLib\\", progId + u"\\", progId + u"|=client Object",
                      progId + u"\\Extra\\", progId + u"\\Extra|=added later"}))
       << show(listing(root.key()));
-  std::vector<test::RecordedLog> records = recorder.withTag(u"{%]+O4");
+  std::vector<test::RecordedLog> records = recorder.withTag(msg::registrationRemovalTag);
   ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0].message.rfind(u"{%]nwKquillavonplugin.client{%]Zce[", 0), 0u)
+  EXPECT_EQ(
+      records[0].message.rfind((std::u16string(msg::registrationKeyNotDeleted) +
+                                u"quillavonplugin.client" + msg::registrationKeyFailure + u"["),
+                               0),
+      0u)
       << narrow(records[0].message);
 }
 
@@ -599,7 +606,7 @@ TEST(RemoveRegistrationTest, MachineWideControlOfTheHeadBuild) {
   EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE,
                          u"Software\\Classes\\Interface\\{E40A13D5-2F7B-4D8E-9091-8C3F4EAD7062}"));
   EXPECT_TRUE(keyExists(HKEY_LOCAL_MACHINE, u"Software\\Classes\\CLSID"));
-  EXPECT_TRUE(recorder.withTag(u"{%]+O4").empty());
+  EXPECT_TRUE(recorder.withTag(msg::registrationRemovalTag).empty());
   // The predefined root is still usable.
   EXPECT_TRUE(keyExists(HKEY_LOCAL_MACHINE, u"Software"));
 }
@@ -756,10 +763,11 @@ TEST_F(PreApprovalTest, RemovingAMissingKeyIsLoggedAndReturns) {
   removePreApproval(u"HEAD");
   std::vector<test::RecordedLog> records = recorder.records();
   ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0].message,
-            u"{%]SDr" + path_ + u"{%]Zce" + windowsErrorMessage(2, systemMessage(2)));
+  EXPECT_EQ(records[0].message, msg::preApprovalKeyNotDeleted + path_ +
+                                    msg::registrationKeyFailure +
+                                    windowsErrorMessage(2, systemMessage(2)));
   EXPECT_EQ(records[0].level, kLogInfo);
-  EXPECT_EQ(records[0].tag, u"{%]hik");
+  EXPECT_EQ(records[0].tag, msg::browserTag);
 }
 
 TEST(PreApprovalFailureTest, RefusedKeyIsAWarningOnly) {
@@ -778,10 +786,11 @@ TEST(PreApprovalFailureTest, RefusedKeyIsAWarningOnly) {
   std::vector<test::RecordedLog> records = recorder.records();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].message,
-            u"{%]Kx9" + windowsErrorMessage(ERROR_CHILD_MUST_BE_VOLATILE,
-                                            systemMessage(ERROR_CHILD_MUST_BE_VOLATILE)));
+            msg::preApprovalNotWritten +
+                windowsErrorMessage(ERROR_CHILD_MUST_BE_VOLATILE,
+                                    systemMessage(ERROR_CHILD_MUST_BE_VOLATILE)));
   EXPECT_EQ(records[0].level, kLogWarning);
-  EXPECT_EQ(records[0].tag, u"{%]hik");
+  EXPECT_EQ(records[0].tag, msg::browserTag);
 }
 
 }  // namespace

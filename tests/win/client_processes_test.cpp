@@ -12,6 +12,7 @@
 #include "process_helpers.h"
 #include "support/decimal_text.h"
 #include "support/log_target.h"
+#include "support/message_codes.h"
 #include "support/text_codecs.h"
 #include "win/processes.h"
 #include "win/synchronisation.h"
@@ -21,7 +22,7 @@
 namespace quil::win {
 namespace {
 
-constexpr std::u16string_view kTag = u"{%]Z2b";
+constexpr std::u16string_view kTag = msg::clientTag;
 
 // An environment name no other test process uses, so that no other test's client is touched.
 std::u16string testEnvironment(std::u16string_view base) {
@@ -79,7 +80,9 @@ TEST(ClientProcessesTest, OneInstallerPerEnvironment) {
 
   EXPECT_FALSE(acquireInstallerMutex(environment));
   ASSERT_EQ(log.withTag(kTag).size(), 1u);
-  EXPECT_EQ(log.withTag(kTag)[0].message, u"{%]Z2z" + installerMutexName(environment) + u"{%]maI");
+  EXPECT_EQ(
+      log.withTag(kTag)[0].message,
+      msg::anotherInstallerAtWork + installerMutexName(environment) + msg::mutexAlreadyExists);
   EXPECT_EQ(log.withTag(kTag)[0].level, static_cast<std::uint32_t>(kLogInfo));
   // The refused attempt does not keep the lock alive.
   ScopedHandle other = acquireInstallerMutex(environment + u"X");
@@ -109,7 +112,7 @@ TEST(ClientProcessesTest, NoClientReturnsAtOnce) {
   const std::int64_t start = threads::now();
   stopClient(testEnvironment(u"None"), {});
   EXPECT_LT(threads::now() - start, 1000);
-  EXPECT_EQ(messages(log), std::vector<std::u16string>{u"{%]CPx"});
+  EXPECT_EQ(messages(log), std::vector<std::u16string>{msg::noClientRunning});
 }
 
 // The sample client, copied beside a group file that gives it the environment name: UTF-8 with
@@ -158,12 +161,12 @@ TEST(ClientProcessesTest, ClientThatExitsOnTheFirstRequest) {
 
   std::vector<std::u16string> all = messages(log);
   ASSERT_GE(all.size(), 4u);
-  EXPECT_EQ(all[0], u"{%]SqP");
-  EXPECT_EQ(all[1].rfind(u"{%]+y6", 0), 0u);
-  EXPECT_EQ(all[1].substr(all[1].size() - 6), u"{%]5yH");
-  EXPECT_EQ(all[2], u"{%]Ht4");
-  EXPECT_EQ(all.back(), u"{%]CPx");
-  EXPECT_FALSE(logged(log, u"{%]sAJ")) << "nothing was terminated";
+  EXPECT_EQ(all[0], msg::lookingForClientWindow);
+  EXPECT_EQ(all[1].rfind(msg::foundClientWindow, 0), 0u);
+  EXPECT_EQ(all[1].substr(all[1].size() - 6), msg::askingClientToExit);
+  EXPECT_EQ(all[2], msg::waitingForClientToExit);
+  EXPECT_EQ(all.back(), msg::noClientRunning);
+  EXPECT_FALSE(logged(log, msg::terminatingLeftClientProcesses)) << "nothing was terminated";
 }
 
 // A stand-in that carries the client's mutexes but has no window.
@@ -201,10 +204,11 @@ TEST(ClientProcessesTest, ClientWithoutWindowIsTerminatedAfterTheDeadline) {
   EXPECT_EQ(waitOne(holder.process(), 0), static_cast<std::uint32_t>(WAIT_OBJECT_0));
   EXPECT_EQ(exitCode(holder.process()), 0u);
   std::vector<std::u16string> all = messages(log);
-  const std::vector<std::u16string> tail{u"{%]sAJ", u"{%]KBZ" + decimalText(holder.id())};
+  const std::vector<std::u16string> tail{msg::terminatingLeftClientProcesses,
+                                         msg::terminatingClientProcess + decimalText(holder.id())};
   ASSERT_GE(all.size(), 4u);
-  EXPECT_EQ(all[0], u"{%]SqP");
-  EXPECT_EQ(all[1], u"{%]Ht4") << "no window was found";
+  EXPECT_EQ(all[0], msg::lookingForClientWindow);
+  EXPECT_EQ(all[1], msg::waitingForClientToExit) << "no window was found";
   EXPECT_EQ(std::vector<std::u16string>(all.end() - 2, all.end()), tail);
 }
 
@@ -218,13 +222,15 @@ TEST(ClientProcessesTest, OwnProcessIsNeverTerminated) {
     // A deadline already reached: straight to the termination.
     quil::test::LogRecorder log;
     stopClient(environment, thisProgramsFolder(), 0);
-    EXPECT_EQ(messages(log), (std::vector<std::u16string>{u"{%]sAJ", u"{%]bRO"}));
+    EXPECT_EQ(messages(log), (std::vector<std::u16string>{msg::terminatingLeftClientProcesses,
+                                                          msg::noClientProcessTerminated}));
   }
   MutexHolder holder(environment);
   quil::test::LogRecorder log;
   stopClient(environment, thisProgramsFolder(), 0);
-  EXPECT_EQ(messages(log),
-            (std::vector<std::u16string>{u"{%]sAJ", u"{%]KBZ" + decimalText(holder.id())}));
+  EXPECT_EQ(messages(log), (std::vector<std::u16string>{
+                               msg::terminatingLeftClientProcesses,
+                               msg::terminatingClientProcess + decimalText(holder.id())}));
   EXPECT_EQ(waitOne(holder.process(), 0), static_cast<std::uint32_t>(WAIT_OBJECT_0));
 }
 
@@ -241,10 +247,14 @@ TEST(ClientProcessesTest, ProcessOutsideTheClientFoldersIsLeftRunning) {
   EXPECT_EQ(waitOne(holder.process(), 200), static_cast<std::uint32_t>(WAIT_TIMEOUT));
   std::vector<std::u16string> all = messages(log);
   ASSERT_EQ(all.size(), 4u);
-  EXPECT_EQ(all[1], u"{%]KBZ" + decimalText(holder.id()));
-  EXPECT_EQ(all[2].rfind(u"{%]Q7n" + decimalText(holder.id()) + u"{%]Q7p", 0), 0u) << "warned";
+  EXPECT_EQ(all[1], msg::terminatingClientProcess + decimalText(holder.id()));
+  EXPECT_EQ(all[2].rfind(msg::notEndingProcess + decimalText(holder.id()) +
+                             msg::processRunsOutsideInstallation,
+                         0),
+            0u)
+      << "warned";
   EXPECT_NE(lowerCase(all[2]).find(u"win_tests.exe"), std::u16string::npos) << "names the program";
-  EXPECT_EQ(all[3], u"{%]bRO");
+  EXPECT_EQ(all[3], msg::noClientProcessTerminated);
   EXPECT_EQ(log.withTag(kTag)[2].level, static_cast<std::uint32_t>(kLogWarning));
 }
 

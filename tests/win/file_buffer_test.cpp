@@ -1,3 +1,4 @@
+// A strings file's lines as they lie on the disk hold raw message codes.
 #include "win/file_buffer.h"
 
 #include <gtest/gtest.h>

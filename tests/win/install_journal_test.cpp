@@ -13,6 +13,7 @@
 
 #include "common/log_recorder.h"
 #include "support/errors.h"
+#include "support/message_codes.h"
 #include "tests/win/registry_fixture.h"
 #include "tests/win/scratch_folder.h"
 
@@ -203,9 +204,10 @@ TEST_F(InstallJournalTest, UndoLeavesWhatIsNoLongerItsOwn) {
   std::vector<std::u16string> warnings;
   for (const auto& record : log.withTag(u"pjou"))
     if (record.level == kLogWarning) warnings.push_back(record.message);
-  EXPECT_EQ(warnings,
-            (std::vector<std::u16string>{
-                u"{%]jn7\"Made\"", u"{%]jn3\"" + (folder_ / u"theirs.txt").toString() + u"\""}));
+  EXPECT_EQ(warnings, (std::vector<std::u16string>{
+                          (std::u16string(msg::rollbackLeavesKeyWithOthersValues) + u"\"Made\""),
+                          (std::u16string(msg::rollbackLeavesChangedEntry) + u"\"") +
+                              (folder_ / u"theirs.txt").toString() + u"\""}));
 }
 
 // A failure raised at the journal's door, before a change is made or just after, is a failure

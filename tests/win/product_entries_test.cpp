@@ -7,6 +7,7 @@
 
 #include "common/log_recorder.h"
 #include "support/errors.h"
+#include "support/message_codes.h"
 #include "support/text_codecs.h"
 #include "tests/common/printable_text.h"
 #include "tests/win/registry_fixture.h"
@@ -161,8 +162,9 @@ TEST(AutostartTest, RemovesOnlyTheProductsValue) {
   auto records = recorder.records();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].level, 138u);
-  EXPECT_EQ(records[0].tag, u"{%]auB");
-  EXPECT_EQ(narrow(records[0].message), narrow(u"{%]CL0[2] " + systemMessage(2)));
+  EXPECT_EQ(records[0].tag, msg::autostartTag);
+  EXPECT_EQ(narrow(records[0].message),
+            narrow((std::u16string(msg::autostartValueNotRemoved) + u"[2] ") + systemMessage(2)));
 
   ::RegDeleteValueW(run, wide(otherName));
   ::RegCloseKey(run);
@@ -286,8 +288,8 @@ TEST(UninstallEntryTest, AFailedWriteIsAWarning) {
   auto records = recorder.records();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].level, static_cast<std::uint32_t>(kLogWarning));
-  EXPECT_EQ(records[0].tag, u"{%]xBn");
-  EXPECT_EQ(records[0].description, u"{%]Cup");
+  EXPECT_EQ(records[0].tag, msg::registryEntriesTag);
+  EXPECT_EQ(records[0].description, msg::uninstallEntryNotWritten);
   EXPECT_EQ(narrow(records[0].message), narrow(u"[6] " + systemMessage(6)));
 }
 
@@ -309,8 +311,9 @@ TEST(UninstallEntryTest, Removal) {
   auto records = recorder.records();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].level, static_cast<std::uint32_t>(kLogWarning));
-  EXPECT_EQ(records[0].tag, u"{%]xBn");
-  EXPECT_EQ(narrow(records[0].message), narrow(u"{%]RAd[2] " + systemMessage(2)));
+  EXPECT_EQ(records[0].tag, msg::registryEntriesTag);
+  EXPECT_EQ(narrow(records[0].message),
+            narrow((std::u16string(msg::uninstallEntryNotRemoved) + u"[2] ") + systemMessage(2)));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "common/log_recorder.h"
 #include "support/errors.h"
+#include "support/message_codes.h"
 #include "support/text_codecs.h"
 #include "tests/win/registry_fixture.h"
 #include "win/registry_value.h"
@@ -133,7 +134,7 @@ TEST(RegistryValueTest, AsStringOfANumberIsAnAssertion) {
   auto records = recorder.records();
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].level, kLogError);
-  EXPECT_EQ(records[0].message, u"{%]+1h");
+  EXPECT_EQ(records[0].message, msg::registryValueNotText);
 }
 
 TEST(RegistryKeyTest, MissingKeyAndValueRaiseCodeTwo) {

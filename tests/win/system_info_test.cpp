@@ -7,6 +7,7 @@
 
 #include "support/decimal_text.h"
 #include "support/log_target.h"
+#include "support/message_codes.h"
 #include "support/text_codecs.h"
 #include "tests/common/log_recorder.h"
 
@@ -80,9 +81,10 @@ TEST(SystemInfoTest, TheNameOf52IsPrecededByTheProductTypeAndArchitecture) {
   osName(os(6, 1, 7601, u"", 1, 9, true));
   auto records = recorder.records();
   ASSERT_EQ(records.size(), 1u) << "only 5.2 logs";
-  EXPECT_EQ(records[0].tag, u"{%]eTP");
+  EXPECT_EQ(records[0].tag, msg::osNameTag);
   EXPECT_EQ(records[0].level, static_cast<std::uint32_t>(kLogInfo));
-  EXPECT_EQ(records[0].message, u"{%]YuY1{%]CfI9");
+  EXPECT_EQ(records[0].message,
+            (std::u16string(msg::productType) + u"1" + msg::processorArchitecture + u"9"));
 }
 
 TEST(SystemInfoTest, TheLiveSystemIsDescribedSanely) {
@@ -107,12 +109,12 @@ TEST(SystemInfoTest, TheLiveSystemIsDescribedSanely) {
 TEST(SystemInfoTest, StartUpLogsCodePageLanguageAndName) {
   test::LogRecorder recorder;
   initSystemInfo();
-  auto records = recorder.withTag(u"{%]y51");
+  auto records = recorder.withTag(msg::systemInfoTag);
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].level, static_cast<std::uint32_t>(kLogInfo));
-  EXPECT_EQ(records[0].message, u"{%]576" + decimalText(::GetACP()) + u"{%]bvZ" +
-                                    decimalText(::GetUserDefaultLangID()) + u"{%]mv8" +
-                                    osName(osInfo()));
+  EXPECT_EQ(records[0].message,
+            msg::ansiCodePage + decimalText(::GetACP()) + msg::userInterfaceLanguage +
+                decimalText(::GetUserDefaultLangID()) + msg::operatingSystem + osName(osInfo()));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "support/decimal_text.h"
 #include "support/log_target.h"
+#include "support/message_codes.h"
 #include "tests/common/log_recorder.h"
 #include "tests/win/threads/thread_test_support.h"
 
@@ -45,9 +46,12 @@ TEST(MonotonicClockTest, ReportsNameTheReadingAndTheStepAsACompactDuration) {
   clock.now();
   auto reports = recorder.withTag(u"clock");
   ASSERT_EQ(reports.size(), 2u);
-  EXPECT_EQ(reports[0].message, u"TimeApi.timeGetTime(){%]gAd95000{%]1c9-5 s");
+  EXPECT_EQ(reports[0].message, (std::u16string(u"TimeApi.timeGetTime()") +
+                                 msg::clockIrregularStep + u"95000" + msg::clockStep + u"-5 s"));
   EXPECT_EQ(reports[0].level, kLogError | kMarker);
-  EXPECT_EQ(reports[1].message, u"TimeApi.timeGetTime(){%]gAd4100000{%]1c91:06:45");
+  EXPECT_EQ(reports[1].message,
+            (std::u16string(u"TimeApi.timeGetTime()") + msg::clockIrregularStep + u"4100000" +
+             msg::clockStep + u"1:06:45"));
   EXPECT_EQ(reports[1].level, kLogInfo | kMarker);
 }
 
@@ -119,7 +123,8 @@ TEST(MonotonicClockTest, ReadingsWrapsAndStepsGiveTheExpectedTimes) {
       }
       ASSERT_EQ(reports.size(), 1u);
       EXPECT_EQ(reports[0].level, *step.reported | kMarker);
-      std::u16string start = u"TimeApi.timeGetTime(){%]gAd" + decimalText(step.reading) + u"{%]1c9";
+      std::u16string start = (std::u16string(u"TimeApi.timeGetTime()") + msg::clockIrregularStep) +
+                             decimalText(step.reading) + msg::clockStep;
       EXPECT_EQ(reports[0].message.substr(0, start.size()), start);
     }
   }

@@ -9,6 +9,7 @@
 
 #include "support/decimal_text.h"
 #include "support/errors.h"
+#include "support/message_codes.h"
 #include "support/text_codecs.h"
 #include "tests/common/log_recorder.h"
 #include "tests/win/threads/thread_test_support.h"
@@ -229,11 +230,11 @@ TEST_F(QuilThreadTest, AnErrorEscapingATaskIsLoggedAndHandedOnAndTheWorkerLivesO
   ASSERT_TRUE(nextFinished);
   EXPECT_EQ(gUncaught, 1);
   EXPECT_EQ(gUncaughtMessage, u"cannot read");
-  auto records = recorder.withTag(u"{%]dQd");
+  auto records = recorder.withTag(msg::threadTag);
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].level, static_cast<std::uint32_t>(kLogError));
   EXPECT_EQ(records[0].message, u"cannot read");
-  EXPECT_EQ(records[0].description, u"{%]DXd" + failing.name());
+  EXPECT_EQ(records[0].description, msg::threadTaskError + failing.name());
   EXPECT_EQ(nextOn.load(), failedOn.load()) << "the same worker ran the next task";
 }
 
