@@ -1,5 +1,6 @@
 // The joined strings file of the build must name every message code that the program's sources
-// log, and must load without skipped lines.
+// log, by name (the build's support/message_codes.h) or written out, and must load without skipped
+// lines.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -70,6 +71,10 @@ TEST(StringsFileTest, EveryLoggedCodeHasAText) {
       }
     }
   }
+  const fs::path names =
+      root / "out" / "build-win" / "generated" / "include" / "support" / "message_codes.h";
+  ASSERT_TRUE(fs::exists(names)) << names.generic_string() << " is made by the Windows build";
+  collectCodes(names, codes);
   EXPECT_GT(codes.size(), 20u);
   std::string missing;
   for (const auto& [code, file] : codes) {
