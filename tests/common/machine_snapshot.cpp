@@ -46,16 +46,23 @@ void addFiles(const std::wstring& folder, const std::vector<std::wstring>& skipp
   ::FindClose(search);
 }
 
-// Wine's record of the menu entries it makes on the host for each Start-menu link, kept by its
-// menu builder, a process of its own that the shell starts and that runs on its own time.
-const wchar_t kWineMenuFiles[] = L"HKCU\\Software\\Wine\\MenuFiles";
+// Wine's own keys that no program of the test writes: the record of the menu entries its menu
+// builder makes on the host for each Start-menu link (a process of its own that the shell starts
+// and that runs on its own time), and the volatile copy of the system parameters that its user32
+// makes in each session of the Wine server when a program first reads them.
+const wchar_t* const kWineOwnKeys[] = {
+    L"HKCU\\Software\\Wine\\MenuFiles",
+    L"HKCU\\Software\\Wine\\Temporary System Parameters",
+};
 
 std::wstring keyPath(const std::wstring& parent, const std::wstring& name) {
   return parent + L"\\" + name;
 }
 
 void addKey(HKEY key, const std::wstring& path, std::map<std::wstring, std::string>& registry) {
-  if (path == kWineMenuFiles) return;
+  for (const wchar_t* own : kWineOwnKeys) {
+    if (path == own) return;
+  }
   registry[path] = "key";
   std::vector<wchar_t> name(16384);
   std::vector<BYTE> data(1 << 16);

@@ -1,8 +1,9 @@
 // What an installation can change on the machine, taken whole so that two moments can be
 // compared: every file and folder below the user's profile (a file with its bytes, time and
-// attributes), every key of the user's registry with its values (type and data; but for the
-// record that Wine's own menu builder keeps of the links it mirrors on the host), and Windows'
-// list of what to delete at the next restart.
+// attributes), every key of the user's registry with its values (type and data; but for Wine's
+// own keys that change on Wine's time: its menu builder's record of the links it mirrors on the
+// host, its session's copy of the system parameters), and Windows' list of what to delete at
+// the next restart.
 #pragma once
 
 #include <map>
