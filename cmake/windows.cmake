@@ -87,7 +87,10 @@ quil_strict(quil_tick_count)
 # Page-aligned file sections: Windows and Wine then map the sections of the image from the file
 # rather than read them into private memory, so the payload resource costs no memory and no
 # time until its pages are read, and an uninstallation never reads them.
-set(QUIL_INSTALLER_LINK_OPTIONS -municode -Wl,--file-alignment,0x1000 ${QUIL_LTO_LINK_OPTIONS})
+# The small sections share pages with the others (cmake/installer_sections.cmake).
+include(cmake/installer_sections.cmake)
+set(QUIL_INSTALLER_LINK_OPTIONS -municode -Wl,--file-alignment,0x1000
+  -Wl,-T,${QUIL_INSTALLER_LINKER_SCRIPT} ${QUIL_LTO_LINK_OPTIONS})
 
 # An installer program: the entry point, the code and the resources of `rc`, whose payload and
 # settings files are `payload` and `settings`; without symbol table unless KEEP_SYMBOLS follows.
@@ -96,6 +99,7 @@ function(quil_installer target rc payload settings)
   target_link_libraries(${target} PRIVATE quil_tick_count quil_app)
   target_compile_options(${target} PRIVATE ${QUIL_LTO_COMPILE_OPTIONS})
   target_link_options(${target} PRIVATE ${QUIL_INSTALLER_LINK_OPTIONS})
+  set_target_properties(${target} PROPERTIES LINK_DEPENDS ${QUIL_INSTALLER_LINKER_SCRIPT})
   if(NOT KEEP_SYMBOLS IN_LIST ARGN)
     target_link_options(${target} PRIVATE -s)
   endif()

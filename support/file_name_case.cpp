@@ -1,5 +1,5 @@
 // The upper-case runs: each holds the first and last unit of a run, the step between its units
-// and the difference each one has to its upper case.
+// and the difference each one has to its upper case, modulo 2^16 (the sum wraps to the unit).
 #include "support/file_name_case.h"
 
 #include <algorithm>
@@ -12,12 +12,12 @@ namespace {
 struct UpperCaseRun {
   char16_t first;
   char16_t last;
+  char16_t delta;
   std::uint8_t step;
-  std::int32_t delta;
 };
 
 #define U(first, last, step, delta) \
-  UpperCaseRun { first, last, step, delta }
+  UpperCaseRun { first, last, static_cast<char16_t>(delta), step }
 
 constexpr UpperCaseRun kRuns[] = {
 #include "unicode_upper_case_table.inc"
