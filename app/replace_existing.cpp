@@ -31,7 +31,9 @@ constexpr std::u16string_view kMarkerFileName = u"setup.xml";
 // The record of the installation that exists; null when there is none or it cannot be read.
 XmlElementPtr readRecord(std::u16string_view environmentName, const win::UserContext& userContext) {
   try {
-    return win::readProductRecord(environmentName, userContext.root);
+    XmlElementPtr record = win::readProductRecord(environmentName, userContext.root);
+    if (!record) log(msg::noProductRecordRead, kLogInfo, kTag);
+    return record;
   } catch (const IoError& error) {
     log(error, msg::noProductRecordRead, kLogInfo, kTag);
   } catch (const FormatError& error) {

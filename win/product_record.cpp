@@ -33,10 +33,13 @@ void writeProductRecord(std::u16string_view environmentName, HKEY root, const Xm
 XmlElementPtr readProductRecord(std::u16string_view environmentName, const RegistryKey& root) {
   RegistryKey key;
   try {
-    key = openKey(root, productRecordKeyPath(environmentName), kKeyReadTree);
+    key = openKeyIfPresent(root, productRecordKeyPath(environmentName), kKeyReadTree);
   } catch (const WindowsIoError&) {
-    key = openKey(root, fallbackRecordKeyPath(environmentName), kKeyReadTree);
+    // Read as if missing: the fallback decides.
   }
+  if (key.isNull())
+    key = openKeyIfPresent(root, fallbackRecordKeyPath(environmentName), kKeyReadTree);
+  if (key.isNull()) return nullptr;
   XmlElementPtr record = readElementTree(key, kProductRecordElementName);
   closeKey(key);
   return record;

@@ -32,9 +32,10 @@ inline constexpr std::u16string_view kProductRecordElementName = u"e";
 void writeProductRecord(std::u16string_view environmentName, HKEY root, const XmlElement& element,
                         InstallJournal& journal);
 
-// The record of a previous installation, from "Demo Version" or, when that key cannot be
-// opened, "Beta Version". Raises the failure of the second try or any failure of reading; callers
-// take a failure as "no record".
+// The record of a previous installation, from "Demo Version" or, when that key is missing or
+// cannot be opened, "Beta Version"; null when neither key is there (a first installation), which
+// raises nothing. Raises any other failure of the second try or of reading; callers take a
+// failure as "no record".
 XmlElementPtr readProductRecord(std::u16string_view environmentName, const RegistryKey& root);
 
 // Deletes the product key with every record below it. Failures are raised.

@@ -45,6 +45,15 @@ RegistryKey openKey(const RegistryKey& parent, OptionalText path, REGSAM access)
   return RegistryKey::owned(handle);
 }
 
+RegistryKey openKeyIfPresent(const RegistryKey& parent, std::u16string_view path, REGSAM access) {
+  const std::u16string name(path);
+  HKEY handle = nullptr;
+  const LONG opened = ::RegOpenKeyExW(parent.get(), wide(name), 0, access, &handle);
+  if (opened == ERROR_FILE_NOT_FOUND) return RegistryKey();
+  checkResult(opened);
+  return RegistryKey::owned(handle);
+}
+
 bool keyIsMissing(const RegistryKey& parent, std::u16string_view path,
                   std::optional<std::u16string_view> valueName) {
   HKEY handle = nullptr;

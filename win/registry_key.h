@@ -73,6 +73,11 @@ class RegistryKey {
 // gives the null key without a call.
 RegistryKey openKey(const RegistryKey& parent, OptionalText path, REGSAM access);
 
+// The same, but a key that Windows says is not there (ERROR_FILE_NOT_FOUND) gives the null key
+// instead of an error: for a key that may well be missing, which then costs one call and no error.
+// Other failures are raised.
+RegistryKey openKeyIfPresent(const RegistryKey& parent, std::u16string_view path, REGSAM access);
+
 // True only when Windows says that `path` under `parent` is not there (ERROR_FILE_NOT_FOUND); a
 // key that exists, or that cannot be opened for another reason (no rights), is not missing. With
 // `valueName`, the same for that value of the key. Raises nothing: a removal asks this first, so

@@ -57,7 +57,8 @@ struct InstallationState {
       state.files[name] = readWholeFile(installed(name));
     state.uninstallString = stringValue(kUninstallKey, L"UninstallString");
     try {
-      state.record = win::readProductRecord(u"", HKEY_CURRENT_USER)->toString();
+      if (XmlElementPtr record = win::readProductRecord(u"", HKEY_CURRENT_USER))
+        state.record = record->toString();
     } catch (const Error&) {
     }
     return state;

@@ -83,7 +83,7 @@ TEST(ProductRecordTest, WrittenUnderDemoVersionAndReadBackAsE) {
             "LauncherExe=QuillavonClient.exe><module/></>");
 
   // Another environment's record is another key.
-  EXPECT_THROW(readProductRecord(u"", test.key()), WindowsIoError);
+  EXPECT_EQ(readProductRecord(u"", test.key()), nullptr);
 
   // A second write replaces the first.
   record->removeAttribute(u"Broadcaster");
@@ -102,12 +102,8 @@ TEST(ProductRecordTest, BetaVersionIsTheFallback) {
 
 TEST(ProductRecordTest, FailuresOfReading) {
   TestRegistryKey test;
-  try {
-    readProductRecord(u"", test.key());
-    FAIL() << "no error";
-  } catch (const WindowsIoError& error) {
-    EXPECT_EQ(error.code(), 2u);
-  }
+  // No record at all is no failure: a first installation finds none.
+  EXPECT_EQ(readProductRecord(u"", test.key()), nullptr);
   // A broken "Demo Version" is not replaced by "Beta Version".
   const std::u16string product = u"Software\\Quillavon\\Quillavon Streaming Services";
   test.putText(product + u"\\Beta Version", u"InstallDir", u"C:\\beta");

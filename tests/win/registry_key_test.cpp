@@ -186,6 +186,24 @@ TEST(RegistryKeyTest, MissingIsOnlyWhatWindowsDoesNotFind) {
   EXPECT_FALSE(keyIsMissing(RegistryKey(), u"a"));
 }
 
+TEST(RegistryKeyTest, OpenKeyIfPresentGivesTheNullKeyOnlyForAMissingKey) {
+  TestRegistryKey test;
+  test.putText(u"a\\b", u"name", u"x");
+  for (std::u16string_view path : {u"a", u"a\\b"}) {
+    SCOPED_TRACE(narrow(path));
+    RegistryKey key = openKeyIfPresent(test.key(), path, KEY_READ);
+    ASSERT_FALSE(key.isNull());
+    EXPECT_TRUE(key.isOwned());
+    closeKey(key);
+  }
+  for (std::u16string_view path : {u"missing", u"a\\missing", u"missing\\deeper"}) {
+    SCOPED_TRACE(narrow(path));
+    EXPECT_TRUE(openKeyIfPresent(test.key(), path, KEY_READ).isNull());
+  }
+  // Any other failure is raised: a parent that is no key.
+  EXPECT_THROW(openKeyIfPresent(RegistryKey(), u"a", KEY_READ), WindowsIoError);
+}
+
 TEST(RegistryKeyTest, NullNamesMakeNoCall) {
   TestRegistryKey test;
   EXPECT_TRUE(openKey(test.key(), std::nullopt, KEY_READ).isNull());
