@@ -8,7 +8,7 @@
 
 #include "app/switch_map.h"
 
-namespace quil {
+namespace quil::app {
 
 // The arguments of the Start-menu shortcut of the client: "-inv:startmenu".
 std::u16string startMenuClientArguments();
@@ -26,4 +26,4 @@ std::u16string clientStartCommandLine(std::u16string_view launcherPath, bool ins
 // The Add/Remove Programs uninstall command.
 std::u16string uninstallCommandLine(std::u16string_view launcherPath);
 
-}  // namespace quil
+}  // namespace quil::app

@@ -6,17 +6,17 @@
 
 #include "app/command_lines.h"
 #include "app/exit_code.h"
+#include "footprint/desktop_user.h"
 #include "support/decimal_text.h"
 #include "support/errors.h"
 #include "support/log_target.h"
 #include "support/message_codes.h"
 #include "win/accounts.h"
-#include "win/desktop_user.h"
 #include "win/file_path.h"
 #include "win/processes.h"
 #include "win/synchronisation.h"
 
-namespace quil {
+namespace quil::app {
 namespace {
 
 constexpr std::u16string_view kTag = msg::userTag;
@@ -75,9 +75,9 @@ RestartOutcome restartAsDesktopUser(const SwitchMap& switches, const RunMode& mo
     info(msg::restartedCopyDoesNotRestart);
     return RestartOutcome{};
   }
-  win::ScopedHandle desktopToken = win::findDesktopUserToken();
+  win::ScopedHandle desktopToken = footprint::findDesktopUserToken();
   if (!desktopToken) return RestartOutcome{};
   return restartWithToken(desktopToken.get(), switches, environmentName, addPreApproval);
 }
 
-}  // namespace quil
+}  // namespace quil::app

@@ -12,7 +12,7 @@
 #include "app/run_mode.h"
 #include "app/switch_map.h"
 
-namespace quil {
+namespace quil::app {
 
 struct RestartOutcome {
   enum class Kind {
@@ -41,4 +41,4 @@ RestartOutcome restartWithToken(HANDLE desktopToken, const SwitchMap& switches,
                                 std::u16string_view environmentName,
                                 const PreApprovalWriter& addPreApproval);
 
-}  // namespace quil
+}  // namespace quil::app

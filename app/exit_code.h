@@ -6,7 +6,7 @@
 
 #include "support/message_codes.h"
 
-namespace quil {
+namespace quil::app {
 
 enum class ExitCode : std::uint32_t {
   kSuccess = 3010,
@@ -48,4 +48,4 @@ constexpr std::u16string_view exitCodeMeaning(std::uint32_t code) {
   return msg::exitCodeOfRelaunchedCopy;
 }
 
-}  // namespace quil
+}  // namespace quil::app

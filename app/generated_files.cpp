@@ -2,19 +2,21 @@
 
 #include <string>
 
-#include "resources/archive/payload_archive.h"
+#include "payload/archive/payload_archive.h"
 #include "support/text_codecs.h"
 
-namespace quil {
+namespace quil::app {
 
 QuilBuffer generatedArchive(std::u16string_view licenceText, std::u16string_view environmentName) {
   QuilBuffer archive(0);
-  appendEntry(archive, kLicenceFileName, kNoPayloadTime, encodeUtf8(licenceText));
+  payload::appendEntry(archive, payload::kLicenceFileName, payload::kNoPayloadTime,
+                       encodeUtf8(licenceText));
   if (!environmentName.empty()) {
     std::u16string group = u"\uFEFFgroup:" + std::u16string(environmentName) + u"\r\n";
-    appendEntry(archive, kGroupFileName, kNoPayloadTime, encodeUtf8(group));
+    payload::appendEntry(archive, payload::kGroupFileName, payload::kNoPayloadTime,
+                         encodeUtf8(group));
   }
   return archive;
 }
 
-}  // namespace quil
+}  // namespace quil::app

@@ -4,14 +4,14 @@
 
 #include <string_view>
 
-#include "resources/archive/generated_names.h"
+#include "payload/archive/generated_names.h"
 #include "support/quil_buffer.h"
 
-namespace quil {
+namespace quil::app {
 
 // An in-memory payload archive of the generated files, both without a time of their own:
 // "eula.rtf" holds `licenceText` as UTF-8; "quillauncher-global.txt" (only when the environment
 // name is not empty) holds a byte-order mark, "group:", the environment name and CR LF.
 QuilBuffer generatedArchive(std::u16string_view licenceText, std::u16string_view environmentName);
 
-}  // namespace quil
+}  // namespace quil::app

@@ -13,37 +13,38 @@
 #include "app/installation_scope.h"
 #include "app/replace_existing.h"
 #include "app/run_state.h"
+#include "footprint/browser_registrations.h"
+#include "footprint/client_processes.h"
+#include "footprint/product_record.h"
+#include "footprint/uninstall_entry.h"
+#include "footprint/user_context.h"
 #include "licence/eula_decision.h"
 #include "licence/pre_acceptance_sources.h"
-#include "log/build_constants.h"
-#include "resources/abort_retry_ignore.h"
-#include "resources/archive/payload_archive.h"
-#include "resources/payload_writer.h"
-#include "resources/question.h"
-#include "resources/removal.h"
-#include "resources/resource_loader.h"
-#include "resources/settings/localized_message.h"
-#include "resources/settings/support_page.h"
-#include "resources/settings_resource.h"
+#include "logging/build_constants.h"
+#include "payload/abort_retry_ignore.h"
+#include "payload/archive/payload_archive.h"
+#include "payload/install_journal.h"
+#include "payload/payload_writer.h"
+#include "payload/question.h"
+#include "payload/resource_loader.h"
+#include "payload/settings/localized_message.h"
+#include "payload/settings/settings_resource.h"
+#include "payload/settings/support_page.h"
+#include "removal/install_layout.h"
+#include "removal/removal.h"
 #include "support/decimal_text.h"
 #include "support/errors.h"
 #include "support/log_target.h"
 #include "support/message_codes.h"
 #include "support/xml_element.h"
 #include "ui/show_message.h"
-#include "win/browser_registrations.h"
-#include "win/client_processes.h"
 #include "win/file_path.h"
-#include "win/install_journal.h"
 #include "win/processes.h"
-#include "win/product_record.h"
 #include "win/scoped_handle.h"
 #include "win/shell_folders.h"
 #include "win/synchronisation.h"
-#include "win/uninstall_entry.h"
-#include "win/user_context.h"
 
-namespace quil {
+namespace quil::app {
 namespace {
 
 constexpr std::u16string_view kTag = u"pflw";
@@ -51,7 +52,7 @@ constexpr std::uint32_t kErrorBox = MB_OK | MB_ICONERROR;
 constexpr std::u16string_view kNoticeAfterUninstall =
     u"Previous version is uninstalled. This is a debug message always in English.";
 
-using Settings = resources::SettingsResource;
+using Settings = payload::SettingsResource;
 
 // A text with the environment name as its argument that names something of this environment's
 // installation (the display name; the shortcut folder and links are the settings' start-menu
@@ -59,8 +60,8 @@ using Settings = resources::SettingsResource;
 // environment's installation.
 std::u16string environmentText(const RunState& run, std::u16string key) {
   const std::u16string& environmentName = run.settings->environmentName;
-  return withEnvironmentName(
-      LocalizedMessage(std::move(key), {environmentName}).resolve(run.settings->texts),
+  return payload::withEnvironmentName(
+      payload::LocalizedMessage(std::move(key), {environmentName}).resolve(run.settings->texts),
       environmentName);
 }
 
@@ -70,16 +71,17 @@ std::u16string environmentText(const RunState& run, std::u16string key) {
 RunState makeRunState(const SwitchMap& switches, const RunMode& mode, RunContext& context) {
   RunState run{.switches = switches, .mode = mode};
   run.settings = std::make_shared<const Settings>(
-      resources::readSettings(resources::loadResource(resources::kSettingsResourceId)));
+      payload::readSettings(payload::loadResource(payload::kSettingsResourceId)));
   std::optional<win::FilePath> installDir =
-      resources::runInstallDirectory(*run.settings, mode.protectedModeInstall, run.userContext);
+      removal::runInstallDirectory(*run.settings, mode.protectedModeInstall, run.userContext);
   if (installDir) {
     run.installDir = win::FilePath(installDir->fullPath());
     run.launcherPath = win::FilePath(*run.installDir, run.settings->launcherName);
   }
   run.ask = ui::messageBoxQuestions(run.settings, mode.silent);
   context.showLocalizedError = [ask = run.ask](std::u16string_view errorText) {
-    ask(LocalizedMessage(u"ErrorDuringInstallation", {std::u16string(errorText)}), MB_OK, 0);
+    ask(payload::LocalizedMessage(u"ErrorDuringInstallation", {std::u16string(errorText)}), MB_OK,
+        0);
   };
   return run;
 }
@@ -91,7 +93,7 @@ std::optional<std::uint32_t> relaunchAsDesktopUser(const RunState& run) {
   // The restarted copy itself is never restarted again.
   RestartOutcome outcome = restartAsDesktopUser(
       run.switches, run.mode, run.environmentName(),
-      [](std::u16string_view environmentName) { win::addPreApproval(environmentName); });
+      [](std::u16string_view environmentName) { footprint::addPreApproval(environmentName); });
   switch (outcome.kind) {
     case RestartOutcome::Kind::kNotRestarted:
       return std::nullopt;
@@ -101,7 +103,7 @@ std::optional<std::uint32_t> relaunchAsDesktopUser(const RunState& run) {
     case RestartOutcome::Kind::kFailed:
       break;
   }
-  run.ask(LocalizedMessage(u"InstallStandard", {run.settings->environmentName}), MB_OK, 0);
+  run.ask(payload::LocalizedMessage(u"InstallStandard", {run.settings->environmentName}), MB_OK, 0);
   return toProcessExitCode(ExitCode::kRelaunchFailed);
 }
 
@@ -109,21 +111,21 @@ std::optional<std::uint32_t> relaunchAsDesktopUser(const RunState& run) {
 struct Installation {
   const RunState& run;
   const licence::EulaDecision& licence;
-  win::InstallJournal& journal;
+  payload::InstallJournal& journal;
   const win::FilePath& installDir;
   std::optional<win::FilePath> shortcutFolder{};
 };
 
 // The payload first, then the generated files, so that a payload file of the same name never
 // replaces the accepted licence.
-bool writeFiles(Installation& installation, PayloadArchive& payload) {
+bool writeFiles(Installation& installation, payload::PayloadArchive& payload) {
   const RunState& run = installation.run;
   log(msg::writingInstallationFiles + inQuotes(installation.installDir.toString()), kLogInfo, kTag);
-  if (!resources::writeArchive(installation.installDir, payload, installation.journal, run.ask))
+  if (!payload::writeArchive(installation.installDir, payload, installation.journal, run.ask))
     return false;
-  PayloadArchive generated(
+  payload::PayloadArchive generated(
       generatedArchive(installation.licence.text, run.settings->environmentName));
-  return resources::writeArchive(installation.installDir, generated, installation.journal, run.ask);
+  return payload::writeArchive(installation.installDir, generated, installation.journal, run.ask);
 }
 
 struct ShortcutLink {
@@ -135,7 +137,7 @@ struct ShortcutLink {
 };
 
 std::vector<ShortcutLink> startMenuLinks(const Installation& installation,
-                                         const ShortcutNameRecord& names) {
+                                         const payload::ShortcutNameRecord& names) {
   const RunState& run = installation.run;
   const Settings& settings = *run.settings;
   auto inInstallDir = [&](std::u16string_view name) {
@@ -145,7 +147,7 @@ std::vector<ShortcutLink> startMenuLinks(const Installation& installation,
   if (settings.customIcons) clientIcon = inInstallDir(u"custom.ico");
   return {
       {names.product, run.launcherPath, startMenuClientArguments(), clientIcon, 0},
-      {names.licence, inInstallDir(kLicenceFileName), std::nullopt, std::nullopt, 0},
+      {names.licence, inInstallDir(payload::kLicenceFileName), std::nullopt, std::nullopt, 0},
       {names.uninstall, run.launcherPath, startMenuUninstallArguments(),
        settings.customIcons ? inInstallDir(u"custom-error.ico") : run.launcherPath,
        settings.customIcons ? 0 : 1},
@@ -166,19 +168,19 @@ std::optional<ExitCode> createStartMenuShortcuts(Installation& installation) {
   std::optional<std::u16string> programs;
   while (!(programs = win::shellFolderPath(win::kFolderPrograms, run.userContext.userToken))) {
     // Only Abort ends the run; any other answer but Retry goes on without shortcuts.
-    switch (resources::askAbortRetryIgnore(run.ask,
-                                           LocalizedMessage(u"ErrorLocatingProgramsDirectory"),
-                                           resources::AbortRetryIgnore::kIgnore)) {
-      case resources::AbortRetryIgnore::kRetry:
+    switch (payload::askAbortRetryIgnore(
+        run.ask, payload::LocalizedMessage(u"ErrorLocatingProgramsDirectory"),
+        payload::AbortRetryIgnore::kIgnore)) {
+      case payload::AbortRetryIgnore::kRetry:
         continue;
-      case resources::AbortRetryIgnore::kAbort:
+      case payload::AbortRetryIgnore::kAbort:
         return ExitCode::kInstallationFailed;
-      case resources::AbortRetryIgnore::kIgnore:
+      case payload::AbortRetryIgnore::kIgnore:
         log(msg::noProgramsFolderSkipsShortcuts, kLogInfo, kTag);
         return std::nullopt;
     }
   }
-  const ShortcutNameRecord names = startMenuNames(*run.settings);
+  const payload::ShortcutNameRecord names = startMenuNames(*run.settings);
   win::FilePath folder(win::FilePath(*programs), names.product);
   installation.shortcutFolder = folder;
   // A folder that cannot be made shows itself in the shortcuts' own failures.
@@ -189,7 +191,7 @@ std::optional<ExitCode> createStartMenuShortcuts(Installation& installation) {
     win::FilePath linkFile(folder, link.name + u".lnk");
     std::optional<std::u16string> icon;
     if (link.icon) icon = link.icon->toString();
-    resources::WriteOutcome outcome = resources::writeOrAsk(
+    payload::WriteOutcome outcome = payload::writeOrAsk(
         run.ask, installation.journal, linkFile.toString(),
         [&] {
           installation.journal.createShortcut(linkFile, workingDirectory, link.target.toString(),
@@ -197,13 +199,13 @@ std::optional<ExitCode> createStartMenuShortcuts(Installation& installation) {
           log(msg::shortcutCreated + inQuotes(linkFile.toString()), kLogInfo, kTag);
         },
         msg::shortcutNotCreated, kTag);
-    if (outcome == resources::WriteOutcome::kAborted) return ExitCode::kInstallationFailed;
+    if (outcome == payload::WriteOutcome::kAborted) return ExitCode::kInstallationFailed;
   }
   return std::nullopt;
 }
 
 // The size of the files the installation wrote, in kilobytes rounded up (a folder counts 0).
-std::uint32_t installedKilobytes(const win::InstallJournal& journal) {
+std::uint32_t installedKilobytes(const payload::InstallJournal& journal) {
   std::uint64_t bytes = 0;
   for (const win::FilePath& path : journal.paths())
     bytes += static_cast<std::uint64_t>(path.length());
@@ -217,13 +219,13 @@ void writeAddRemoveProgramsEntry(Installation& installation) {
   std::optional<std::u16string> customIcon;
   if (settings.customIcons)
     customIcon = win::FilePath(installation.installDir, u"custom.ico").toString();
-  win::InstalledProgram program{.version = std::u16string(kRelease),
-                                .location = installation.installDir.toString(),
-                                .sizeKilobytes = installedKilobytes(installation.journal),
-                                .installDate = win::localInstallDate(),
-                                .supportPage = supportPageAddress(settings.texts)};
-  win::writeUninstallEntry(
-      run.launcherPath.toString(), customIcon, win::productName(settings.environmentName),
+  footprint::InstalledProgram program{.version = std::u16string(logging::kRelease),
+                                      .location = installation.installDir.toString(),
+                                      .sizeKilobytes = installedKilobytes(installation.journal),
+                                      .installDate = footprint::localInstallDate(),
+                                      .supportPage = payload::supportPageAddress(settings.texts)};
+  footprint::writeUninstallEntry(
+      run.launcherPath.toString(), customIcon, footprint::productName(settings.environmentName),
       environmentText(run, u"ProductName"), program, run.userContext.root, installation.journal);
 }
 
@@ -242,12 +244,12 @@ std::optional<ExitCode> writeRecord(Installation& installation) {
       msg::userTag);
   const std::size_t start = installation.journal.mark();
   try {
-    win::writeProductRecord(settings.environmentName, run.userContext.root, *record,
-                            installation.journal);
+    footprint::writeProductRecord(settings.environmentName, run.userContext.root, *record,
+                                  installation.journal);
     return std::nullopt;
   } catch (const IoError& error) {
     log(error, msg::productRecordNotWritten, kLogWarning, kTag);
-    run.ask(LocalizedMessage(u"ErrorWritingRegistry", {error.message()}), MB_OK, 0);
+    run.ask(payload::LocalizedMessage(u"ErrorWritingRegistry", {error.message()}), MB_OK, 0);
     if (!run.mode.protectedModeInstall) return ExitCode::kInstallationFailed;
     // A protected-mode installation goes on without the record, not with a part of it.
     installation.journal.undo(start);
@@ -265,8 +267,8 @@ void startClient(const RunState& run) {
     client = win::launchProcess(std::nullopt, commandLine, nullptr, std::nullopt, false, true);
   } catch (const WindowsIoError& error) {
     log(error, msg::clientNotStarted, kLogWarning, kTag);
-    run.ask(LocalizedMessage(u"CouldNotExecute_program_errormsg",
-                             {run.launcherPath.toString(), error.message()}),
+    run.ask(payload::LocalizedMessage(u"CouldNotExecute_program_errormsg",
+                                      {run.launcherPath.toString(), error.message()}),
             MB_OK, 0);
     return;
   }
@@ -281,13 +283,14 @@ void startClient(const RunState& run) {
 // in any other way than success. Returns an exit code when the run ends with the installation
 // not written.
 std::optional<ExitCode> writeInstallation(const RunState& run, const licence::EulaDecision& licence,
-                                          PayloadArchive& payload,
-                                          resources::DeferredDeletions deferred) {
+                                          payload::PayloadArchive& payload,
+                                          removal::DeferredDeletions deferred) {
   InstallationScope scope(std::move(deferred));
   Installation installation{
       .run = run, .licence = licence, .journal = scope.journal(), .installDir = *run.installDir};
   if (!scope.journal().createDirectories(*run.installDir)) {
-    run.ask(LocalizedMessage(u"ErrorCreatingDirectory", {run.installDir->toString()}), MB_OK, 0);
+    run.ask(payload::LocalizedMessage(u"ErrorCreatingDirectory", {run.installDir->toString()}),
+            MB_OK, 0);
     return ExitCode::kInstallationFailed;
   }
   if (!writeFiles(installation, payload)) {
@@ -304,11 +307,12 @@ std::optional<ExitCode> writeInstallation(const RunState& run, const licence::Eu
 }
 
 // Writes the new installation with the run's licence decision and starts the client.
-ExitCode install(const RunState& run, const licence::EulaDecision& licence, PayloadArchive& payload,
-                 resources::DeferredDeletions deferred, win::ScopedHandle& lock) {
+ExitCode install(const RunState& run, const licence::EulaDecision& licence,
+                 payload::PayloadArchive& payload, removal::DeferredDeletions deferred,
+                 win::ScopedHandle& lock) {
   const Settings& settings = *run.settings;
   if (settings.noticeAfterUninstall || run.mode.promptAfterUninstall) {
-    run.ask(FixedMessage(std::u16string(kNoticeAfterUninstall)), MB_OK, 0);
+    run.ask(payload::FixedMessage(std::u16string(kNoticeAfterUninstall)), MB_OK, 0);
   }
   if (std::optional<ExitCode> exitCode =
           writeInstallation(run, licence, payload, std::move(deferred)))
@@ -327,7 +331,7 @@ std::uint32_t runFlow(const SwitchMap& switches, const RunMode& mode, RunContext
   const RunState run = makeRunState(switches, mode, context);
   const Settings& settings = *run.settings;
   if (!run.installDir) {
-    run.ask(LocalizedMessage(u"ErrorLocatingAppDataDirectoy"), kErrorBox, 0);
+    run.ask(payload::LocalizedMessage(u"ErrorLocatingAppDataDirectoy"), kErrorBox, 0);
     return toProcessExitCode(ExitCode::kInstallationFailed);
   }
   log(msg::installDirIs + inQuotes(run.installDir->toString()), kLogInfo, kTag);
@@ -342,7 +346,8 @@ std::uint32_t runFlow(const SwitchMap& switches, const RunMode& mode, RunContext
   if (early.noAcceptance) return toProcessExitCode(ExitCode::kNoLicenceAcceptance);
 
   // The archive is read where Windows mapped it with the program, never copied.
-  PayloadArchive payload = openArchive(resources::lockResource(resources::kPayloadResourceId));
+  payload::PayloadArchive payload =
+      payload::openArchive(payload::lockResource(payload::kPayloadResourceId));
   log(msg::payloadLoaded + decimalText(payload.remaining()), kLogInfo, kTag);
   // An installation removes the previous one before it writes: a record that could not be
   // written must end the run before anything is changed. An uninstallation writes none, and
@@ -355,9 +360,9 @@ std::uint32_t runFlow(const SwitchMap& switches, const RunMode& mode, RunContext
     log(error, msg::payloadUnreadableOtherNamesOnly, kLogWarning, kTag);
   }
 
-  win::ScopedHandle lock = win::acquireInstallerMutex(settings.environmentName);
+  win::ScopedHandle lock = footprint::acquireInstallerMutex(settings.environmentName);
   if (!lock) {
-    run.ask(LocalizedMessage(u"AlreadyInstalling", {settings.environmentName}), MB_OK, 0);
+    run.ask(payload::LocalizedMessage(u"AlreadyInstalling", {settings.environmentName}), MB_OK, 0);
     return toProcessExitCode(ExitCode::kAlreadyRunning);
   }
 
@@ -372,4 +377,4 @@ std::uint32_t runFlow(const SwitchMap& switches, const RunMode& mode, RunContext
       install(run, *replaced.licence, payload, std::move(replaced.deferred), lock));
 }
 
-}  // namespace quil
+}  // namespace quil::app

@@ -9,9 +9,9 @@
 #include "app/run_mode.h"
 #include "app/switch_map.h"
 
-namespace quil {
+namespace quil::app {
 
 // Returns the exit code; unexpected failures propagate to the top-level handling.
 std::uint32_t runFlow(const SwitchMap& switches, const RunMode& mode, RunContext& context);
 
-}  // namespace quil
+}  // namespace quil::app

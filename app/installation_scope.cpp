@@ -1,20 +1,20 @@
 #include "app/installation_scope.h"
 
-#include "resources/pending_deletions.h"
+#include "removal/pending_deletions.h"
 #include "support/log_target.h"
 #include "support/message_codes.h"
 
-namespace quil {
+namespace quil::app {
 namespace {
 
 constexpr std::u16string_view kTag = u"pflw";
 
 }  // namespace
 
-void handOverDeferred(resources::DeferredDeletions& deferred,
-                      const std::vector<win::FilePath>& kept, win::InstallJournal* journal) {
+void handOverDeferred(removal::DeferredDeletions& deferred, const std::vector<win::FilePath>& kept,
+                      payload::InstallJournal* journal) {
   log(msg::handingOverForRestart, kLogInfo, kTag);
-  resources::scheduleDeferred(deferred, kept, journal);
+  removal::scheduleDeferred(deferred, kept, journal);
 }
 
 InstallationScope::~InstallationScope() {
@@ -32,9 +32,9 @@ void InstallationScope::commit(const std::vector<win::FilePath>& folders) {
   std::vector<win::FilePath> kept = journal_.paths();
   kept.insert(kept.end(), folders.begin(), folders.end());
   handOverDeferred(deferred_, kept, &journal_);
-  resources::withdrawPendingDeletions(kept, &journal_);
+  removal::withdrawPendingDeletions(kept, &journal_);
   journal_.commit();
   committed_ = true;
 }
 
-}  // namespace quil
+}  // namespace quil::app

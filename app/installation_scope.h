@@ -7,22 +7,22 @@
 
 #include <vector>
 
-#include "resources/removal.h"
+#include "payload/install_journal.h"
+#include "removal/removal.h"
 #include "win/file_path.h"
-#include "win/install_journal.h"
 
-namespace quil {
+namespace quil::app {
 
 class InstallationScope {
  public:
-  explicit InstallationScope(resources::DeferredDeletions deferred)
+  explicit InstallationScope(removal::DeferredDeletions deferred)
       : deferred_(std::move(deferred)) {}
   // Not committed: undoes every change, then hands over everything the removal left.
   ~InstallationScope();
   InstallationScope(const InstallationScope&) = delete;
   InstallationScope& operator=(const InstallationScope&) = delete;
 
-  win::InstallJournal& journal() { return journal_; }
+  payload::InstallJournal& journal() { return journal_; }
 
   // Keeps the installation, whose files lie in `folders` and in the folders the journal made:
   // what the removal left goes to Windows except the paths the installation uses, and what an
@@ -31,15 +31,15 @@ class InstallationScope {
   void commit(const std::vector<win::FilePath>& folders);
 
  private:
-  resources::DeferredDeletions deferred_;
-  win::InstallJournal journal_;
+  removal::DeferredDeletions deferred_;
+  payload::InstallJournal journal_;
   bool committed_ = false;
 };
 
 // Hands the removal's entries over to Windows for the next restart, except those `kept` paths
 // (and folders holding them) that the run leaves; with a `journal`, each as its change.
-void handOverDeferred(resources::DeferredDeletions& deferred,
+void handOverDeferred(removal::DeferredDeletions& deferred,
                       const std::vector<win::FilePath>& kept = {},
-                      win::InstallJournal* journal = nullptr);
+                      payload::InstallJournal* journal = nullptr);
 
-}  // namespace quil
+}  // namespace quil::app

@@ -12,7 +12,7 @@
 #include "win/wide_text.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  quil::startRuntime();
+  quil::app::startRuntime();
   std::vector<std::u16string> arguments;
   int count = 0;
   if (LPWSTR* argv = ::CommandLineToArgvW(::GetCommandLineW(), &count)) {
@@ -21,6 +21,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   }
   // The whole run is the main thread's task "Main-1".
   std::uint32_t exitCode = 0;
-  quil::threads::runHere([&] { exitCode = quil::runInstaller(arguments); });
+  quil::win::threads::runHere([&] { exitCode = quil::app::runInstaller(arguments); });
   ::ExitProcess(exitCode);
 }

@@ -3,18 +3,18 @@
 #include <algorithm>
 
 #include "app/generated_files.h"
-#include "resources/earlier_shortcuts.h"
-#include "resources/install_layout.h"
-#include "resources/removal.h"
+#include "footprint/browser_registrations.h"
+#include "footprint/product_record.h"
+#include "footprint/uninstall_entry.h"
+#include "removal/earlier_shortcuts.h"
+#include "removal/install_layout.h"
+#include "removal/removal.h"
 #include "support/errors.h"
 #include "support/log_target.h"
 #include "support/message_codes.h"
-#include "win/browser_registrations.h"
-#include "win/product_record.h"
 #include "win/shell_folders.h"
-#include "win/uninstall_entry.h"
 
-namespace quil {
+namespace quil::app {
 namespace {
 
 constexpr std::u16string_view kTag = u"prem";
@@ -31,9 +31,9 @@ std::u16string linkName(std::u16string_view name) { return std::u16string(name) 
 // every link, so that a folder is judged once it can be empty. Then the links an earlier version
 // made without the environment name that lead into the installation (found before its files
 // went).
-void removeShortcuts(resources::DeferredDeletions& deferred,
-                     const std::vector<ShortcutNameRecord>& shortcutNames,
-                     const resources::EarlierShortcuts& earlier,
+void removeShortcuts(removal::DeferredDeletions& deferred,
+                     const std::vector<payload::ShortcutNameRecord>& shortcutNames,
+                     const removal::EarlierShortcuts& earlier,
                      const std::optional<std::u16string>& programs,
                      const std::optional<std::u16string>& desktop) {
   auto folderText = [](const std::optional<std::u16string>& folder) {
@@ -57,71 +57,70 @@ void removeShortcuts(resources::DeferredDeletions& deferred,
     return false;
   };
   std::vector<win::FilePath> folders;
-  for (const ShortcutNameRecord& names : shortcutNames) {
+  for (const payload::ShortcutNameRecord& names : shortcutNames) {
     if (programs) {
       std::optional<win::FilePath> folder =
-          resources::resolveInside(win::FilePath(*programs), names.product);
+          removal::resolveInside(win::FilePath(*programs), names.product);
       if (folder && isThere(*folder)) {
         for (const std::u16string* name : {&names.product, &names.licence, &names.uninstall}) {
-          if (auto link = resources::resolveInside(*folder, linkName(*name)); link && once(*link))
-            resources::removeFile(deferred, *link);
+          if (auto link = removal::resolveInside(*folder, linkName(*name)); link && once(*link))
+            removal::removeFile(deferred, *link);
         }
         if (once(*folder)) folders.push_back(*folder);
       }
     }
     if (desktop) {
-      if (auto link = resources::resolveInside(win::FilePath(*desktop), linkName(names.product));
+      if (auto link = removal::resolveInside(win::FilePath(*desktop), linkName(names.product));
           link && once(*link) && !link->isMissing())
-        resources::removeFile(deferred, *link);
+        removal::removeFile(deferred, *link);
     }
   }
-  for (const win::FilePath& folder : folders) resources::removeFolder(deferred, folder);
-  for (const win::FilePath& link : earlier.links) resources::removeFile(deferred, link);
-  for (const win::FilePath& folder : earlier.folders)
-    resources::removeEmptyFolder(deferred, folder);
+  for (const win::FilePath& folder : folders) removal::removeFolder(deferred, folder);
+  for (const win::FilePath& link : earlier.links) removal::removeFile(deferred, link);
+  for (const win::FilePath& folder : earlier.folders) removal::removeEmptyFolder(deferred, folder);
 }
 
 // The temporary folder, then its parent (the product folder) and that one's parent ("Quillavon"
 // in Local Application Data); a folder that still holds something is scheduled.
-void removeProductTempFolder(resources::DeferredDeletions& deferred,
+void removeProductTempFolder(removal::DeferredDeletions& deferred,
                              std::u16string_view environmentName,
-                             const win::UserContext& userContext) {
-  std::optional<win::FilePath> temp = resources::productTempFolder(userContext, environmentName);
+                             const footprint::UserContext& userContext) {
+  std::optional<win::FilePath> temp = removal::productTempFolder(userContext, environmentName);
   if (!temp) {
     log(msg::noProductTempFolder, kLogInfo, kTag);
     return;
   }
   log(msg::removingProductTempFolder + inQuotes(temp->toString()), kLogInfo, kTag);
   if (!temp->isMissing()) {
-    resources::removeTempFiles(deferred, *temp);
-    resources::removeFolder(deferred, *temp);
+    removal::removeTempFiles(deferred, *temp);
+    removal::removeFolder(deferred, *temp);
   }
   std::optional<win::FilePath> productFolder = temp->parent();
   if (!productFolder) return;
-  if (!productFolder->isMissing()) resources::removeFolder(deferred, *productFolder);
+  if (!productFolder->isMissing()) removal::removeFolder(deferred, *productFolder);
   std::optional<win::FilePath> quillavonFolder = productFolder->parent();
   if (quillavonFolder && !quillavonFolder->isMissing())
-    resources::removeFolder(deferred, *quillavonFolder);
+    removal::removeFolder(deferred, *quillavonFolder);
 }
 
 // The control (per user and, as far as the rights allow, for the machine), the pre-approval, the
 // Mozilla plug-in and the URL protocol, then the elevation policy.
-void removeBrowserIntegration(resources::DeferredDeletions& deferred,
+void removeBrowserIntegration(removal::DeferredDeletions& deferred,
                               std::u16string_view environmentName,
-                              const win::UserContext& userContext) {
+                              const footprint::UserContext& userContext) {
   log(msg::removingBrowserAndRegistryEntries, kLogInfo, kTag);
   // The registration trees look for themselves whether they are there.
-  win::removeControl(environmentName, userContext.root);
-  win::removeControl(environmentName, HKEY_LOCAL_MACHINE);
-  if (!win::keyIsMissing(HKEY_LOCAL_MACHINE, win::preApprovalPath(environmentName)))
-    win::removePreApproval(environmentName);
-  win::removeMozillaPlugin(environmentName, [&deferred](const win::FilePath& file) {
-    if (!file.isMissing()) resources::removeFile(deferred, file);
+  footprint::removeControl(environmentName, userContext.root);
+  footprint::removeControl(environmentName, HKEY_LOCAL_MACHINE);
+  if (!win::keyIsMissing(HKEY_LOCAL_MACHINE, footprint::preApprovalPath(environmentName)))
+    footprint::removePreApproval(environmentName);
+  footprint::removeMozillaPlugin(environmentName, [&deferred](const win::FilePath& file) {
+    if (!file.isMissing()) removal::removeFile(deferred, file);
   });
-  win::removeUrlProtocol(userContext.root, environmentName);
-  if (win::keyIsMissing(userContext.root, win::kElevationPolicyPath)) return;
+  footprint::removeUrlProtocol(userContext.root, environmentName);
+  if (win::keyIsMissing(userContext.root, footprint::kElevationPolicyPath)) return;
   try {
-    win::removeElevationPolicy(userContext.root);
+    footprint::removeElevationPolicy(userContext.root);
   } catch (const IoError& error) {
     log(msg::elevationPolicyNotRemoved + error.message(), kLogInfo, kRegistryTag);
   }
@@ -129,50 +128,50 @@ void removeBrowserIntegration(resources::DeferredDeletions& deferred,
 
 // The product key with its record, the autostart value and the Add/Remove Programs entry.
 void removeRegistryEntries(std::u16string_view environmentName,
-                           const win::UserContext& userContext) {
+                           const footprint::UserContext& userContext) {
   log(msg::removingProductEntries, kLogInfo, kRegistryTag);
-  if (!win::keyIsMissing(userContext.root, win::productKeyPath(environmentName))) {
+  if (!win::keyIsMissing(userContext.root, footprint::productKeyPath(environmentName))) {
     try {
-      win::removeProductKey(environmentName, userContext.root);
+      footprint::removeProductKey(environmentName, userContext.root);
     } catch (const IoError& error) {
       log(msg::productKeyNotRemoved + error.message(), kLogInfo, kRegistryTag);
     }
   }
-  const std::u16string product = win::productName(environmentName);
-  if (!win::keyIsMissing(HKEY_CURRENT_USER, win::kAutostartKeyPath, product))
-    win::removeAutostart(environmentName);
+  const std::u16string product = footprint::productName(environmentName);
+  if (!win::keyIsMissing(HKEY_CURRENT_USER, footprint::kAutostartKeyPath, product))
+    footprint::removeAutostart(environmentName);
   if (!win::keyIsMissing(userContext.root,
-                         std::u16string(win::kUninstallKeyPath) + u"\\" + product))
-    win::removeUninstallEntry(userContext.root, environmentName);
+                         std::u16string(footprint::kUninstallKeyPath) + u"\\" + product))
+    footprint::removeUninstallEntry(userContext.root, environmentName);
 }
 
 }  // namespace
 
-resources::DeferredDeletions removeInstallation(const InstallationToRemove& installation) {
-  resources::DeferredDeletions deferred;
+removal::DeferredDeletions removeInstallation(const InstallationToRemove& installation) {
+  removal::DeferredDeletions deferred;
   deferred.protectedFolders = installation.protectedFolders;
-  const std::optional<resources::PreviousInstallation>& previous = installation.previous;
-  const win::UserContext& userContext = installation.userContext;
+  const std::optional<removal::PreviousInstallation>& previous = installation.previous;
+  const footprint::UserContext& userContext = installation.userContext;
   std::optional<std::u16string> programs =
       win::shellFolderPath(win::kFolderPrograms, userContext.userToken);
   std::optional<std::u16string> desktop =
       win::shellFolderPath(win::kFolderDesktop, userContext.userToken);
-  resources::EarlierShortcuts earlier;
+  removal::EarlierShortcuts earlier;
   if (!previous) {
     log(msg::noPreviousInstallDir, kLogInfo, kTag);
   } else {
     if (!installation.earlierShortcutNames.empty()) {
       std::vector<win::FilePath> targets;
       for (const std::u16string& name : installation.launcherNames) {
-        if (auto target = resources::resolveInside(previous->directory, name))
+        if (auto target = removal::resolveInside(previous->directory, name))
           targets.push_back(*target);
       }
-      targets.emplace_back(previous->directory, kLicenceFileName);
+      targets.emplace_back(previous->directory, payload::kLicenceFileName);
       auto folderPath = [](const std::optional<std::u16string>& text) {
         return text ? std::optional<win::FilePath>(win::FilePath(*text)) : std::nullopt;
       };
-      earlier = resources::findEarlierShortcuts(installation.earlierShortcutNames,
-                                                folderPath(programs), folderPath(desktop), targets);
+      earlier = removal::findEarlierShortcuts(installation.earlierShortcutNames,
+                                              folderPath(programs), folderPath(desktop), targets);
     }
     log(msg::removingInstalledFiles + inQuotes(previous->directory.toString()), kLogInfo, kTag);
     if (previous->exclusive) {
@@ -180,12 +179,12 @@ resources::DeferredDeletions removeInstallation(const InstallationToRemove& inst
       if (previous->directory.isMissing()) {
         log(msg::noFolderToRemove + inQuotes(previous->directory.toString()), kLogInfo, kTag);
       } else {
-        resources::removeInstalledFiles(previous->directory, deferred, installation.environmentName,
-                                        installation.extraFiles, installation.launcherNames);
+        removal::removeInstalledFiles(previous->directory, deferred, installation.environmentName,
+                                      installation.extraFiles, installation.launcherNames);
       }
     } else {
-      resources::removeProductFiles(previous->directory, deferred, installation.moduleNames,
-                                    installation.productFileNames);
+      removal::removeProductFiles(previous->directory, deferred, installation.moduleNames,
+                                  installation.productFileNames);
     }
   }
   removeShortcuts(deferred, installation.shortcutNames, earlier, programs, desktop);
@@ -195,4 +194,4 @@ resources::DeferredDeletions removeInstallation(const InstallationToRemove& inst
   return deferred;
 }
 
-}  // namespace quil
+}  // namespace quil::app

@@ -10,14 +10,14 @@
 #include <string_view>
 #include <vector>
 
-#include "resources/previous_installation.h"
-#include "resources/protected_folders.h"
-#include "resources/removal.h"
-#include "resources/settings/settings_format.h"
+#include "footprint/user_context.h"
+#include "payload/settings/settings_format.h"
+#include "removal/previous_installation.h"
+#include "removal/protected_folders.h"
+#include "removal/removal.h"
 #include "win/file_path.h"
-#include "win/user_context.h"
 
-namespace quil {
+namespace quil::app {
 
 // What one removal removes.
 struct InstallationToRemove {
@@ -26,13 +26,13 @@ struct InstallationToRemove {
   // itself; from any other folder only this product's files (the descriptions of the modules
   // `moduleNames` with the files they list, and `productFileNames`), and the folder only when
   // that empties it.
-  std::optional<resources::PreviousInstallation> previous;
+  std::optional<removal::PreviousInstallation> previous;
   std::u16string environmentName;
   // The names of every translation, formatted with the environment name.
-  std::vector<ShortcutNameRecord> shortcutNames;
+  std::vector<payload::ShortcutNameRecord> shortcutNames;
   // An earlier version's names without it: links by them go only when they lead to the
   // installation's launcher or licence.
-  std::vector<ShortcutNameRecord> earlierShortcutNames;
+  std::vector<payload::ShortcutNameRecord> earlierShortcutNames;
   std::vector<std::u16string> extraFiles;
   // The settings' launchers (and, for the product's own folder, the record's), which go from
   // the product's own folder.
@@ -41,13 +41,13 @@ struct InstallationToRemove {
   std::vector<std::u16string> moduleNames;
   // This product's names: the settings' launchers, the payload's and the generated files'.
   std::vector<std::u16string> productFileNames;
-  win::UserContext userContext;
+  footprint::UserContext userContext;
   // The folders no removal takes away, as far as they have been looked up.
-  resources::ProtectedFolders protectedFolders;
+  removal::ProtectedFolders protectedFolders;
 };
 
 // Returns what is left for the restart, for the caller to hand over once it knows what the run
 // leaves. Only an unexpected error (not an I/O failure) propagates.
-resources::DeferredDeletions removeInstallation(const InstallationToRemove& installation);
+removal::DeferredDeletions removeInstallation(const InstallationToRemove& installation);
 
-}  // namespace quil
+}  // namespace quil::app

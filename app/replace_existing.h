@@ -10,9 +10,9 @@
 #include "app/exit_code.h"
 #include "app/run_state.h"
 #include "licence/eula_decision.h"
-#include "resources/removal.h"
+#include "removal/removal.h"
 
-namespace quil {
+namespace quil::app {
 
 // What `replaceExisting` decided: the run ends with `exitCode`, or it goes on with `licence`.
 struct ReplaceOutcome {
@@ -23,7 +23,7 @@ struct ReplaceOutcome {
   std::optional<licence::EulaDecision> licence = std::nullopt;
   // What the removal left for the restart, for the caller to hand over once it knows what the
   // run leaves.
-  resources::DeferredDeletions deferred{};
+  removal::DeferredDeletions deferred{};
 };
 
 // Asks whether to reinstall (not in an uninstallation) and runs the licence dialog when
@@ -36,4 +36,4 @@ ReplaceOutcome replaceExisting(const RunState& run,
                                std::optional<licence::EulaDecision> earlyDecision,
                                const std::vector<std::u16string>& payloadNames);
 
-}  // namespace quil
+}  // namespace quil::app

@@ -7,7 +7,7 @@
 
 #include "app/run_mode.h"
 
-namespace quil {
+namespace quil::app {
 
 struct RunContext {
   // The run's mode once the switches have been read; until then an interactive run.
@@ -17,4 +17,4 @@ struct RunContext {
   std::function<void(std::u16string_view errorText)> showLocalizedError;
 };
 
-}  // namespace quil
+}  // namespace quil::app

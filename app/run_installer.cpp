@@ -7,19 +7,19 @@
 #include "app/exit_code.h"
 #include "app/installation_flow.h"
 #include "app/run_context.h"
-#include "log/crash_handler.h"
-#include "log/log_control.h"
-#include "log/logger.h"
+#include "footprint/switch_names.h"
+#include "logging/crash_handler.h"
+#include "logging/log_control.h"
+#include "logging/logger.h"
 #include "support/decimal_text.h"
 #include "support/errors.h"
 #include "support/log_target.h"
 #include "support/message_codes.h"
 #include "support/text_codecs.h"
 #include "win/environment.h"
-#include "win/switch_names.h"
 #include "win/wide_text.h"
 
-namespace quil {
+namespace quil::app {
 namespace {
 
 // A failure that is not one of the system's kinds still gets the system's text form.
@@ -80,12 +80,12 @@ std::uint32_t runInstaller(const std::vector<std::u16string>& arguments) {
   RunContext context;
   try {
     SwitchMap switches = parseSwitches(arguments);
-    LogSinkChoice sinks = chooseLogSinks(win::environmentVariable(u"QUILLAVON_LOG"),
-                                         switches.has(win::kSwitchLogFile));
+    logging::LogSinkChoice sinks = logging::chooseLogSinks(
+        win::environmentVariable(u"QUILLAVON_LOG"), switches.has(footprint::kSwitchLogFile));
     context.mode = deriveRunMode(switches);
-    if (sinks.crashHandler) installCrashHandler();
-    logger().configure(sinks.file, sinks.console);
-    logger().writeHeader();
+    if (sinks.crashHandler) logging::installCrashHandler();
+    logging::logger().configure(sinks.file, sinks.console);
+    logging::logger().writeHeader();
     exitCode = runFlow(switches, context.mode, context);
   } catch (...) {
     exitCode = toProcessExitCode(ExitCode::kUnexpectedError);
@@ -93,10 +93,10 @@ std::uint32_t runInstaller(const std::vector<std::u16string>& arguments) {
   }
   logOutcome(exitCode);
   try {
-    logger().close();
+    logging::logger().close();
   } catch (...) {
   }
   return exitCode;
 }
 
-}  // namespace quil
+}  // namespace quil::app

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quil {
+namespace quil::app {
 
 inline constexpr std::u16string_view kFallbackErrorPrefix =
     u"An error occured during installation: ";
@@ -15,4 +15,4 @@ inline constexpr std::u16string_view kFallbackCaption = u"Quillavon Streaming Se
 // Arguments without the program path. Never throws; returns the process exit code.
 std::uint32_t runInstaller(const std::vector<std::u16string>& arguments);
 
-}  // namespace quil
+}  // namespace quil::app

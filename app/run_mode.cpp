@@ -1,26 +1,27 @@
 #include "app/run_mode.h"
 
-#include "win/switch_names.h"
+#include "footprint/switch_names.h"
 
-namespace quil {
+namespace quil::app {
 
 RunMode deriveRunMode(const SwitchMap& switches) {
   return RunMode{
-      .action = switches.has(win::kSwitchUninstall) ? RunAction::kUninstall : RunAction::kInstall,
-      .silent = switches.has(win::kSwitchSilent),
-      .installOnly = switches.has(win::kSwitchInstallOnly),
-      .protectedModeInstall = switches.has(win::kSwitchProtectedModeInstall),
-      .restarted = switches.has(win::kSwitchRestarted),
-      .promptAfterUninstall = switches.has(win::kSwitchPromptAfterUninstall),
+      .action =
+          switches.has(footprint::kSwitchUninstall) ? RunAction::kUninstall : RunAction::kInstall,
+      .silent = switches.has(footprint::kSwitchSilent),
+      .installOnly = switches.has(footprint::kSwitchInstallOnly),
+      .protectedModeInstall = switches.has(footprint::kSwitchProtectedModeInstall),
+      .restarted = switches.has(footprint::kSwitchRestarted),
+      .promptAfterUninstall = switches.has(footprint::kSwitchPromptAfterUninstall),
       .licence =
           licence::LicenceSwitches{
-              .eulaAccepted = switches.get(win::kSwitchEulaAccepted),
-              .invoker = switches.get(win::kSwitchInvoker),
-              .eulaAcceptedUrl = switches.get(win::kSwitchEulaAcceptedUrl),
-              .acceptEulaAlways = switches.has(win::kSwitchAcceptEulaAlways),
+              .eulaAccepted = switches.get(footprint::kSwitchEulaAccepted),
+              .invoker = switches.get(footprint::kSwitchInvoker),
+              .eulaAcceptedUrl = switches.get(footprint::kSwitchEulaAcceptedUrl),
+              .acceptEulaAlways = switches.has(footprint::kSwitchAcceptEulaAlways),
               .loggedText = switchesText(switches),
           },
   };
 }
 
-}  // namespace quil
+}  // namespace quil::app

@@ -5,7 +5,7 @@
 #include "app/switch_map.h"
 #include "licence/licence_switches.h"
 
-namespace quil {
+namespace quil::app {
 
 enum class RunAction { kInstall, kUninstall };
 
@@ -25,4 +25,4 @@ struct RunMode {
 
 RunMode deriveRunMode(const SwitchMap& switches);
 
-}  // namespace quil
+}  // namespace quil::app

@@ -8,29 +8,29 @@
 
 #include "app/run_mode.h"
 #include "app/switch_map.h"
-#include "resources/question.h"
-#include "resources/settings_resource.h"
+#include "footprint/user_context.h"
+#include "payload/question.h"
+#include "payload/settings/settings_resource.h"
 #include "win/file_path.h"
-#include "win/user_context.h"
 
-namespace quil {
+namespace quil::app {
 
 struct RunState {
   const SwitchMap& switches;
   // The action, the silent flag and the licence switches: the run's only copy of each.
   RunMode mode;
-  win::UserContext userContext{};
+  footprint::UserContext userContext{};
   // The content of the settings resource for the user's language.
-  std::shared_ptr<const resources::SettingsResource> settings{};
+  std::shared_ptr<const payload::SettingsResource> settings{};
   // As a full path; none when Application Data cannot be determined.
   std::optional<win::FilePath> installDir{};
   // The client launcher in the installation directory.
   win::FilePath launcherPath{};
   // Every question and notice of the run: a localized message box, or its silent answer.
-  resources::AskQuestion ask{};
+  payload::AskQuestion ask{};
 
   std::u16string_view environmentName() const { return settings->environmentName; }
   bool uninstalling() const { return mode.action == RunAction::kUninstall; }
 };
 
-}  // namespace quil
+}  // namespace quil::app

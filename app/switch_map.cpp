@@ -1,6 +1,6 @@
 #include "app/switch_map.h"
 
-namespace quil {
+namespace quil::app {
 
 std::optional<std::u16string> SwitchMap::get(std::u16string_view name) const {
   auto it = entries_.find(name);
@@ -40,4 +40,4 @@ std::u16string switchesText(const SwitchMap& switches) {
   return text + u"}";
 }
 
-}  // namespace quil
+}  // namespace quil::app

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quil {
+namespace quil::app {
 
 class SwitchMap {
  public:
@@ -30,4 +30,4 @@ SwitchMap parseSwitches(const std::vector<std::u16string>& arguments);
 // by its bare name.
 std::u16string switchesText(const SwitchMap& switches);
 
-}  // namespace quil
+}  // namespace quil::app

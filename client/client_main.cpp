@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "win/threads/system_library.h"
+#include "win/system_library.h"
 
 namespace {
 
@@ -101,7 +101,7 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   // The libraries Windows loads for the window (themes, input methods) come from the system
   // folder, never from the program's own.
-  quil::threads::restrictLibrarySearch();
+  quil::win::restrictLibrarySearch();
   std::wstring folder = folderOfThisProgram();
   recordCommandLine(folder);
   if (hasArgument(L"-uninstall")) return 0;

@@ -22,6 +22,15 @@ function(quil_portable_layers suffix)
   endforeach()
   target_include_directories(quil_support${suffix} PRIVATE ${QUIL_GENERATED}
     PUBLIC ${QUIL_GENERATED_INCLUDE})
+  # The PE format of the host tools, beside the layers.
+  add_library(quil_pe${suffix} STATIC ${QUIL_PE_FORMAT})
+  quil_include_root(tools tools_root)
+  target_include_directories(quil_pe${suffix} PUBLIC ${tools_root})
+  target_link_libraries(quil_pe${suffix} PUBLIC quil_support${suffix})
+  target_compile_options(quil_pe${suffix} PUBLIC ${P_COMPILE})
+  target_link_options(quil_pe${suffix} PUBLIC ${P_LINK})
+  quil_strict(quil_pe${suffix})
+  target_link_libraries(quil_portable${suffix} INTERFACE quil_pe${suffix})
 endfunction()
 
 quil_portable_layers("")
@@ -45,10 +54,10 @@ set(QUIL_NATIVE_TESTS
   tests/support/log_target_test.cpp
   tests/support/number_parser_test.cpp
   tests/support/path_syntax_test.cpp
-  tests/support/pe_image_test.cpp
-  tests/support/pe_resource_update_test.cpp
-  tests/support/pe_resources_test.cpp
-  tests/support/pe_version_info_test.cpp
+  tests/tools/pe_image_test.cpp
+  tests/tools/pe_resource_update_test.cpp
+  tests/tools/pe_resources_test.cpp
+  tests/tools/pe_version_info_test.cpp
   tests/support/pending_renames_test.cpp
   tests/support/quil_buffer_test.cpp
   tests/support/sha256_test.cpp
@@ -58,16 +67,16 @@ set(QUIL_NATIVE_TESTS
   tests/support/xml_element_test.cpp
   tests/support/xml_reader_test.cpp
   tests/support/xml_writer_test.cpp
-  tests/log/log_line_prefix_test.cpp
-  tests/log/message_text_map_test.cpp
-  tests/log/strings_file_test.cpp
-  tests/resources/archive/module_names_test.cpp
-  tests/resources/archive/payload_archive_test.cpp
-  tests/resources/settings/localized_message_test.cpp
-  tests/resources/settings/settings_content_test.cpp
-  tests/resources/settings/settings_format_test.cpp
-  tests/resources/settings/settings_source_test.cpp
-  tests/resources/settings/support_page_test.cpp
+  tests/logging/log_line_prefix_test.cpp
+  tests/logging/message_text_map_test.cpp
+  tests/logging/strings_file_test.cpp
+  tests/payload/archive/module_names_test.cpp
+  tests/payload/archive/payload_archive_test.cpp
+  tests/payload/settings/localized_message_test.cpp
+  tests/payload/settings/settings_content_test.cpp
+  tests/payload/settings/settings_format_test.cpp
+  tests/payload/settings/settings_source_test.cpp
+  tests/payload/settings/support_page_test.cpp
   tests/licence/flash_cookie_values_test.cpp
   tests/licence/licence_plain_text_test.cpp
   tests/tools/quil_logread_test.cpp

@@ -2,7 +2,7 @@
 # A library shows the headers of its own folder only; through its links a target sees those of
 # the folders it may use. A wrong #include therefore finds no header, and a call the wrong way
 # finds no symbol.
-set(QUIL_LAYERS support win log resources licence ui app)  # bottom up
+set(QUIL_LAYERS support win logging payload footprint removal licence ui app)  # bottom up
 
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/layers.txt)
 file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/layers.txt QUIL_LAYER_LINES REGEX "^[a-z][a-z0-9_/]*:")

@@ -14,10 +14,6 @@ set(QUIL_PORTABLE_support
   support/log_target.cpp
   support/number_parser.cpp
   support/path_syntax.cpp
-  support/pe_image.cpp
-  support/pe_resource_update.cpp
-  support/pe_resources.cpp
-  support/pe_version_info.cpp
   support/pending_renames.cpp
   support/quil_buffer.cpp
   support/sha256.cpp
@@ -28,23 +24,30 @@ set(QUIL_PORTABLE_support
   support/xml_element.cpp
   support/xml_reader.cpp
   support/xml_writer.cpp)
-set(QUIL_PORTABLE_log
-  log/log_line_prefix.cpp
-  log/message_text_map.cpp)
-set(QUIL_PORTABLE_resources
-  resources/source_files.cpp
-  resources/archive/module_names.cpp
-  resources/archive/payload_archive.cpp
-  resources/archive/payload_source.cpp
-  resources/settings/localized_message.cpp
-  resources/settings/settings_content.cpp
-  resources/settings/settings_format.cpp
-  resources/settings/settings_source.cpp
-  resources/settings/support_page.cpp)
+set(QUIL_PORTABLE_logging
+  logging/log_line_prefix.cpp
+  logging/message_text_map.cpp)
+set(QUIL_PORTABLE_payload
+  payload/source_files.cpp
+  payload/archive/module_names.cpp
+  payload/archive/payload_archive.cpp
+  payload/archive/payload_source.cpp
+  payload/settings/localized_message.cpp
+  payload/settings/settings_content.cpp
+  payload/settings/settings_format.cpp
+  payload/settings/settings_source.cpp
+  payload/settings/support_page.cpp)
 set(QUIL_PORTABLE_licence
   licence/flash_cookie_values.cpp
   licence/licence_plain_text.cpp)
-set(QUIL_PORTABLE_FOLDERS support log resources licence)
+set(QUIL_PORTABLE_FOLDERS support logging payload licence)
+# The PE format that the host tools read and rewrite programs with (tools/pe/), platform-free.
+set(QUIL_PE_FORMAT
+  tools/pe/pe_image.cpp
+  tools/pe/pe_resource_update.cpp
+  tools/pe/pe_resources.cpp
+  tools/pe/pe_version_info.cpp)
+list(TRANSFORM QUIL_PE_FORMAT PREPEND ${CMAKE_SOURCE_DIR}/)
 foreach(folder IN LISTS QUIL_PORTABLE_FOLDERS)
   list(TRANSFORM QUIL_PORTABLE_${folder} PREPEND ${CMAKE_SOURCE_DIR}/)
 endforeach()

@@ -57,8 +57,8 @@ endforeach()
 # any other (winmm, psapi, the rich edit and common controls) is loaded from there at run time.
 target_link_libraries(quil_win PUBLIC quil_gc shell32 ole32 uuid advapi32 user32)
 # The build time that the log header prints comes from the generated source_date_epoch.h.
-target_include_directories(quil_log PRIVATE ${QUIL_GENERATED})
-add_dependencies(quil_log source_date_epoch)
+target_include_directories(quil_logging PRIVATE ${QUIL_GENERATED})
+add_dependencies(quil_logging source_date_epoch)
 
 # The strings file: the texts of every message code, joined from the fragments in content/strings.
 file(GLOB QUIL_STRINGS_FRAGMENTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/content/strings/*.strings)
@@ -140,7 +140,7 @@ configure_file(client/client.rc.in ${CMAKE_BINARY_DIR}/client.rc @ONLY)
 set_source_files_properties(${CMAKE_BINARY_DIR}/client.rc PROPERTIES
   OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/content/installer.ico)
 add_executable(QuillavonClient WIN32 ${QUIL_CLIENT_SOURCES} ${CMAKE_BINARY_DIR}/client.rc
-  ${CMAKE_SOURCE_DIR}/win/threads/system_library.cpp)
+  ${CMAKE_SOURCE_DIR}/win/system_library.cpp)
 target_include_directories(QuillavonClient PRIVATE ${QUIL_WIN_ROOT})
 target_link_libraries(QuillavonClient PRIVATE quil_tick_count user32)
 target_link_options(QuillavonClient PRIVATE -municode -s)

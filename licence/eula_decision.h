@@ -11,7 +11,7 @@
 
 #include "licence/licence_switches.h"
 #include "licence/pre_acc_eula.h"
-#include "resources/settings/settings_content.h"
+#include "payload/settings/settings_content.h"
 #include "support/log_target.h"
 #include "support/xml_element.h"
 
@@ -42,12 +42,14 @@ using LicenceTable = std::map<std::u16string, std::u16string>;  // licence id to
 // a `silent` run nothing means `noAcceptance`.
 EarlyDecision decideEarly(const LicenceSwitches& switches, bool silent,
                           const std::vector<PreAccEULA>& preAcceptances,
-                          const LicenceTable& licenceTable, const EulaDialog& defaultLicence);
+                          const LicenceTable& licenceTable,
+                          const payload::EulaDialog& defaultLicence);
 
 // Runs the licence dialog with the default licence (`runDialog` returns true when the user
 // accepted). None when the user declined or closed it: the run ends with exit code 3020.
 std::optional<EulaDecision> confirmByDialog(
-    const EulaDialog& defaultLicence, const std::function<bool(const EulaDialog&)>& runDialog);
+    const payload::EulaDialog& defaultLicence,
+    const std::function<bool(const payload::EulaDialog&)>& runDialog);
 
 // Sets "EulaAccepted" "true", "EulaId", "EulaMethod" and, only when the decision has a page,
 // "EulaFromUrl" on the product record, in that order; a stale "EulaFromUrl" is removed.

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "licence/flash_cookie_values.h"
-#include "log/log_clock.h"
+#include "logging/log_clock.h"
 #include "support/date_format.h"
 #include "support/decimal_text.h"
 #include "support/errors.h"
@@ -100,7 +100,7 @@ std::optional<std::pair<std::u16string, win::FilePath>> resolveEntry(const win::
 FlashCookieScanner::FlashCookieScanner()
     : FlashCookieScanner(
           [](int folderId, HANDLE userToken) { return win::shellFolderPath(folderId, userToken); },
-          [] { return systemTimeMillis(); }) {}
+          [] { return logging::systemTimeMillis(); }) {}
 
 FlashCookieScanner::FlashCookieScanner(ShellFolderLookup shellFolders, Clock clock)
     : shellFolders_(std::move(shellFolders)), clock_(std::move(clock)) {}

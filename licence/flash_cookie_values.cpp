@@ -3,7 +3,7 @@
 #include "support/errors.h"
 #include "support/number_parser.h"
 
-namespace quil {
+namespace quil::licence {
 
 namespace {
 constexpr std::u16string_view kInFile = u" in flash cookie file. ";
@@ -43,4 +43,4 @@ bool isFlashCookieCandidate(std::u16string_view name) {
   return hash != std::u16string_view::npos && hash + 1 == name.size();
 }
 
-}  // namespace quil
+}  // namespace quil::licence

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace quil {
+namespace quil::licence {
 
 inline constexpr std::u16string_view kFlashCookiePrefix = u"quileula_preacc_";
 inline constexpr std::u16string_view kFlashIdMarker = u"quileulaid-";
@@ -37,4 +37,4 @@ FlashCookieValues extractFlashCookieValues(std::u16string_view text);
 // of folders whose names end with "#").
 bool isFlashCookieCandidate(std::u16string_view name);
 
-}  // namespace quil
+}  // namespace quil::licence

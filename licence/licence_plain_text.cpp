@@ -7,7 +7,7 @@
 #include "support/decimal_text.h"
 #include "support/errors.h"
 
-namespace quil {
+namespace quil::licence {
 namespace {
 
 // Windows-1252 from 0x80 to 0x9F (0 where the code page has no character); above, Latin-1.
@@ -236,4 +236,4 @@ class Reader {
 
 std::u16string licencePlainText(std::u16string_view rtf) { return Reader(rtf).read(); }
 
-}  // namespace quil
+}  // namespace quil::licence

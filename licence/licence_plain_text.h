@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace quil {
+namespace quil::licence {
 
 // The visible text of an RTF document: paragraphs, lines and page breaks as line breaks, tabs,
 // the characters of "\uN" (without their stand-ins) and of "\'hh" in the document's code page
@@ -16,4 +16,4 @@ namespace quil {
 // another code page is a FormatError naming it.
 std::u16string licencePlainText(std::u16string_view rtf);
 
-}  // namespace quil
+}  // namespace quil::licence

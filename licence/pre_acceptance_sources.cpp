@@ -1,10 +1,10 @@
 #include "licence/pre_acceptance_sources.h"
 
+#include "footprint/switch_names.h"
 #include "support/decimal_text.h"
 #include "support/log_target.h"
 #include "support/message_codes.h"
 #include "win/file_path.h"
-#include "win/switch_names.h"
 
 namespace quil::licence {
 
@@ -20,7 +20,7 @@ std::optional<PreAccEULA> commandLinePreAcceptance(const LicenceSwitches& switch
   info(msg::commandLineSwitches + switches.loggedText);
   if (!switches.eulaAccepted) return std::nullopt;
   const std::u16string& id = *switches.eulaAccepted;
-  if (switches.invoker == win::kInvokerApplet) {
+  if (switches.invoker == footprint::kInvokerApplet) {
     if (!switches.eulaAcceptedUrl) {
       info(msg::appletAcceptanceWithoutPageIgnored + id);
       return std::nullopt;

@@ -68,7 +68,7 @@ tidy_files() {
     [ -f "$f" ] || continue
     case "$f" in
       tools/*) echo "host $f" ;;
-      app/*|client/*|licence/*|log/*|resources/*|support/*|ui/*|win/*) echo "build-win $f" ;;
+      app/*|client/*|licence/*|logging/*|payload/*|footprint/*|removal/*|support/*|ui/*|win/*) echo "build-win $f" ;;
       tests/*)
         if grep -qxF "$f" <<<"$windows"; then echo "build-win $f"
         elif grep -qxF "$f" <<<"$host"; then echo "host $f"

@@ -15,7 +15,7 @@
 #include "ui/modal_dialog.h"
 #include "ui/window_icon.h"
 #include "win/system_error.h"
-#include "win/threads/system_library.h"
+#include "win/system_library.h"
 
 namespace quil::ui {
 namespace {
@@ -33,7 +33,7 @@ constexpr std::uint16_t kIconResource = 10000;
 
 class EulaDialogHandler : public DialogHandler {
  public:
-  explicit EulaDialogHandler(EulaDialog dialog) : dialog_(std::move(dialog)) {}
+  explicit EulaDialogHandler(payload::EulaDialog dialog) : dialog_(std::move(dialog)) {}
 
   INT_PTR onInit() override {
     sendItemMessage(*this, kEulaTextId, EM_SETTEXTMODE, TM_RICHTEXT, 0);
@@ -88,14 +88,14 @@ class EulaDialogHandler : public DialogHandler {
     return std::make_shared<MarginLayout>(column, widthDlu(*this, 8), heightDlu(*this, 8));
   }
 
-  EulaDialog dialog_;
+  payload::EulaDialog dialog_;
 };
 
 }  // namespace
 
-bool runEulaDialog(const EulaDialog& dialog) {
+bool runEulaDialog(const payload::EulaDialog& dialog) {
   // The text control's window classes; without them the dialog cannot be made.
-  if (!threads::loadSystemLibrary(u"Riched20.dll")) win::throwLastIoError();
+  if (!win::loadSystemLibrary(u"Riched20.dll")) win::throwLastIoError();
   DialogTemplate dialogTemplate(dialog.title, kDialogStyle);
   dialogTemplate.extendedStyle = kTopmost;
   dialogTemplate.add(richEdit(kEulaTextId, kLicenceTextStyle));

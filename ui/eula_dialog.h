@@ -2,7 +2,7 @@
 // description and the accept and reject buttons of the settings.
 #pragma once
 
-#include "resources/settings/settings_content.h"
+#include "payload/settings/settings_content.h"
 
 namespace quil::ui {
 
@@ -19,6 +19,6 @@ inline constexpr int kEulaRejected = 2;  // IDCANCEL, which Escape and the close
 
 // Shows the licence dialog modally (no owner window) and returns true exactly when the user
 // accepted. Errors of the dialog layer propagate (a failure inside the open dialog is fatal).
-bool runEulaDialog(const EulaDialog& dialog);
+bool runEulaDialog(const payload::EulaDialog& dialog);
 
 }  // namespace quil::ui

@@ -6,7 +6,7 @@
 #include <exception>
 #include <utility>
 
-#include "log/crash_handler.h"
+#include "logging/crash_handler.h"
 #include "support/log_target.h"
 #include "support/message_codes.h"
 #include "win/scoped_handle.h"
@@ -156,9 +156,9 @@ Answer dispatch(DialogHandler& handler, UINT message, WPARAM wParam, LPARAM lPar
     std::rethrow_exception(std::move(escaped));
   } catch (const Error& e) {
     logError(e, msg::dialogHandlingErrorEndsProcess, kTag);
-    raiseAsSystemException(e);
+    logging::raiseAsSystemException(e);
   } catch (const std::bad_alloc&) {
-    raiseAsSystemException(OutOfMemoryError(u"Out of memory"));
+    logging::raiseAsSystemException(OutOfMemoryError(u"Out of memory"));
   } catch (const std::exception& e) {
     std::u16string what;
     for (const char* c = e.what(); *c; ++c) {
@@ -166,11 +166,11 @@ Answer dispatch(DialogHandler& handler, UINT message, WPARAM wParam, LPARAM lPar
     }
     AssertionError error(what);
     logError(error, msg::dialogHandlingErrorEndsProcess, kTag);
-    raiseAsSystemException(error);
+    logging::raiseAsSystemException(error);
   } catch (...) {
     AssertionError error(u"Unknown failure");
     logError(error, msg::dialogHandlingErrorEndsProcess, kTag);
-    raiseAsSystemException(error);
+    logging::raiseAsSystemException(error);
   }
 }
 
@@ -211,7 +211,7 @@ INT_PTR CALLBACK dialogProcedure(HWND window, UINT message, WPARAM wParam, LPARA
   if (!isForwarded(message)) return FALSE;
   INT_PTR result = FALSE;
   // A fault in the dispatch writes the dump even when the crash handler is not installed.
-  runUnderCrashGuard(false, [&] {
+  logging::runUnderCrashGuard(false, [&] {
     try {
       result = handleMessage(window, message, wParam, lParam);
     } catch (...) {

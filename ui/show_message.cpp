@@ -29,8 +29,8 @@ std::u16string answerName(int answer) {
   }
 }
 
-int showMessage(const Message& message, const resources::SettingsResource& settings, bool silent,
-                std::uint32_t type, int silentAnswer) {
+int showMessage(const payload::Message& message, const payload::SettingsResource& settings,
+                bool silent, std::uint32_t type, int silentAnswer) {
   std::u16string text = message.resolve(settings.texts);
   log(msg::messageShown + inQuotes(message.name()) + msg::messageReads + inQuotes(text), kLogInfo,
       kTag);
@@ -39,16 +39,17 @@ int showMessage(const Message& message, const resources::SettingsResource& setti
     return silentAnswer;
   }
   std::u16string caption =
-      LocalizedMessage(u"InstallDialogCaption", {settings.environmentName}).resolve(settings.texts);
+      payload::LocalizedMessage(u"InstallDialogCaption", {settings.environmentName})
+          .resolve(settings.texts);
   int answer = messageBox(nullptr, text, caption, type);
   log(msg::messageAnswer + answerName(answer), kLogInfo, kTag);
   return answer;
 }
 
-resources::AskQuestion messageBoxQuestions(
-    std::shared_ptr<const resources::SettingsResource> settings, bool silent) {
-  return [settings = std::move(settings), silent](const Message& message, std::uint32_t type,
-                                                  int silentAnswer) {
+payload::AskQuestion messageBoxQuestions(std::shared_ptr<const payload::SettingsResource> settings,
+                                         bool silent) {
+  return [settings = std::move(settings), silent](const payload::Message& message,
+                                                  std::uint32_t type, int silentAnswer) {
     return showMessage(message, *settings, silent, type, silentAnswer);
   };
 }

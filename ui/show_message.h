@@ -6,19 +6,19 @@
 #include <memory>
 #include <string>
 
-#include "resources/question.h"
-#include "resources/settings/localized_message.h"
-#include "resources/settings_resource.h"
+#include "payload/question.h"
+#include "payload/settings/localized_message.h"
+#include "payload/settings/settings_resource.h"
 
 namespace quil::ui {
 
 // Returns the button pressed, or `silentAnswer` in a `silent` run (nothing is shown then).
-int showMessage(const Message& message, const resources::SettingsResource& settings, bool silent,
-                std::uint32_t type, int silentAnswer);
+int showMessage(const payload::Message& message, const payload::SettingsResource& settings,
+                bool silent, std::uint32_t type, int silentAnswer);
 
 // The run's one way of asking: `showMessage` with the settings' texts and the run's silence.
-resources::AskQuestion messageBoxQuestions(
-    std::shared_ptr<const resources::SettingsResource> settings, bool silent);
+payload::AskQuestion messageBoxQuestions(std::shared_ptr<const payload::SettingsResource> settings,
+                                         bool silent);
 
 // How an answer is logged: "Ok", "Cancel", "Retry", "Yes", "No", or the decimal number.
 std::u16string answerName(int answer);

@@ -8,7 +8,7 @@
 
 #include "gc.h"
 
-namespace quil {
+namespace quil::win {
 
 namespace {
 // Undoes a registration made below when the thread ends, so that the collector never waits for
@@ -86,21 +86,21 @@ void startMemoryManager() {
   tThreadKnown = true;
 }
 
-}  // namespace quil
+}  // namespace quil::win
 
 void* operator new(std::size_t size) {
-  if (void* p = quil::allocate(size)) return p;
+  if (void* p = quil::win::allocate(size)) return p;
   throw std::bad_alloc();
 }
 void* operator new[](std::size_t size) {
-  if (void* p = quil::allocate(size)) return p;
+  if (void* p = quil::win::allocate(size)) return p;
   throw std::bad_alloc();
 }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return quil::allocate(size);
+  return quil::win::allocate(size);
 }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return quil::allocate(size);
+  return quil::win::allocate(size);
 }
 void operator delete(void* p) noexcept { GC_FREE(p); }
 void operator delete[](void* p) noexcept { GC_FREE(p); }

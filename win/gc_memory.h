@@ -7,9 +7,9 @@
 // without the data of the system's libraries.
 #pragma once
 
-namespace quil {
+namespace quil::win {
 
 // Initialises the collector and lets threads register with it; first thing at entry.
 void startMemoryManager();
 
-}  // namespace quil
+}  // namespace quil::win

@@ -10,7 +10,7 @@
 namespace quil::win {
 namespace {
 
-threads::Monitor gLibrariesMonitor{u"optional libraries"};
+win::threads::Monitor gLibrariesMonitor{u"optional libraries"};
 
 // Library name to its handle; null for a library that failed to load.
 std::map<std::string, HMODULE>& libraries() {
@@ -19,7 +19,7 @@ std::map<std::string, HMODULE>& libraries() {
 }
 
 HMODULE optionalLibrary(const char* library) {
-  threads::MonitorLock lock(gLibrariesMonitor);
+  win::threads::MonitorLock lock(gLibrariesMonitor);
   auto [entry, added] = libraries().try_emplace(library, nullptr);
   if (added) {
     // A library the process already has is used as it is; any other comes from its assembly or
@@ -29,7 +29,7 @@ HMODULE optionalLibrary(const char* library) {
       std::u16string name;
       for (const char* c = library; *c; ++c)
         name += static_cast<char16_t>(static_cast<unsigned char>(*c));
-      entry->second = threads::loadSystemLibrary(name);
+      entry->second = win::loadSystemLibrary(name);
     }
   }
   return entry->second;

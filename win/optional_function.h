@@ -8,19 +8,19 @@
 #include <optional>
 #include <string>
 
-#include "win/threads/system_library.h"
+#include "win/system_library.h"
 
 namespace quil::win {
 
 // The address of `function` in `library` (an already loaded module, else loaded once with
-// threads::loadSystemLibrary and kept; a failed load is remembered and not tried again), or null
+// win::loadSystemLibrary and kept; a failed load is remembered and not tried again), or null
 // with the last error set to ERROR_CALL_NOT_IMPLEMENTED when the library or the function is
 // missing. Callers keep the address they got.
 FARPROC optionalFunction(const char* library, const char* function);
 
 template <typename Function>
 Function* optionalFunction(const char* library, const char* function) {
-  return threads::functionCast<Function>(optionalFunction(library, function));
+  return win::functionCast<Function>(optionalFunction(library, function));
 }
 
 // LoadLibraryW; null for no name; WindowsIoError when the library cannot be loaded.

@@ -3,7 +3,6 @@
 #include "support/log_target.h"
 #include "support/message_codes.h"
 #include "win/environment.h"
-#include "win/install_journal.h"
 
 namespace quil::win {
 namespace {
@@ -51,10 +50,6 @@ RegistryValue RegistryValue::read(const RegistryKey& key, std::u16string_view na
 
 void RegistryValue::write(const RegistryKey& key, std::u16string_view name) const {
   setValue(key, name, type, data);
-}
-
-void RegistryValue::write(const JournaledKey& key, std::u16string_view name) const {
-  key.journal().setValue(key, name, *this);
 }
 
 std::u16string RegistryValue::units() const {

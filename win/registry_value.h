@@ -10,8 +10,6 @@
 
 namespace quil::win {
 
-class JournaledKey;
-
 struct RegistryValue {
   std::uint32_t type = 0;  // REG_SZ 1, REG_EXPAND_SZ 2, REG_DWORD 4; other types pass through
   Bytes data;              // the raw data exactly as stored
@@ -26,9 +24,6 @@ struct RegistryValue {
   static RegistryValue read(const RegistryKey& key, std::u16string_view name);
 
   void write(const RegistryKey& key, std::u16string_view name) const;
-  // The same as a change of the key's journal: a value that existed keeps its old data and type
-  // for the undo.
-  void write(const JournaledKey& key, std::u16string_view name) const;
 
   // The data as UTF-16LE code units, none removed (an odd last byte ignored).
   std::u16string units() const;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quil {
+namespace quil::app {
 namespace {
 
 TEST(CommandLinesTest, ClientStart) {
@@ -29,4 +29,4 @@ TEST(CommandLinesTest, RelaunchCarriesEverySwitchAndRestarted) {
 }
 
 }  // namespace
-}  // namespace quil
+}  // namespace quil::app

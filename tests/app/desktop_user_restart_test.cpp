@@ -15,7 +15,7 @@
 #include "win/processes.h"
 #include "win/wide_text.h"
 
-namespace quil {
+namespace quil::app {
 namespace {
 
 constexpr std::u16string_view kTag = msg::userTag;
@@ -156,4 +156,4 @@ TEST(DesktopUserRestartTest, FailureToRestartIsReported) {
 }
 
 }  // namespace
-}  // namespace quil
+}  // namespace quil::app

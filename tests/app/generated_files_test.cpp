@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "resources/archive/payload_archive.h"
+#include "payload/archive/payload_archive.h"
 
-namespace quil {
+namespace quil::app {
 namespace {
 
 struct Written {
@@ -19,10 +19,10 @@ struct Written {
 };
 
 std::vector<Written> records(QuilBuffer archive) {
-  PayloadArchive reader(std::move(archive));
+  payload::PayloadArchive reader(std::move(archive));
   std::vector<Written> out;
   while (!reader.atEnd()) {
-    PayloadEntry entry = reader.readEntry();
+    payload::PayloadEntry entry = reader.readEntry();
     out.push_back({entry.name, entry.time,
                    std::string(reinterpret_cast<const char*>(entry.contents), entry.size)});
     reader.skipContents(entry);
@@ -53,4 +53,4 @@ TEST(GeneratedFilesTest, InternalBuildAddsTheGroupFile) {
 }
 
 }  // namespace
-}  // namespace quil
+}  // namespace quil::app

@@ -15,7 +15,7 @@
 #include "support/errors.h"
 #include "win/wide_text.h"
 
-namespace quil {
+namespace quil::app {
 namespace {
 
 using win::FilePath;
@@ -60,7 +60,7 @@ class InstallationScopeTest : public ::testing::Test {
   FilePath file_{folder_, u"lib.dll"};
   FilePath moved_{base(), u"qui1.tmp"};
   FilePath leftover_{base(), u"Leftover"};
-  resources::DeferredDeletions deferred_;
+  removal::DeferredDeletions deferred_;
 };
 
 TEST_F(InstallationScopeTest, WithoutACommitEverythingIsTakenBackAndAllIsHandedOver) {
@@ -92,7 +92,7 @@ class FailingChange : public Error {
 TEST_F(InstallationScopeTest, AFailureInTheCommitTakesEverythingBack) {
   // The folder, the file, the hand-over of the moved file and of the leftover folder, then the
   // withdrawal fails once made.
-  win::setChangeHook([](std::size_t number, bool made) {
+  payload::setChangeHook([](std::size_t number, bool made) {
     if (number == 5 && made) throw FailingChange();
   });
   try {
@@ -102,11 +102,11 @@ TEST_F(InstallationScopeTest, AFailureInTheCommitTakesEverythingBack) {
     ADD_FAILURE() << "the commit went through";
   } catch (const FailingChange&) {
   }
-  win::setChangeHook(nullptr);
+  payload::setChangeHook(nullptr);
   EXPECT_FALSE(folder_.exists());
   EXPECT_EQ(pendingHere(), (std::vector<std::u16string>{leftover_.toString(), file_.toString(),
                                                         moved_.toString()}));
 }
 
 }  // namespace
-}  // namespace quil
+}  // namespace quil::app

@@ -4,7 +4,7 @@
 
 #include "app/run_mode.h"
 
-namespace quil {
+namespace quil::app {
 namespace {
 
 struct SwitchCase {
@@ -90,4 +90,4 @@ TEST(RunModeTest, LicenceSwitchesFromTheirSwitches) {
 }
 
 }  // namespace
-}  // namespace quil
+}  // namespace quil::app

@@ -5,15 +5,15 @@
 
 #include <string>
 
-#include "resources/archive/payload_archive.h"
-#include "resources/settings/settings_content.h"
-#include "resources/settings/settings_format.h"
-#include "resources/settings/text_keys.h"
+#include "payload/archive/payload_archive.h"
+#include "payload/settings/settings_content.h"
+#include "payload/settings/settings_format.h"
+#include "payload/settings/text_keys.h"
 
 namespace {
 
 quil::Bytes shippedSizeSettings() {
-  quil::SettingsDocument d;
+  quil::payload::SettingsDocument d;
   d.launcherName = u"QuillavonClient.exe";
   d.defaultLanguage = u"en";
   const char16_t* codes[] = {u"zhs", u"zht", u"sl", u"pt", u"da", u"tr", u"de",
@@ -24,8 +24,9 @@ quil::Bytes shippedSizeSettings() {
     for (const std::u16string& code : licenceCodes) {
       if (code == codes[i]) licenceCode = code;
     }
-    quil::LanguageBlock block{codes[i], licenceCode, {static_cast<std::int16_t>(0x0400 + i)}, {}};
-    for (std::u16string_view key : quil::kTextKeys) {
+    quil::payload::LanguageBlock block{
+        codes[i], licenceCode, {static_cast<std::int16_t>(0x0400 + i)}, {}};
+    for (std::u16string_view key : quil::payload::kTextKeys) {
       block.texts.emplace_back(std::u16string(key),
                                u"Farview HD\u2122 App text for " + std::u16string(key));
     }
@@ -38,13 +39,13 @@ quil::Bytes shippedSizeSettings() {
          u"{\\rtf1 " + std::u16string(static_cast<std::size_t>(licenceSizes[i]), u'x') + u"}"});
   }
   d.preAcceptedElement = u"<preacceptedeula><check kind=oph directory=www.quillavon.example /></>";
-  return quil::writeSettingsDocument(d);
+  return quil::payload::writeSettingsDocument(d);
 }
 
 void BM_ParseShippedSizeSettings(benchmark::State& state) {
   quil::Bytes bytes = shippedSizeSettings();
   for ([[maybe_unused]] auto _ : state) {
-    quil::SettingsContent s = quil::parseSettings(bytes, 0x0409);
+    quil::payload::SettingsContent s = quil::payload::parseSettings(bytes, 0x0409);
     benchmark::DoNotOptimize(s.texts.size());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
@@ -57,15 +58,16 @@ void BM_WalkShippedSizePayload(benchmark::State& state) {
   const int sizes[] = {128280, 34095, 440832, 73, 0, 2833, 73496, 0, 199, 500016};
   quil::QuilBuffer archive;
   for (int size : sizes) {
-    quil::appendEntry(archive, u"kvt-1401100-0-file", 1389343846000,
-                      quil::Bytes(static_cast<std::size_t>(size), 7));
+    quil::payload::appendEntry(archive, u"kvt-1401100-0-file", 1389343846000,
+                               quil::Bytes(static_cast<std::size_t>(size), 7));
   }
   quil::Bytes bytes = archive.readAll();
   for ([[maybe_unused]] auto _ : state) {
-    quil::PayloadArchive cursor = quil::openArchive(bytes);  // the one copy: the resource's bytes
+    quil::payload::PayloadArchive cursor =
+        quil::payload::openArchive(bytes);  // the one copy: the resource's bytes
     std::int64_t total = 0;
     while (!cursor.atEnd()) {
-      quil::PayloadEntry entry = cursor.readEntry();
+      quil::payload::PayloadEntry entry = cursor.readEntry();
       total += entry.size;
       cursor.skipContents(entry);
     }

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "log/logger.h"
+#include "logging/logger.h"
 #include "support/message_codes.h"
 #include "tests/bench_win/bench_clock.h"
 #include "win/gc_memory.h"
@@ -31,17 +31,17 @@ void measure(const char* what, int records) {
 }  // namespace
 
 int main() {
-  quil::startMemoryManager();
-  quil::threads::startMainThread();
-  quil::installLogger();
+  quil::win::startMemoryManager();
+  quil::win::threads::startMainThread();
+  quil::logging::installLogger();
   wchar_t temp[MAX_PATH];
   ::GetTempPathW(MAX_PATH, temp);
   std::u16string folder = quil::win::fromWide(temp) + u"quil-bench-logger";
   ::CreateDirectoryW(quil::win::wide(folder), nullptr);
   ::SetCurrentDirectoryW(quil::win::wide(folder));
 
-  quil::threads::runHere([] {
-    quil::Logger& logger = quil::logger();
+  quil::win::threads::runHere([] {
+    quil::logging::Logger& logger = quil::logging::logger();
     measure("disabled", 2000000);
     logger.configure(true, false);
     measure("file sink", 200000);

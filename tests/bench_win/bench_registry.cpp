@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <string>
 
+#include "footprint/product_record.h"
 #include "support/xml_element.h"
 #include "tests/bench_win/bench_clock.h"
-#include "win/product_record.h"
 #include "win/registry_key.h"
 #include "win/wide_text.h"
 
@@ -38,8 +38,8 @@ quil::XmlElementPtr sampleRecord() {
 
 // One record written through a journal that keeps it, as an installation writes it.
 void writeRecord(const quil::win::RegistryKey& root, const quil::XmlElement& record) {
-  quil::win::InstallJournal journal;
-  quil::win::writeProductRecord(u"", root.get(), record, journal);
+  quil::payload::InstallJournal journal;
+  quil::footprint::writeProductRecord(u"", root.get(), record, journal);
   journal.commit();
 }
 
@@ -60,7 +60,7 @@ int main() {
                seconds, kRounds / seconds);
 
   ::QueryPerformanceCounter(&start);
-  for (int i = 0; i < kRounds; ++i) quil::win::readProductRecord(u"", root);
+  for (int i = 0; i < kRounds; ++i) quil::footprint::readProductRecord(u"", root);
   seconds = secondsSince(start);
   std::fprintf(stderr, "read record (41 keys)     %5d in %7.3f s: %9.0f records/s\n", kRounds,
                seconds, kRounds / seconds);
@@ -68,7 +68,7 @@ int main() {
   ::QueryPerformanceCounter(&start);
   for (int i = 0; i < kRounds; ++i) {
     writeRecord(root, *record);
-    quil::win::removeProductKey(u"", root);
+    quil::footprint::removeProductKey(u"", root);
   }
   seconds = secondsSince(start);
   std::fprintf(stderr, "write and remove record   %5d in %7.3f s: %9.0f records/s\n", kRounds,

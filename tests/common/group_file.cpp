@@ -3,20 +3,20 @@
 #include <windows.h>
 
 #include "app/generated_files.h"
-#include "resources/archive/payload_archive.h"
-#include "resources/payload_writer.h"
+#include "payload/archive/payload_archive.h"
+#include "payload/install_journal.h"
+#include "payload/payload_writer.h"
 #include "win/file_path.h"
-#include "win/install_journal.h"
 #include "win/wide_text.h"
 
 namespace quil::test {
 
 bool writeGeneratedFiles(const std::wstring& folder, std::u16string_view environment) {
-  PayloadArchive generated(generatedArchive(u"", environment));
-  win::InstallJournal journal;
+  payload::PayloadArchive generated(app::generatedArchive(u"", environment));
+  payload::InstallJournal journal;
   // A file that cannot be written is not asked about: the answer is Abort.
-  if (!resources::writeArchive(win::FilePath(win::fromWide(folder.c_str())), generated, journal,
-                               [](const Message&, std::uint32_t, int) { return IDABORT; }))
+  if (!payload::writeArchive(win::FilePath(win::fromWide(folder.c_str())), generated, journal,
+                             [](const payload::Message&, std::uint32_t, int) { return IDABORT; }))
     return false;
   journal.commit();
   return true;

@@ -318,9 +318,9 @@ Bytes shippedResource(int id) {
 }
 
 std::wstring installerWithSettings(const TempFolder& folder,
-                                   const std::function<void(SettingsDocument&)>& change) {
+                                   const std::function<void(payload::SettingsDocument&)>& change) {
   QuilBuffer buffer(shippedResource(10800));
-  SettingsDocument document = readSettingsDocument(buffer);
+  payload::SettingsDocument document = payload::readSettingsDocument(buffer);
   change(document);
   Bytes changed = writeSettingsDocument(document);
   std::wstring copy = folder.file(L"QuillavonSetup.exe");

@@ -14,7 +14,7 @@
 
 #include "common/harness.h"
 #include "common/scratch_folder.h"
-#include "resources/settings/settings_format.h"
+#include "payload/settings/settings_format.h"
 #include "support/quil_buffer.h"
 
 namespace quil::test {
@@ -124,7 +124,7 @@ Bytes shippedResource(int id);
 // A copy of the shipped installer in `folder` with its settings changed by `change`; "" when it
 // could not be made.
 std::wstring installerWithSettings(const TempFolder& folder,
-                                   const std::function<void(SettingsDocument&)>& change);
+                                   const std::function<void(payload::SettingsDocument&)>& change);
 // A copy of the shipped installer in `folder` with `payload` as its payload archive; "" when it
 // could not be made.
 std::wstring installerWithPayload(const TempFolder& folder, const Bytes& payload);

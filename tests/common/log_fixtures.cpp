@@ -102,10 +102,10 @@ std::string LogFolder::read(const std::u16string& name) const {
 
 ManualClock::ManualClock(std::int64_t start) {
   now = start;
-  previous_ = setLogClockSource([] { return now; });
+  previous_ = logging::setLogClockSource([] { return now; });
 }
 
-ManualClock::~ManualClock() { setLogClockSource(previous_); }
+ManualClock::~ManualClock() { logging::setLogClockSource(previous_); }
 
 CapturingTarget::CapturingTarget() : previous_(logTarget()) { setLogTarget(this); }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "log/log_clock.h"
+#include "logging/log_clock.h"
 #include "support/log_target.h"
 
 namespace quil::test {
@@ -41,7 +41,7 @@ class ManualClock {
   static inline std::int64_t now = 0;
 
  private:
-  LogClockSource previous_;
+  logging::LogClockSource previous_;
 };
 
 struct CapturedRecord {

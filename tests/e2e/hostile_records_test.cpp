@@ -24,11 +24,11 @@
 #include "common/test_system.h"
 #include "common/user_files.h"
 #include "common/wine.h"
+#include "footprint/product_record.h"
+#include "payload/install_journal.h"
 #include "support/text_codecs.h"
 #include "support/xml_element.h"
 #include "win/file_identity.h"
-#include "win/install_journal.h"
-#include "win/product_record.h"
 #include "win/wide_text.h"
 
 namespace quil::test {
@@ -71,12 +71,12 @@ const char kDescription[] = "<module name='kvt'><file name='npquillavon.dll'/></
 
 void setRecord(const std::wstring& installDir,
                const std::vector<std::pair<std::u16string, std::wstring>>& more = {}) {
-  XmlElementPtr record = win::readProductRecord(u"", HKEY_CURRENT_USER);
+  XmlElementPtr record = footprint::readProductRecord(u"", HKEY_CURRENT_USER);
   ASSERT_TRUE(record);
   record->setAttribute(u"InstallDir", win::fromWide(installDir.c_str()));
   for (const auto& [name, value] : more) record->setAttribute(name, win::fromWide(value.c_str()));
-  win::InstallJournal journal;
-  win::writeProductRecord(u"", HKEY_CURRENT_USER, *record, journal);
+  payload::InstallJournal journal;
+  footprint::writeProductRecord(u"", HKEY_CURRENT_USER, *record, journal);
   journal.commit();
 }
 
@@ -200,7 +200,7 @@ TEST_F(HostileRecordsTest, EverySpellingOfAUserFolderLosesNothing) {
       } else {
         // The reinstallation removed the real installation and wrote a new one in its place.
         EXPECT_TRUE(exists(launcher()));
-        XmlElementPtr record = win::readProductRecord(u"", HKEY_CURRENT_USER);
+        XmlElementPtr record = footprint::readProductRecord(u"", HKEY_CURRENT_USER);
         ASSERT_TRUE(record);
         EXPECT_EQ(record->getAttribute(u"InstallDir", u""), win::fromWide(installDir().c_str()));
       }
@@ -503,12 +503,13 @@ TEST_F(HostileRecordsTest, PayloadNamesAreCheckedBeforeAnythingChanges) {
 // stay when they are the release's. (The links are the installers' own, copied.)
 TEST_F(HostileRecordsTest, AnEarlierVersionsShortcutsGoOnlyWhenTheyAreThisInstallations) {
   TempFolder folder, releaseFolder;
-  std::wstring test = installerWithSettings(folder, [](SettingsDocument& settings) {
+  std::wstring test = installerWithSettings(folder, [](payload::SettingsDocument& settings) {
     settings.environmentName = u"TEST";
     settings.startMenuShortcuts = true;
   });
   std::wstring releaseWithLinks = installerWithSettings(
-      releaseFolder, [](SettingsDocument& settings) { settings.startMenuShortcuts = true; });
+      releaseFolder,
+      [](payload::SettingsDocument& settings) { settings.startMenuShortcuts = true; });
   ASSERT_FALSE(test.empty());
   ASSERT_FALSE(releaseWithLinks.empty());
   Environment testEnvironment{L"TEST"};

@@ -20,14 +20,14 @@
 #include "common/installation.h"
 #include "common/scratch_folder.h"
 #include "common/test_system.h"
-#include "log/message_text_map.h"
-#include "resources/settings/settings_format.h"
+#include "footprint/browser_registrations.h"
+#include "footprint/product_record.h"
+#include "logging/message_text_map.h"
+#include "payload/settings/settings_format.h"
 #include "support/quil_buffer.h"
 #include "support/text_codecs.h"
 #include "support/xml_element.h"
-#include "win/browser_registrations.h"
 #include "win/com_ptr.h"
-#include "win/product_record.h"
 #include "win/wide_text.h"
 
 namespace quil::test {
@@ -134,7 +134,7 @@ TEST_F(InstallationFlowTest, SilentInstallationWritesEverythingAndStartsTheClien
   ::RegCloseKey(entry);
 
   // The product record with the acceptance, where and how the product was installed.
-  XmlElementPtr record = win::readProductRecord(u"", HKEY_CURRENT_USER);
+  XmlElementPtr record = footprint::readProductRecord(u"", HKEY_CURRENT_USER);
   ASSERT_TRUE(record);
   EXPECT_EQ(record->getAttribute(u"EulaAccepted", u"?"), u"true");
   EXPECT_EQ(record->getAttribute(u"EulaId", u"?"), u"1406130.en");
@@ -193,7 +193,7 @@ TEST_F(InstallationFlowTest, SilentReinstallationReplacesTheInstallation) {
   EXPECT_EQ(
       readWholeFile(installed(L"eula.rtf")),
       readWholeFile(environmentPath(L"QUIL_SOURCE") + L"\\content\\licences\\1404110.de.rtf"));
-  XmlElementPtr record = win::readProductRecord(u"", HKEY_CURRENT_USER);
+  XmlElementPtr record = footprint::readProductRecord(u"", HKEY_CURRENT_USER);
   ASSERT_TRUE(record);
   EXPECT_EQ(record->getAttribute(u"EulaId", u"?"), u"1404110.de");
   EXPECT_EQ(record->getAttribute(u"EulaMethod", u"?"), u"installercmdline");
@@ -248,7 +248,7 @@ TEST_F(InstallationFlowTest, UninstallationRemovesEverything) {
 
   // What the client registers for itself: the URL protocol, the elevation policy, autostart.
   const std::wstring protocol = L"Software\\Classes\\QUILLAVON";
-  const std::wstring policy = win::wide(std::u16string(win::kElevationPolicyPath));
+  const std::wstring policy = win::wide(std::u16string(footprint::kElevationPolicyPath));
   const std::wstring& run = kRunKey;
   ASSERT_NO_FATAL_FAILURE(plantUserRegistrations({protocol + L"\\shell\\open\\command", policy}));
   // The Mozilla plug-in: its entry and its files in the roaming Application Data.
@@ -292,13 +292,16 @@ TEST_F(InstallationFlowTest, UninstallationRemovesEverything) {
 // the same places stay.
 TEST_F(InstallationFlowTest, UninstallationRemovesTheMachineWideKeysOfThe32BitView) {
   auto braced = [](const std::u16string& id) { return L"{" + std::wstring(win::wide(id)) + L"}"; };
-  const std::wstring classKey = L"Software\\Classes\\CLSID\\" + braced(win::controlClassId(u""));
-  const std::wstring typeLib = L"Software\\Classes\\TypeLib\\" + braced(win::controlTypeLibId(u""));
+  const std::wstring classKey =
+      L"Software\\Classes\\CLSID\\" + braced(footprint::controlClassId(u""));
+  const std::wstring typeLib =
+      L"Software\\Classes\\TypeLib\\" + braced(footprint::controlTypeLibId(u""));
   const std::wstring interfaceKey =
-      L"Software\\Classes\\Interface\\" + braced(win::controlInterfaceId(u""));
-  const std::wstring appId = L"Software\\Classes\\AppID\\" + braced(win::controlTypeLibId(u""));
+      L"Software\\Classes\\Interface\\" + braced(footprint::controlInterfaceId(u""));
+  const std::wstring appId =
+      L"Software\\Classes\\AppID\\" + braced(footprint::controlTypeLibId(u""));
   const std::wstring progId = L"Software\\Classes\\quillavonplugin.client";
-  const std::wstring preApproval = win::wide(win::preApprovalPath(u""));
+  const std::wstring preApproval = win::wide(footprint::preApprovalPath(u""));
   const std::wstring tops[] = {classKey, typeLib,        interfaceKey, appId,
                                progId,   progId + L".1", preApproval};
   auto cleanUp = [&] {
@@ -350,8 +353,8 @@ TEST_F(InstallationFlowTest, UninstallationEmptiesTheRecordedDirectoryNotTheDefa
   ASSERT_TRUE(writeWholeFile(elsewhere.file(L"notes.doc"), "the user's own"));
   XmlElementPtr record = XmlElement::make(u"config");
   record->setAttribute(u"InstallDir", win::fromWide(elsewhere.path().c_str()));
-  win::InstallJournal journal;
-  win::writeProductRecord(u"", HKEY_CURRENT_USER, *record, journal);
+  payload::InstallJournal journal;
+  footprint::writeProductRecord(u"", HKEY_CURRENT_USER, *record, journal);
   journal.commit();
 
   EXPECT_EQ(runInstaller(L"-uninstall -silent -accepteulaalways"), 3010u);
@@ -384,7 +387,7 @@ TEST_F(InstallationFlowTest, AnUnreadableProductRecordCountsAsNone) {
   ::RegSetValueExW(key, L"", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
   ::RegCloseKey(key);
   EXPECT_EQ(runInstaller(L"-silent -accepteulaalways -installonly"), 3010u);
-  XmlElementPtr record = win::readProductRecord(u"", HKEY_CURRENT_USER);
+  XmlElementPtr record = footprint::readProductRecord(u"", HKEY_CURRENT_USER);
   ASSERT_TRUE(record);
   EXPECT_EQ(record->getAttribute(u"LauncherExe", u"?"), u"QuillavonClient.exe");
 }
@@ -463,7 +466,7 @@ TEST_F(InstallationFlowTest,
        StartMenuShortcutsAreMadeAndAnUninstallationRemovesThoseOfEveryLanguage) {
   TempFolder folder;
   std::wstring withShortcuts = installerWithSettings(
-      folder, [](SettingsDocument& settings) { settings.startMenuShortcuts = true; });
+      folder, [](payload::SettingsDocument& settings) { settings.startMenuShortcuts = true; });
   ASSERT_EQ(
       runProcess(L"\"" + withShortcuts + L"\" -silent -accepteulaalways -installonly", 120000),
       3010u);
@@ -514,8 +517,9 @@ TEST_F(InstallationFlowTest,
 
 TEST_F(InstallationFlowTest, AfterInstallValueReachesTheClientAndAFailedStartStillSucceeds) {
   TempFolder folder;
-  std::wstring withValue = installerWithSettings(
-      folder, [](SettingsDocument& settings) { settings.afterInstall = u"open:page two"; });
+  std::wstring withValue = installerWithSettings(folder, [](payload::SettingsDocument& settings) {
+    settings.afterInstall = u"open:page two";
+  });
   ASSERT_EQ(runProcess(L"\"" + withValue + L"\" -silent -accepteulaalways -installonly", 120000),
             3010u);
   std::string calls = readWholeFile(installed(L"quillauncher-calls.txt"));
@@ -526,10 +530,10 @@ TEST_F(InstallationFlowTest, AfterInstallValueReachesTheClientAndAFailedStartSti
 
   // A launcher the payload does not carry cannot be started: reported, and still a success.
   std::wstring missing = installerWithSettings(
-      folder, [](SettingsDocument& settings) { settings.launcherName = u"Missing.exe"; });
+      folder, [](payload::SettingsDocument& settings) { settings.launcherName = u"Missing.exe"; });
   ASSERT_EQ(runProcess(L"\"" + missing + L"\" -silent -accepteulaalways -installonly", 120000),
             3010u);
-  XmlElementPtr record = win::readProductRecord(u"", HKEY_CURRENT_USER);
+  XmlElementPtr record = footprint::readProductRecord(u"", HKEY_CURRENT_USER);
   ASSERT_TRUE(record);
   EXPECT_EQ(record->getAttribute(u"LauncherExe", u"?"), u"Missing.exe");
 }
@@ -537,14 +541,14 @@ TEST_F(InstallationFlowTest, AfterInstallValueReachesTheClientAndAFailedStartSti
 TEST_F(InstallationFlowTest, InternalBuildWritesTheGroupFileAndLivesBesideTheRelease) {
   TempFolder folder;
   std::wstring test = installerWithSettings(
-      folder, [](SettingsDocument& settings) { settings.environmentName = u"TEST"; });
+      folder, [](payload::SettingsDocument& settings) { settings.environmentName = u"TEST"; });
   std::wstring testDir = installDir() + L"TEST";
   removeTree(testDir);
   ASSERT_EQ(runProcess(L"\"" + test + L"\" -silent -accepteulaalways -installonly", 120000), 3010u);
   EXPECT_EQ(readWholeFile(testDir + L"\\quillauncher-global.txt"), "\xef\xbb\xbfgroup:TEST\r\n");
   EXPECT_TRUE(keyExists(HKEY_CURRENT_USER, kUninstallKey + L"TEST"));
   EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, kUninstallKey));
-  XmlElementPtr record = win::readProductRecord(u"TEST", HKEY_CURRENT_USER);
+  XmlElementPtr record = footprint::readProductRecord(u"TEST", HKEY_CURRENT_USER);
   ASSERT_TRUE(record);
   EXPECT_EQ(record->getAttribute(u"InstallDir", u"?"), win::fromWide(testDir.c_str()));
 
@@ -566,7 +570,7 @@ TEST_F(InstallationFlowTest,
        ProtectedModeInstallationGoesIntoTheLowIntegrityFolderWithoutShortcuts) {
   TempFolder folder;
   std::wstring withShortcuts = installerWithSettings(
-      folder, [](SettingsDocument& settings) { settings.startMenuShortcuts = true; });
+      folder, [](payload::SettingsDocument& settings) { settings.startMenuShortcuts = true; });
   const std::optional<std::wstring> lowFolder = lowIntegrityFolder();
   // Windows before Vista has no known folders; Wine in XP mode has them unless the prefix hides
   // the function, as the XP prefix of the tests does.
@@ -582,7 +586,7 @@ TEST_F(InstallationFlowTest,
     return;
   }
   ASSERT_EQ(code, 3010u);
-  XmlElementPtr record = win::readProductRecord(u"", HKEY_CURRENT_USER);
+  XmlElementPtr record = footprint::readProductRecord(u"", HKEY_CURRENT_USER);
   ASSERT_TRUE(record);
   EXPECT_EQ(record->getAttribute(u"InstallDir", u""), win::fromWide(lowFolder->c_str()));
   EXPECT_TRUE(exists(*lowFolder + L"\\QuillavonClient.exe"));
@@ -604,7 +608,7 @@ void expectInstalled(const Environment& environment) {
             quotedLauncher + L" -uninstall -launchrunonce:false");
   EXPECT_EQ(stringValue(environment.uninstallKey(), L"DisplayIcon"), quotedLauncher);
   XmlElementPtr record =
-      win::readProductRecord(win::fromWide(environment.name.c_str()), HKEY_CURRENT_USER);
+      footprint::readProductRecord(win::fromWide(environment.name.c_str()), HKEY_CURRENT_USER);
   ASSERT_TRUE(record);
   EXPECT_EQ(record->getAttribute(u"InstallDir", u"?"),
             win::fromWide(environment.directory().c_str()));
@@ -646,10 +650,11 @@ void expectRemoved(const Environment& environment) {
 TEST_F(InstallationFlowTest, BuildsOfDifferentEnvironmentsLiveSideBySide) {
   TempFolder releaseFolder, testFolder;
   const std::wstring installers[] = {
-      installerWithSettings(releaseFolder,
-                            [](SettingsDocument& settings) { settings.startMenuShortcuts = true; }),
+      installerWithSettings(
+          releaseFolder,
+          [](payload::SettingsDocument& settings) { settings.startMenuShortcuts = true; }),
       installerWithSettings(testFolder,
-                            [](SettingsDocument& settings) {
+                            [](payload::SettingsDocument& settings) {
                               settings.startMenuShortcuts = true;
                               settings.environmentName = u"TEST";
                             }),
@@ -698,7 +703,7 @@ DWORD processOfWindow(HWND window) {
 TEST_F(InstallationFlowTest, AnInternalBuildsClientHoldsItsOwnNamedObjects) {
   TempFolder folder;
   const std::wstring test = installerWithSettings(
-      folder, [](SettingsDocument& settings) { settings.environmentName = u"TEST"; });
+      folder, [](payload::SettingsDocument& settings) { settings.environmentName = u"TEST"; });
   ASSERT_EQ(runProcess(L"\"" + test + L"\" -silent -accepteulaalways", 120000), 3010u);
   HWND window = nullptr;
   ASSERT_TRUE(waitFor(
@@ -735,7 +740,7 @@ bool isWordCharacter(char16_t c) {
 // Every place in a raw log where a code's text would run into what stands next to it: a letter
 // or digit of the text meeting a letter, digit or quote of a value, or of another code's text.
 std::vector<std::string> textsRunningIntoValues(const std::u16string& log,
-                                                const MessageTextMap& texts) {
+                                                const logging::MessageTextMap& texts) {
   std::vector<std::string> problems;
   auto report = [&](std::size_t at, const char* what) {
     std::size_t from = at < 20 ? 0 : at - 20;
@@ -793,7 +798,7 @@ std::set<std::string> placeholderWarnings(const std::string& log) {
 TEST_F(InstallationFlowTest, ALogReadsAsSentences) {
   const std::string stringsBytes = readWholeFile(buildStringsFile());
   ASSERT_FALSE(stringsBytes.empty());
-  const MessageTextMap texts = MessageTextMap::parse(
+  const logging::MessageTextMap texts = logging::MessageTextMap::parse(
       reinterpret_cast<const std::uint8_t*>(stringsBytes.data()), stringsBytes.size(), u"strings");
 
   TempFolder raw, readable, copies;
@@ -888,9 +893,9 @@ TEST_F(InstallationFlowTest, ALogReadsAsSentences) {
 TEST_F(InstallationFlowTest, StalePiecesWithoutARecordGoAndNothingThereLeavesNoRecords) {
   const std::wstring classes = L"Software\\Classes\\";
   const std::wstring classKey =
-      classes + L"CLSID\\{" + std::wstring(win::wide(win::controlClassId(u""))) + L"}";
+      classes + L"CLSID\\{" + std::wstring(win::wide(footprint::controlClassId(u""))) + L"}";
   const std::wstring protocol = classes + L"QUILLAVON";
-  const std::wstring policy = win::wide(std::u16string(win::kElevationPolicyPath));
+  const std::wstring policy = win::wide(std::u16string(footprint::kElevationPolicyPath));
   const std::wstring& run = kRunKey;
   ASSERT_NO_FATAL_FAILURE(
       plantUserRegistrations({classKey + L"\\InprocServer32", protocol + L"\\shell\\open\\command",

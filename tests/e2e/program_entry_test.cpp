@@ -16,7 +16,7 @@
 #include "common/harness.h"
 #include "common/installation.h"
 #include "common/scratch_folder.h"
-#include "resources/settings/settings_format.h"
+#include "payload/settings/settings_format.h"
 #include "support/text_codecs.h"
 #include "win/wide_text.h"
 
@@ -121,8 +121,9 @@ std::wstring localDate() {
 }
 
 // Every language's "InstallStandard" text with `address` as its support page, or without one.
-void setSupportPage(SettingsDocument& settings, const std::optional<std::wstring>& address) {
-  for (LanguageBlock& language : settings.languages) {
+void setSupportPage(payload::SettingsDocument& settings,
+                    const std::optional<std::wstring>& address) {
+  for (payload::LanguageBlock& language : settings.languages) {
     for (auto& [key, value] : language.texts) {
       if (key != u"InstallStandard") continue;
       value = address ? u"Use a standard installer from " + win::fromWide(address->c_str()) + u"."
@@ -152,10 +153,11 @@ TEST_F(ProgramEntryTest, EveryValueWithItsTypeAndDataThenNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempFolder folder;
-    const std::wstring program = installerWithSettings(folder, [&](SettingsDocument& settings) {
-      settings.environmentName = win::fromWide(c.environment.c_str());
-      if (!c.keepsShippedPage) setSupportPage(settings, c.changedSupportPage);
-    });
+    const std::wstring program =
+        installerWithSettings(folder, [&](payload::SettingsDocument& settings) {
+          settings.environmentName = win::fromWide(c.environment.c_str());
+          if (!c.keepsShippedPage) setSupportPage(settings, c.changedSupportPage);
+        });
     ASSERT_NE(program, L"");
     EXPECT_EQ(productVersionOf(program), release) << "the copy keeps the program's version";
     const Environment environment{c.environment};

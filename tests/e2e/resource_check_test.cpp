@@ -13,10 +13,10 @@
 
 #include "common/installation.h"
 #include "common/scratch_folder.h"
-#include "resources/archive/module_names.h"
-#include "resources/archive/payload_archive.h"
+#include "footprint/product_record.h"
+#include "payload/archive/module_names.h"
+#include "payload/archive/payload_archive.h"
 #include "support/text_codecs.h"
-#include "win/product_record.h"
 #include "win/wide_text.h"
 
 namespace quil::test {
@@ -29,10 +29,10 @@ struct Record {
 };
 
 std::vector<Record> shippedRecords() {
-  PayloadArchive archive = openArchive(shippedResource(10700));
+  payload::PayloadArchive archive = payload::openArchive(shippedResource(10700));
   std::vector<Record> records;
   while (!archive.atEnd()) {
-    PayloadEntry entry = archive.readEntry();
+    payload::PayloadEntry entry = archive.readEntry();
     records.push_back({entry.name, entry.time, Bytes(entry.contents, entry.contents + entry.size)});
     archive.skipContents(entry);
   }
@@ -41,7 +41,7 @@ std::vector<Record> shippedRecords() {
 
 QuilBuffer archiveOf(const std::vector<Record>& records) {
   QuilBuffer archive;
-  for (const Record& r : records) appendEntry(archive, r.name, r.time, r.contents);
+  for (const Record& r : records) payload::appendEntry(archive, r.name, r.time, r.contents);
   return archive;
 }
 
@@ -57,7 +57,7 @@ struct InstallationState {
       state.files[name] = readWholeFile(installed(name));
     state.uninstallString = stringValue(kUninstallKey, L"UninstallString");
     try {
-      if (XmlElementPtr record = win::readProductRecord(u"", HKEY_CURRENT_USER))
+      if (XmlElementPtr record = footprint::readProductRecord(u"", HKEY_CURRENT_USER))
         state.record = record->toString();
     } catch (const Error&) {
     }
@@ -98,7 +98,7 @@ TEST_F(ResourceCheckTest, AMalformedPayloadRecordChangesNothing) {
     std::function<void(QuilBuffer&)> append;  // after the first three sound records
   };
   auto named = [](const std::u16string& name) {
-    return [name](QuilBuffer& archive) { appendEntry(archive, name, 0, Bytes{'M', 'Z'}); };
+    return [name](QuilBuffer& archive) { payload::appendEntry(archive, name, 0, Bytes{'M', 'Z'}); };
   };
   const Case cases[] = {
       {"a name leading outside", named(u"..\\evil.exe")},
@@ -132,7 +132,7 @@ TEST_F(ResourceCheckTest, AMalformedPayloadRecordChangesNothing) {
     QuilBuffer archive = archiveOf({shipped.begin(), shipped.begin() + 3});
     c.append(archive);
     for (std::size_t i = 3; i < shipped.size(); ++i)
-      appendEntry(archive, shipped[i].name, shipped[i].time, shipped[i].contents);
+      payload::appendEntry(archive, shipped[i].name, shipped[i].time, shipped[i].contents);
     expectRefusedAndUntouched(installerWithPayload(folder_, archive.readAll()));
   }
   EXPECT_FALSE(exists(shellFolder(CSIDL_APPDATA) + L"\\Quillavon\\evil.exe"));
@@ -141,25 +141,26 @@ TEST_F(ResourceCheckTest, AMalformedPayloadRecordChangesNothing) {
 TEST_F(ResourceCheckTest, ASettingsNameThatIsNoPlainFileNameChangesNothing) {
   struct Case {
     const char* what;
-    std::function<void(SettingsDocument&)> change;
+    std::function<void(payload::SettingsDocument&)> change;
   };
   const Case cases[] = {
       {"launcher outside the directory",
-       [](SettingsDocument& d) { d.launcherName = u"..\\evil.exe"; }},
-      {"launcher as a device", [](SettingsDocument& d) { d.launcherName = u"NUL.txt"; }},
+       [](payload::SettingsDocument& d) { d.launcherName = u"..\\evil.exe"; }},
+      {"launcher as a device", [](payload::SettingsDocument& d) { d.launcherName = u"NUL.txt"; }},
       {"extra file outside",
-       [](SettingsDocument& d) { d.extraFiles.emplace_back(u"..\\..\\x.txt"); }},
-      {"extra file as a device", [](SettingsDocument& d) { d.extraFiles.emplace_back(u"COM1"); }},
+       [](payload::SettingsDocument& d) { d.extraFiles.emplace_back(u"..\\..\\x.txt"); }},
+      {"extra file as a device",
+       [](payload::SettingsDocument& d) { d.extraFiles.emplace_back(u"COM1"); }},
       {"shortcut name",
-       [](SettingsDocument& d) {
+       [](payload::SettingsDocument& d) {
          d.shortcutNames.push_back({u"CON", u"a", u"b"});
        }},
       {"environment name with a folder part",
-       [](SettingsDocument& d) { d.environmentName = u"\\..\\x"; }},
+       [](payload::SettingsDocument& d) { d.environmentName = u"\\..\\x"; }},
       {"start-menu text",
-       [](SettingsDocument& d) {
+       [](payload::SettingsDocument& d) {
          d.startMenuShortcuts = true;
-         for (LanguageBlock& block : d.languages) {
+         for (payload::LanguageBlock& block : d.languages) {
            for (auto& [key, text] : block.texts) {
              if (key == u"StartMenuLicense") text = u"a:b";
            }
@@ -209,9 +210,9 @@ TEST_F(ResourceCheckTest, ModuleDescriptionsComeFirstSoThatACutShortInstallation
   const std::vector<Record> records = shippedRecords();
   std::vector<std::u16string> described;
   for (const Record& record : records) {
-    std::optional<std::u16string> module = moduleIdentifier(record.name);
+    std::optional<std::u16string> module = payload::moduleIdentifier(record.name);
     if (!module) continue;
-    if (isModuleDescription(record.name)) {
+    if (payload::isModuleDescription(record.name)) {
       described.push_back(*module);
     } else {
       EXPECT_NE(std::find(described.begin(), described.end(), *module), described.end())

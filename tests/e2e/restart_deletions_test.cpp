@@ -40,8 +40,8 @@ class RestartDeletionsTest : public ReleaseEnvironmentTest {
  protected:
   void SetUp() override {
     ReleaseEnvironmentTest::SetUp();
-    installer_ =
-        installerWithSettings(folder_, [](SettingsDocument& s) { s.startMenuShortcuts = true; });
+    installer_ = installerWithSettings(
+        folder_, [](payload::SettingsDocument& s) { s.startMenuShortcuts = true; });
     ASSERT_FALSE(installer_.empty());
   }
   void TearDown() override {

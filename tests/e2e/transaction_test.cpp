@@ -21,8 +21,8 @@
 #include "common/installation.h"
 #include "common/machine_snapshot.h"
 #include "common/scratch_folder.h"
-#include "resources/archive/payload_archive.h"
-#include "resources/settings/settings_format.h"
+#include "payload/archive/payload_archive.h"
+#include "payload/settings/settings_format.h"
 #include "support/text_codecs.h"
 #include "win/wide_text.h"
 
@@ -42,14 +42,16 @@ Bytes modulePayload(const std::u16string& module, const std::vector<std::u16stri
     description += "<file name=\"" + encodeUtf8String(file) + "\"/>";
   description += "</module>";
   QuilBuffer archive;
-  appendEntry(archive, module + u"-module.xml", kJanuary2014, bytesOf(description));
+  payload::appendEntry(archive, module + u"-module.xml", kJanuary2014, bytesOf(description));
   const std::u16string prefix = module + u"-";
   for (const std::u16string& file : files) {
     const std::u16string name = prefix + file;
-    appendEntry(archive, name, kJanuary2014, bytesOf("the bytes of " + encodeUtf8String(name)));
+    payload::appendEntry(archive, name, kJanuary2014,
+                         bytesOf("the bytes of " + encodeUtf8String(name)));
   }
-  appendEntry(archive, u"QuillavonClient.exe", kJanuary2014,
-              bytesOf(readWholeFile(environmentPath(L"QUIL_TEST_BIN") + L"\\bench_nothing.exe")));
+  payload::appendEntry(
+      archive, u"QuillavonClient.exe", kJanuary2014,
+      bytesOf(readWholeFile(environmentPath(L"QUIL_TEST_BIN") + L"\\bench_nothing.exe")));
   return archive.readAll();
 }
 
@@ -58,7 +60,7 @@ std::wstring faultingInstaller(const TempFolder& folder, const std::wstring& nam
                                const Bytes& payload) {
   std::wstring withSettings = folder.file(name + L"-settings.exe");
   QuilBuffer buffer(shippedResource(10800));
-  SettingsDocument settings = readSettingsDocument(buffer);
+  payload::SettingsDocument settings = payload::readSettingsDocument(buffer);
   settings.startMenuShortcuts = true;
   Bytes settingsBytes = writeSettingsDocument(settings);
   std::wstring copy = folder.file(name + L".exe");

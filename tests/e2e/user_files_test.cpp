@@ -16,9 +16,9 @@
 #include "common/installation.h"
 #include "common/scratch_folder.h"
 #include "common/test_system.h"
+#include "footprint/product_record.h"
 #include "support/text_codecs.h"
 #include "support/xml_element.h"
-#include "win/product_record.h"
 #include "win/wide_text.h"
 
 namespace quil::test {
@@ -50,11 +50,11 @@ const std::vector<std::wstring> kUserFileNames = {
 };
 
 void recordInstallDir(const std::wstring& folder) {
-  XmlElementPtr record = win::readProductRecord(u"", HKEY_CURRENT_USER);
+  XmlElementPtr record = footprint::readProductRecord(u"", HKEY_CURRENT_USER);
   ASSERT_TRUE(record);
   record->setAttribute(u"InstallDir", win::fromWide(folder.c_str()));
-  win::InstallJournal journal;
-  win::writeProductRecord(u"", HKEY_CURRENT_USER, *record, journal);
+  payload::InstallJournal journal;
+  footprint::writeProductRecord(u"", HKEY_CURRENT_USER, *record, journal);
   journal.commit();
 }
 
@@ -171,7 +171,7 @@ TEST_F(UserFilesTest, ARecordedInstallationElsewhereIsRemoved) {
 TEST_F(UserFilesTest, TheSharedProtectedModeFolderLosesOnlyThisProductsFiles) {
   if (!lowIntegrityFolder()) GTEST_SKIP() << "this Windows has no low-integrity folder";
   ASSERT_EQ(runInstaller(L"-silent -accepteulaalways -installonly -pminstall"), 3010u);
-  XmlElementPtr record = win::readProductRecord(u"", HKEY_CURRENT_USER);
+  XmlElementPtr record = footprint::readProductRecord(u"", HKEY_CURRENT_USER);
   ASSERT_TRUE(record);
   std::wstring low = win::wide(record->getAttribute(u"InstallDir", u""));
   ASSERT_TRUE(exists(low + L"\\QuillavonClient.exe"));

@@ -20,13 +20,13 @@ void require(bool condition) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::u16string text = quil::decodeUtf8(data, 0, size);
-  quil::isFlashCookieCandidate(text);
+  quil::licence::isFlashCookieCandidate(text);
   try {
-    quil::FlashCookieValues values = quil::extractFlashCookieValues(text);
-    require(values.id.find(quil::kFlashValueEnd) == std::u16string::npos);
-    require(values.url.find(quil::kFlashValueEnd) == std::u16string::npos);
-    require(text.find(std::u16string(quil::kFlashIdMarker) + values.id +
-                      std::u16string(quil::kFlashValueEnd)) != std::u16string::npos);
+    quil::licence::FlashCookieValues values = quil::licence::extractFlashCookieValues(text);
+    require(values.id.find(quil::licence::kFlashValueEnd) == std::u16string::npos);
+    require(values.url.find(quil::licence::kFlashValueEnd) == std::u16string::npos);
+    require(text.find(std::u16string(quil::licence::kFlashIdMarker) + values.id +
+                      std::u16string(quil::licence::kFlashValueEnd)) != std::u16string::npos);
     quil::formatTime(values.timestamp);
   } catch (const quil::FormatError&) {
   }

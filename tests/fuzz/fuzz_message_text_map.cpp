@@ -6,16 +6,16 @@
 #include <cstdlib>
 #include <string>
 
-#include "log/message_text_map.h"
+#include "logging/message_text_map.h"
 #include "support/errors.h"
 #include "support/text_codecs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The first half is the strings file, the second half the text the map is applied to.
   std::size_t half = size / 2;
-  quil::MessageTextMap map;
+  quil::logging::MessageTextMap map;
   try {
-    map = quil::MessageTextMap::parse(data, half, u"fuzz.strings");
+    map = quil::logging::MessageTextMap::parse(data, half, u"fuzz.strings");
   } catch (const quil::FormatError&) {
     return 0;
   }

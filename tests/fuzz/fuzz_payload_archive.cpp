@@ -3,15 +3,16 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "resources/archive/payload_archive.h"
+#include "payload/archive/payload_archive.h"
 #include "support/errors.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  quil::PayloadArchive archive = quil::openArchive(quil::Bytes(data, data + size));
+  quil::payload::PayloadArchive archive =
+      quil::payload::openArchive(quil::Bytes(data, data + size));
   volatile std::uint32_t sum = 0;
   try {
     while (!archive.atEnd()) {
-      quil::PayloadEntry entry = archive.readEntry();
+      quil::payload::PayloadEntry entry = archive.readEntry();
       for (std::int32_t i = 0; i < entry.size; ++i) sum = sum + entry.contents[i];
       archive.skipContents(entry);
     }

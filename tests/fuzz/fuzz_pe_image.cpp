@@ -7,27 +7,27 @@
 #include <cstdlib>
 
 #include "support/errors.h"
-#include "support/pe_image.h"
-#include "support/pe_resource_update.h"
-#include "support/pe_resources.h"
+#include "tools/pe/pe_image.h"
+#include "tools/pe/pe_resource_update.h"
+#include "tools/pe/pe_resources.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::vector<quil::PeResource> resources;
+  std::vector<quil::pe::PeResource> resources;
   quil::Bytes rewritten;
   try {
-    quil::PeImage image(quil::Bytes(data, data + size));
-    resources = quil::readResources(image);
-    rewritten = quil::replaceResources(image, resources);
+    quil::pe::PeImage image(quil::Bytes(data, data + size));
+    resources = quil::pe::readResources(image);
+    rewritten = quil::pe::replaceResources(image, resources);
   } catch (const quil::FormatError&) {
     return 0;
   } catch (const quil::ArgumentError&) {
     return 0;
   }
-  std::vector<quil::PeResource> again = quil::readResources(quil::PeImage(rewritten));
+  std::vector<quil::pe::PeResource> again = quil::pe::readResources(quil::pe::PeImage(rewritten));
   if (again.size() != resources.size()) std::abort();
-  for (const quil::PeResource& resource : resources) {
-    const quil::PeResource* found =
-        quil::findResource(again, resource.type, resource.name, resource.language);
+  for (const quil::pe::PeResource& resource : resources) {
+    const quil::pe::PeResource* found =
+        quil::pe::findResource(again, resource.type, resource.name, resource.language);
     if (found == nullptr || found->data != resource.data) std::abort();
   }
   return 0;

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "resources/settings/settings_content.h"
+#include "payload/settings/settings_content.h"
 #include "support/errors.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto language = static_cast<std::uint16_t>((data[0] << 8) | data[1]);
   quil::Bytes bytes(data + 2, data + size);
   try {
-    quil::SettingsContent settings = quil::parseSettings(bytes, language);
+    quil::payload::SettingsContent settings = quil::payload::parseSettings(bytes, language);
     (void)settings.recordTemplate->toCompactString();
   } catch (const quil::FormatError&) {
   }

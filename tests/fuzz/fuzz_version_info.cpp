@@ -4,11 +4,11 @@
 #include <cstdint>
 
 #include "support/errors.h"
-#include "support/pe_version_info.h"
+#include "tools/pe/pe_version_info.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {
-    quil::versionText(quil::Bytes(data, data + size), u"ProductVersion");
+    quil::pe::versionText(quil::Bytes(data, data + size), u"ProductVersion");
   } catch (const quil::FormatError&) {
   }
   return 0;

@@ -12,8 +12,8 @@
 #include <cstddef>
 #include <string>
 
+#include "payload/install_journal.h"
 #include "support/errors.h"
-#include "win/install_journal.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ struct ChosenChange {
     failAfterMade = at < chosen.size() && chosen[at] == L'+';
     failAsIo = chosen.find(L",io") != std::wstring::npos;
     ::GetEnvironmentVariableW(L"QUIL_FAIL_REPORT", report, MAX_PATH);
-    if (failingChange != 0) quil::win::setChangeHook(failChosenChange);
+    if (failingChange != 0) quil::payload::setChangeHook(failChosenChange);
   }
 } chosenChange;
 

@@ -14,13 +14,13 @@
 #include <memory>
 #include <string>
 
-#include "resources/resource_loader.h"
-#include "resources/settings/settings_content.h"
+#include "payload/resource_loader.h"
+#include "payload/settings/settings_content.h"
 #include "support/errors.h"
 #include "ui/dialog_template.h"
 #include "ui/eula_dialog.h"
 #include "ui/modal_dialog.h"
-#include "win/threads/system_library.h"
+#include "win/system_library.h"
 
 namespace {
 
@@ -65,9 +65,9 @@ int wmain(int argc, wchar_t** argv) {
   }
   auto language = static_cast<std::uint16_t>(argc > 1 ? std::wcstoul(argv[1], nullptr, 10) : 1033);
   try {
-    quil::threads::loadSystemLibrary(u"Riched20.dll");
-    quil::SettingsContent settings = quil::parseSettings(
-        quil::resources::loadResource(quil::resources::kSettingsResourceId), language);
+    quil::win::loadSystemLibrary(u"Riched20.dll");
+    quil::payload::SettingsContent settings = quil::payload::parseSettings(
+        quil::payload::loadResource(quil::payload::kSettingsResourceId), language);
     bool accepted = quil::ui::runEulaDialog(settings.eulaDialog);
     std::printf("decision=%s\n", accepted ? "accepted" : "rejected");
     std::fflush(stdout);

@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "log/file_log_settings.h"
-#include "log/log_file_writer.h"
-#include "log/logger.h"
+#include "logging/file_log_settings.h"
+#include "logging/log_file_writer.h"
+#include "logging/logger.h"
 #include "support/errors.h"
 #include "support/text_codecs.h"
 #include "win/wide_text.h"
 
 namespace {
 
-using quil::LogRecord;
+using quil::logging::LogRecord;
 
 std::string readWhole(const std::wstring& path) {
   HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -58,7 +58,7 @@ std::vector<LogRecord> sampleRecords(const std::vector<std::u16string>& codes,
   const std::u16string path =
       u"C:\\users\\root\\AppData\\Roaming\\Quillavon\\Quillavon Streaming Services";
   texts.reserve(codes.size() + 2);
-  texts.push_back(quil::obfuscationKeyLine());
+  texts.push_back(quil::logging::obfuscationKeyLine());
   texts.push_back(u"{%]pRj\n<config EulaAccepted=\"true\"\n    InstallDir=\"" + path + u"\"/>");
   const std::size_t n = codes.size();
   for (std::size_t i = 0; i < n; ++i) {
@@ -93,12 +93,12 @@ std::vector<LogRecord> sampleRecords(const std::vector<std::u16string>& codes,
 }
 
 void writeSample(const std::wstring& directory, const std::vector<LogRecord>& records) {
-  quil::FileLogSettings settings;
+  quil::logging::FileLogSettings settings;
   settings.enabled = true;
   settings.directory = quil::win::fromWide(directory.c_str()) + u"\\";
   settings.noDate = true;
   settings.rotationSize = 0;
-  quil::LogFileWriter writer(settings, 1425284130250, 1425284130250, nullptr);
+  quil::logging::LogFileWriter writer(settings, 1425284130250, 1425284130250, nullptr);
   for (const LogRecord& record : records) writer.write(record);
   writer.close();
 }

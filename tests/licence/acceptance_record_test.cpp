@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "footprint/product_record.h"
 #include "licence/eula_decision.h"
-#include "win/product_record.h"
 
 namespace quil::licence {
 namespace {
@@ -14,7 +14,7 @@ constexpr std::u16string_view kEnvironment = u"LICENCETEST";
 struct RecordKeyCleanup {
   ~RecordKeyCleanup() {
     try {
-      win::removeProductKey(kEnvironment, HKEY_CURRENT_USER);
+      footprint::removeProductKey(kEnvironment, HKEY_CURRENT_USER);
     } catch (const Error&) {
     }
   }
@@ -35,11 +35,11 @@ TEST(AcceptanceRecordTest, StoredRecordReadsBackWithTheAcceptance) {
     XmlElementPtr record = XmlElement::make(u"config");
     recordAcceptance(c.decision, *record);
     record->setAttribute(u"InstallDir", u"C:\\x");
-    win::InstallJournal journal;
-    win::writeProductRecord(kEnvironment, HKEY_CURRENT_USER, *record, journal);
+    payload::InstallJournal journal;
+    footprint::writeProductRecord(kEnvironment, HKEY_CURRENT_USER, *record, journal);
     journal.commit();
 
-    XmlElementPtr stored = win::readProductRecord(kEnvironment, HKEY_CURRENT_USER);
+    XmlElementPtr stored = footprint::readProductRecord(kEnvironment, HKEY_CURRENT_USER);
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->getAttribute(u"EulaAccepted", u""), u"true");
     EXPECT_EQ(stored->getAttribute(u"EulaId", u""), c.decision.id);

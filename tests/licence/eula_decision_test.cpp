@@ -16,8 +16,8 @@ const LicenceTable kLicences = {
     {u"1404110.de", u"{\\rtf1 Deutsch}"},
 };
 
-EulaDialog englishDialog() {
-  EulaDialog dialog;
+payload::EulaDialog englishDialog() {
+  payload::EulaDialog dialog;
   dialog.licenceId = u"1406130.en";
   dialog.licenceText = u"{\\rtf1 English}";
   return dialog;
@@ -147,9 +147,9 @@ TEST(EulaDecisionTest, EarlyDecisionLogsWhatItSaw) {
 }
 
 TEST(EulaDecisionTest, DialogShowsTheDefaultLicence) {
-  EulaDialog dialog = englishDialog();
+  payload::EulaDialog dialog = englishDialog();
   std::u16string shown;
-  std::optional<EulaDecision> accepted = confirmByDialog(dialog, [&](const EulaDialog& d) {
+  std::optional<EulaDecision> accepted = confirmByDialog(dialog, [&](const payload::EulaDialog& d) {
     shown = d.licenceId;
     return true;
   });
@@ -158,7 +158,8 @@ TEST(EulaDecisionTest, DialogShowsTheDefaultLicence) {
   EXPECT_EQ(accepted->toString(), u"PreAccEULA[id:1406130.en,method:installerwindow]");
   EXPECT_EQ(accepted->text, u"{\\rtf1 English}");
 
-  EXPECT_FALSE(confirmByDialog(dialog, [](const EulaDialog&) { return false; }).has_value());
+  EXPECT_FALSE(
+      confirmByDialog(dialog, [](const payload::EulaDialog&) { return false; }).has_value());
 }
 
 TEST(EulaDecisionTest, RecordCarriesTheAcceptance) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/log_recorder.h"
-#include "log/log_clock.h"
+#include "logging/log_clock.h"
 #include "support/message_codes.h"
 #include "tests/licence/flash_fixture.h"
 #include "win/shell_folders.h"
@@ -264,7 +264,7 @@ TEST(FlashCookieScannerTest, DefaultScannerLooksInTheUsersStores) {
   win::FilePath folder(win::FilePath(win::FilePath(*appData), kFlashStores[0].relativePath),
                        u"TEST0001");
   FlashStores::write(win::FilePath(folder, site), u"quileula_preacc_t.sol",
-                     cookie("T", "U", systemTimeMillis()));
+                     cookie("T", "U", logging::systemTimeMillis()));
   std::vector<PreAccEULA> found = FlashCookieScanner().scan({site}, nullptr);
   quil::test::removeTree(std::wstring(win::wide((existed ? folder : macromedia).toString())));
   EXPECT_EQ(texts(found),

@@ -7,7 +7,7 @@
 
 #include "support/errors.h"
 
-namespace quil {
+namespace quil::licence {
 namespace {
 
 struct ExtractCase {
@@ -108,4 +108,4 @@ TEST(FlashCookieValuesTest, NameFilterKeepsThePageObjectsAndChainFolders) {
 }
 
 }  // namespace
-}  // namespace quil
+}  // namespace quil::licence

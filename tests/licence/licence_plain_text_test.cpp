@@ -10,7 +10,7 @@
 #include "support/errors.h"
 #include "support/text_codecs.h"
 
-namespace quil {
+namespace quil::licence {
 namespace {
 
 std::string plain(std::string_view rtf) {
@@ -84,4 +84,4 @@ TEST(LicencePlainTextTest, TheShippedEnglishLicence) {
 }
 
 }  // namespace
-}  // namespace quil
+}  // namespace quil::licence

@@ -16,9 +16,9 @@
 #include <set>
 #include <string>
 
-#include "resources/settings/settings_format.h"
-#include "resources/settings/settings_source.h"
-#include "tests/support/pe_fixture.h"
+#include "payload/settings/settings_format.h"
+#include "payload/settings/settings_source.h"
+#include "tests/tools/pe_fixture.h"
 
 namespace quil {
 namespace {
@@ -126,26 +126,27 @@ TEST_F(QuilPackToolTest, BadContentLeavesAnExistingOutputAsItWas) {
 // Names that become paths in an installation must be plain file names, whoever wrote the
 // resource; the shipped content passes.
 TEST_F(QuilPackToolTest, SettingsWithPathsForNamesAreRefused) {
-  const SettingsDocument shipped = readSettingsSource(sourceFolder() / "content");
+  const payload::SettingsDocument shipped = payload::readSettingsSource(sourceFolder() / "content");
   struct Case {
     const char* what;
-    void (*spoil)(SettingsDocument&);
+    void (*spoil)(payload::SettingsDocument&);
     const char* message;
   } cases[] = {
-      {"launcher", [](SettingsDocument& d) { d.launcherName = u"..\\evil.exe"; },
+      {"launcher", [](payload::SettingsDocument& d) { d.launcherName = u"..\\evil.exe"; },
        R"(the launcher name "..\evil.exe" becomes a path)"},
-      {"extra file", [](SettingsDocument& d) { d.extraFiles.emplace_back(u"C:x.dat"); },
+      {"extra file", [](payload::SettingsDocument& d) { d.extraFiles.emplace_back(u"C:x.dat"); },
        "the extra file \"C:x.dat\""},
-      {"environment", [](SettingsDocument& d) { d.environmentName = u"/up"; },
+      {"environment", [](payload::SettingsDocument& d) { d.environmentName = u"/up"; },
        "the environment name \"/up\""},
-      {"product name", [](SettingsDocument& d) { d.shortcutNames[2].product = u".."; },
+      {"product name", [](payload::SettingsDocument& d) { d.shortcutNames[2].product = u".."; },
        "the product name \"..\""},
-      {"uninstall link", [](SettingsDocument& d) { d.shortcutNames[0].uninstall = u"a\\%1"; },
+      {"uninstall link",
+       [](payload::SettingsDocument& d) { d.shortcutNames[0].uninstall = u"a\\%1"; },
        R"(the uninstall shortcut name "a\")"},
   };
   fs::path settings = dir_ / "settings.bin";
   for (const Case& c : cases) {
-    SettingsDocument d = shipped;
+    payload::SettingsDocument d = shipped;
     c.spoil(d);
     Bytes bytes = writeSettingsDocument(d);
     std::ofstream(settings, std::ios::binary | std::ios::trunc)
@@ -203,11 +204,11 @@ TEST_F(QuilPackToolTest, ReadsOnlyRegularFilesNeverPastWhatTheyMayHold) {
 // A section whose file data lies on another's reads as both: the look inside and the rewrite
 // refuse the program with the same sentence, which names the two sections.
 TEST_F(QuilPackToolTest, OverlappingSectionsAreRefusedByListAndPackageAlike) {
-  test::PeFixture fixture;
-  fixture.resources = {test::resource(kResourceRcData, 10700, 0, ""),
-                       test::resource(kResourceRcData, 10800, 0, "")};
+  pe::test::PeFixture fixture;
+  fixture.resources = {pe::test::resource(pe::kResourceRcData, 10700, 0, ""),
+                       pe::test::resource(pe::kResourceRcData, 10800, 0, "")};
   const Bytes good = fixture.build();
-  const PeImage image(good);
+  const pe::PeImage image(good);
   const std::uint32_t table = image.sectionTableOffset();
   const struct {
     const char* name;
@@ -223,7 +224,8 @@ TEST_F(QuilPackToolTest, OverlappingSectionsAreRefusedByListAndPackageAlike) {
   };
   for (const auto& c : cases) {
     Bytes file = good;
-    peWrite32(file.data() + table + 40 * c.section + 20, image.sections()[c.section - 1].rawOffset);
+    pe::peWrite32(file.data() + table + 40 * c.section + 20,
+                  image.sections()[c.section - 1].rawOffset);
     const fs::path path = dir_ / c.name;
     std::ofstream(path, std::ios::binary) << std::string(file.begin(), file.end());
     const std::string expected = "quil-pack: " + path.string() + ": " + c.message;

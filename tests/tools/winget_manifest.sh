@@ -6,8 +6,8 @@
 source "$(dirname "$0")/common.bash"
 
 check="$QUIL_SOURCE/tests/tools/winget_manifest_check.py"
-release=$(sed -n 's/^#define QUIL_RELEASE "\(.*\)"$/\1/p' "$QUIL_SOURCE/log/build_release.h")
-[ -n "$release" ] || fail "no release in log/build_release.h"
+release=$(sed -n 's/^#define QUIL_RELEASE "\(.*\)"$/\1/p' "$QUIL_SOURCE/logging/build_release.h")
+[ -n "$release" ] || fail "no release in logging/build_release.h"
 url=https://downloads.quillavon.example/QuillavonSetup.exe
 
 # The built installer.

@@ -8,16 +8,16 @@
 #include <functional>
 #include <thread>
 
-#include "resources/settings/settings_content.h"
-#include "win/threads/system_library.h"
+#include "payload/settings/settings_content.h"
+#include "win/system_library.h"
 
 namespace quil::ui {
 namespace {
 
 constexpr UINT kGetTextMode = WM_USER + 90;  // EM_GETTEXTMODE
 
-EulaDialog sampleDialog(std::u16string title) {
-  EulaDialog d;
+payload::EulaDialog sampleDialog(std::u16string title) {
+  payload::EulaDialog d;
   d.title = std::move(title);
   d.description = u"Please review and accept the Terms of Use.";
   d.acceptLabel = u"&Accept";
@@ -60,7 +60,7 @@ Answerer answerer(const std::u16string& title, const std::function<void(HWND)>& 
 // The rich edit classes, as the installer registers them at start-up.
 class EulaDialogTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ASSERT_NE(threads::loadSystemLibrary(u"Riched20.dll"), nullptr); }
+  static void SetUpTestSuite() { ASSERT_NE(win::loadSystemLibrary(u"Riched20.dll"), nullptr); }
 };
 
 RECT inClient(HWND control) {

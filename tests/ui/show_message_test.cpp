@@ -4,22 +4,22 @@
 
 #include <gtest/gtest.h>
 
-#include "resources/archive/payload_archive.h"
-#include "resources/payload_writer.h"
+#include "payload/archive/payload_archive.h"
+#include "payload/install_journal.h"
+#include "payload/payload_writer.h"
 #include "support/message_codes.h"
 #include "tests/common/log_recorder.h"
 #include "tests/common/scratch_folder.h"
 #include "ui/message_box.h"
 #include "win/file_path.h"
-#include "win/install_journal.h"
 #include "win/scoped_handle.h"
 #include "win/wide_text.h"
 
 namespace quil::ui {
 namespace {
 
-std::shared_ptr<resources::SettingsResource> settingsOfTest() {
-  auto settings = std::make_shared<resources::SettingsResource>();
+std::shared_ptr<payload::SettingsResource> settingsOfTest() {
+  auto settings = std::make_shared<payload::SettingsResource>();
   settings->environmentName = u"TEST";
   settings->texts = {{u"Reinstall", u"Farview HD\u2122 App is already installed. Reinstall?"},
                      {u"ErrorWritingFile", u"Could not write file %1: %2"},
@@ -29,10 +29,10 @@ std::shared_ptr<resources::SettingsResource> settingsOfTest() {
 
 // The run's way of asking, in a silent run.
 TEST(ShowMessageTest, SilentRunsAnswerWithoutAWindow) {
-  resources::AskQuestion ask = messageBoxQuestions(settingsOfTest(), true);
+  payload::AskQuestion ask = messageBoxQuestions(settingsOfTest(), true);
   quil::test::LogRecorder log;
-  EXPECT_EQ(ask(LocalizedMessage(u"Reinstall", {u"TEST"}), MB_YESNOCANCEL, IDYES), IDYES);
-  EXPECT_EQ(ask(LocalizedMessage(u"ErrorWritingFile", {u"C:\\a.dll", u"[32] in use"}),
+  EXPECT_EQ(ask(payload::LocalizedMessage(u"Reinstall", {u"TEST"}), MB_YESNOCANCEL, IDYES), IDYES);
+  EXPECT_EQ(ask(payload::LocalizedMessage(u"ErrorWritingFile", {u"C:\\a.dll", u"[32] in use"}),
                 MB_ABORTRETRYIGNORE, IDABORT),
             IDABORT);
   std::vector<std::u16string> messages;
@@ -61,13 +61,13 @@ TEST(ShowMessageTest, ASilentRunAbortsThePayloadWriterAtAFileItCannotWrite) {
   ASSERT_TRUE(handle.valid());
   QuilBuffer records;
   for (const char16_t* name : {u"a.txt", u"b.dll", u"c.txt"})
-    appendEntry(records, name, kNoPayloadTime, Bytes{'x'});
-  PayloadArchive archive(std::move(records));
-  win::InstallJournal journal;
+    payload::appendEntry(records, name, payload::kNoPayloadTime, Bytes{'x'});
+  payload::PayloadArchive archive(std::move(records));
+  payload::InstallJournal journal;
   quil::test::LogRecorder log;
 
-  EXPECT_FALSE(resources::writeArchive(folder, archive, journal,
-                                       messageBoxQuestions(settingsOfTest(), true)));
+  EXPECT_FALSE(
+      payload::writeArchive(folder, archive, journal, messageBoxQuestions(settingsOfTest(), true)));
   EXPECT_TRUE(win::FilePath(folder, u"a.txt").exists());
   EXPECT_FALSE(win::FilePath(folder, u"c.txt").exists());
   journal.undo();
@@ -76,9 +76,9 @@ TEST(ShowMessageTest, ASilentRunAbortsThePayloadWriterAtAFileItCannotWrite) {
 
 TEST(ShowMessageTest, MissingKeyIsShownAsKeyAndArguments) {
   quil::test::LogRecorder log;
-  EXPECT_EQ(
-      showMessage(LocalizedMessage(u"NoSuchKey", {u"a", u"b"}), *settingsOfTest(), true, MB_OK, 0),
-      0);
+  EXPECT_EQ(showMessage(payload::LocalizedMessage(u"NoSuchKey", {u"a", u"b"}), *settingsOfTest(),
+                        true, MB_OK, 0),
+            0);
   bool error = false, shown = false;
   for (const auto& r : log.records()) {
     error = error || r.level == kLogError;

@@ -10,7 +10,7 @@
 
 #include "gc.h"
 
-namespace quil {
+namespace quil::win {
 namespace {
 
 struct Marked {
@@ -84,9 +84,9 @@ TEST(GcMemoryTest, ThreadsTheSystemStartsMayAllocate) {
 }
 
 }  // namespace
-}  // namespace quil
+}  // namespace quil::win
 
-namespace quil {
+namespace quil::win {
 namespace {
 
 // The collector's roots are registered by hand: the program's own writable data must be among
@@ -114,4 +114,4 @@ TEST(GcMemoryTest, TheProgramsOwnDataIsScanned) {
 }
 
 }  // namespace
-}  // namespace quil
+}  // namespace quil::win

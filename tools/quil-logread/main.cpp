@@ -17,8 +17,8 @@
 #include <optional>
 #include <string>
 
-#include "log/log_line_prefix.h"
-#include "log/message_text_map.h"
+#include "logging/log_line_prefix.h"
+#include "logging/message_text_map.h"
 #include "support/errors.h"
 #include "support/text_codecs.h"
 
@@ -72,13 +72,13 @@ std::optional<std::string> namedStringsFile(const fs::path& log) {
 
 // One line as the installer writes it when it finds the strings file itself: a prefix whose tag or
 // context label holds codes is made again with their texts, padded to the texts' lengths.
-std::u16string readableLine(const quil::MessageTextMap& map, std::u16string_view line) {
-  std::optional<quil::LinePrefixParts> prefix = quil::splitLinePrefix(line);
+std::u16string readableLine(const quil::logging::MessageTextMap& map, std::u16string_view line) {
+  std::optional<quil::logging::LinePrefixParts> prefix = quil::logging::splitLinePrefix(line);
   if (!prefix || (prefix->tag.find(map.prefix()) == std::u16string::npos &&
                   prefix->context.find(map.prefix()) == std::u16string::npos)) {
     return map.apply(line);
   }
-  return quil::linePrefix(&map, prefix->tag, prefix->context) +
+  return quil::logging::linePrefix(&map, prefix->tag, prefix->context) +
          map.apply(line.substr(prefix->length));
 }
 
@@ -114,7 +114,8 @@ int main(int argc, char** argv) {
     fs::path besideLog = logPath->parent_path() / name;
     stringsPath = fs::exists(besideLog) ? besideLog : fs::path(name);
   }
-  std::optional<std::string> strings = readFile(*stringsPath, quil::MessageTextMap::kMaxFileBytes);
+  std::optional<std::string> strings =
+      readFile(*stringsPath, quil::logging::MessageTextMap::kMaxFileBytes);
   if (!strings) {
     std::cerr << "quil-logread: " << stringsPath->string()
               << ": cannot be read as a strings file\n";
@@ -122,10 +123,10 @@ int main(int argc, char** argv) {
   }
 
   const std::u16string stringsName = quil::decodeUtf8(stringsPath->filename().string());
-  std::optional<quil::MessageTextMap> map;
+  std::optional<quil::logging::MessageTextMap> map;
   try {
     const std::string& bytes = *strings;
-    map = quil::MessageTextMap::parse(
+    map = quil::logging::MessageTextMap::parse(
         reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), stringsName,
         [](std::u16string_view position, std::u16string_view line) {
           std::cerr << "quil-logread: " << quil::encodeUtf8String(position)

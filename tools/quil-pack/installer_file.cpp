@@ -15,23 +15,23 @@ namespace {
 
 constexpr std::uint16_t kPkcsSignedData = 2;
 
-const PeResource& requireResource(const std::vector<PeResource>& resources, std::uint16_t id,
-                                  std::u16string_view role) {
-  const PeResource* found =
-      findResource(resources, PeResourceKey::number(kResourceRcData), PeResourceKey::number(id), 0);
+const pe::PeResource& requireResource(const std::vector<pe::PeResource>& resources,
+                                      std::uint16_t id, std::u16string_view role) {
+  const pe::PeResource* found = findResource(
+      resources, pe::PeResourceKey::number(pe::kResourceRcData), pe::PeResourceKey::number(id), 0);
   if (found == nullptr) {
     throw FormatError(u"not an installer of ours: it carries no " + std::u16string(role) +
-                      u" (language-neutral RT_RCDATA " + PeResourceKey::number(id).describe() +
+                      u" (language-neutral RT_RCDATA " + pe::PeResourceKey::number(id).describe() +
                       u")");
   }
   return *found;
 }
 
-std::string programKind(const PeImage& image) {
+std::string programKind(const pe::PeImage& image) {
   std::string kind = "PE32";
-  kind += image.machine() == kPeMachineI386 ? ", Intel 80386" : ", another processor";
-  if (image.subsystem() == kPeSubsystemGui) kind += ", Windows GUI";
-  if (image.subsystem() == kPeSubsystemConsole) kind += ", console";
+  kind += image.machine() == pe::kPeMachineI386 ? ", Intel 80386" : ", another processor";
+  if (image.subsystem() == pe::kPeSubsystemGui) kind += ", Windows GUI";
+  if (image.subsystem() == pe::kPeSubsystemConsole) kind += ", console";
   return kind;
 }
 
@@ -49,9 +49,9 @@ XmlElementPtr findElement(const XmlElementPtr& element, std::u16string_view name
 }
 
 // "asInvoker", uiAccess; Windows refuses to start a program whose manifest is malformed.
-std::string manifestText(const std::vector<PeResource>& resources) {
-  for (const PeResource& resource : resources) {
-    if (resource.type != PeResourceKey::number(kResourceManifest)) continue;
+std::string manifestText(const std::vector<pe::PeResource>& resources) {
+  for (const pe::PeResource& resource : resources) {
+    if (resource.type != pe::PeResourceKey::number(pe::kResourceManifest)) continue;
     QuilBuffer bytes(resource.data);
     XmlElementPtr root = XmlReader::parse(bytes, u"the manifest");
     XmlElementPtr level = findElement(root, u"requestedExecutionLevel");
@@ -66,16 +66,16 @@ std::string manifestText(const std::vector<PeResource>& resources) {
 }
 
 // One line per icon group: its images with their sizes; each must exist with that size.
-std::vector<std::string> iconTexts(const std::vector<PeResource>& resources) {
+std::vector<std::string> iconTexts(const std::vector<pe::PeResource>& resources) {
   std::vector<std::string> lines;
-  for (const PeResource& group : resources) {
-    if (group.type != PeResourceKey::number(kResourceGroupIcon)) continue;
+  for (const pe::PeResource& group : resources) {
+    if (group.type != pe::PeResourceKey::number(pe::kResourceGroupIcon)) continue;
     std::string name = encodeUtf8String(group.name.describe());
     const Bytes& d = group.data;
-    if (d.size() < 6 || peRead16(d.data()) != 0 || peRead16(d.data() + 2) != 1) {
+    if (d.size() < 6 || pe::peRead16(d.data()) != 0 || pe::peRead16(d.data() + 2) != 1) {
       throw FormatError(u"icon " + group.name.describe() + u" is not an icon group");
     }
-    std::uint16_t count = peRead16(d.data() + 4);
+    std::uint16_t count = pe::peRead16(d.data() + 4);
     if (d.size() < 6 + 14u * count) {
       throw FormatError(u"icon " + group.name.describe() + u" is cut short");
     }
@@ -83,13 +83,14 @@ std::vector<std::string> iconTexts(const std::vector<PeResource>& resources) {
     for (std::uint16_t i = 0; i < count; ++i) {
       const std::uint8_t* entry = d.data() + 6 + std::size_t{14} * i;
       unsigned width = entry[0] == 0 ? 256 : entry[0], height = entry[1] == 0 ? 256 : entry[1];
-      std::uint16_t bits = peRead16(entry + 6), id = peRead16(entry + 12);
-      std::uint32_t size = peRead32(entry + 8);
-      const PeResource* image = findResource(resources, PeResourceKey::number(kResourceIcon),
-                                             PeResourceKey::number(id), group.language);
+      std::uint16_t bits = pe::peRead16(entry + 6), id = pe::peRead16(entry + 12);
+      std::uint32_t size = pe::peRead32(entry + 8);
+      const pe::PeResource* image =
+          findResource(resources, pe::PeResourceKey::number(pe::kResourceIcon),
+                       pe::PeResourceKey::number(id), group.language);
       if (image == nullptr || image->data.size() != size) {
         throw FormatError(u"icon " + group.name.describe() + u" refers to image " +
-                          PeResourceKey::number(id).describe() +
+                          pe::PeResourceKey::number(id).describe() +
                           (image ? u", whose size differs" : u", which is missing"));
       }
       line += (i == 0 ? " " : ", ") + std::to_string(width) + "x" + std::to_string(height) + " " +
@@ -101,10 +102,10 @@ std::vector<std::string> iconTexts(const std::vector<PeResource>& resources) {
   return lines;
 }
 
-std::string signatureText(const PeImage& image) {
-  std::optional<PeCertificate> certificate = image.certificate();
+std::string signatureText(const pe::PeImage& image) {
+  std::optional<pe::PeCertificate> certificate = image.certificate();
   if (!certificate) return "none";
-  std::string size = std::to_string(image.dataDirectory(kPeCertificateDirectory).size);
+  std::string size = std::to_string(image.dataDirectory(pe::kPeCertificateDirectory).size);
   if (certificate->type == kPkcsSignedData) {
     return "present, Authenticode (PKCS #7 signed data), " + size + " bytes";
   }
@@ -112,10 +113,10 @@ std::string signatureText(const PeImage& image) {
 }
 
 // "resource 10/10700/0: offset 0x31000, 1180268 bytes", in the order of the resource tree.
-std::vector<std::string> resourceTexts(const std::vector<PeResource>& resources) {
+std::vector<std::string> resourceTexts(const std::vector<pe::PeResource>& resources) {
   std::vector<std::string> lines;
   lines.reserve(resources.size());
-  for (const PeResource& resource : resources) {
+  for (const pe::PeResource& resource : resources) {
     lines.push_back("resource " + encodeUtf8String(resource.type.describe()) + "/" +
                     encodeUtf8String(resource.name.describe()) + "/" +
                     std::to_string(resource.language) + ": offset " +
@@ -132,18 +133,18 @@ InstallerFile::InstallerFile(Bytes file) : image(std::move(file)), resources(rea
   settings();
 }
 
-const PeResource& InstallerFile::payload() const {
+const pe::PeResource& InstallerFile::payload() const {
   return requireResource(resources, kPayloadResource, u"payload archive");
 }
 
-const PeResource& InstallerFile::settings() const {
+const pe::PeResource& InstallerFile::settings() const {
   return requireResource(resources, kSettingsResource, u"settings resource");
 }
 
 void writeInstallerListing(const Bytes& file, std::ostream& out) {
   InstallerFile installer(file);
   std::vector<PayloadRecord> records = checkPayload(installer.payload().data);
-  SettingsDocument settings = checkSettings(installer.settings().data);
+  payload::SettingsDocument settings = checkSettings(installer.settings().data);
   std::string manifest = manifestText(installer.resources);
   std::vector<std::string> icons = iconTexts(installer.resources);
 

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "support/pe_image.h"
-#include "support/pe_resources.h"
 #include "support/quil_buffer.h"
+#include "tools/pe/pe_image.h"
+#include "tools/pe/pe_resources.h"
 
 namespace quil {
 
@@ -19,12 +19,12 @@ inline constexpr std::uint16_t kSettingsResource = 10800;
 // or lacks one of the language-neutral RT_RCDATA resources 10700 and 10800 ("not an installer of
 // ours: ...").
 struct InstallerFile {
-  PeImage image;
-  std::vector<PeResource> resources;
+  pe::PeImage image;
+  std::vector<pe::PeResource> resources;
 
   explicit InstallerFile(Bytes file);
-  const PeResource& payload() const;
-  const PeResource& settings() const;
+  const pe::PeResource& payload() const;
+  const pe::PeResource& settings() const;
 };
 
 // Lists the program (kind, manifest's execution level, icon, signature), every resource with its

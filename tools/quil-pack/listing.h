@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "resources/settings/settings_format.h"
+#include "payload/settings/settings_format.h"
 #include "support/quil_buffer.h"
 #include "tools/quil-pack/resource_checks.h"
 
@@ -13,7 +13,7 @@ namespace quil {
 
 // The listings themselves, of resources that passed their checks; `size` is the resource's.
 void printPayload(const std::vector<PayloadRecord>& records, std::size_t size, std::ostream& out);
-void printSettings(const SettingsDocument& settings, std::size_t size, std::ostream& out);
+void printSettings(const payload::SettingsDocument& settings, std::size_t size, std::ostream& out);
 
 // Lists every record (name, size, time); 0 when the archive passes `checkPayload`, otherwise 1
 // after writing `name` and the reader's error message to `errors`.

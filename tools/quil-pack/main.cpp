@@ -24,9 +24,9 @@
 #include <string>
 #include <vector>
 
-#include "resources/archive/payload_source.h"
-#include "resources/settings/settings_source.h"
-#include "resources/source_files.h"
+#include "payload/archive/payload_source.h"
+#include "payload/settings/settings_source.h"
+#include "payload/source_files.h"
 #include "support/errors.h"
 #include "tools/quil-pack/installer_file.h"
 #include "tools/quil-pack/listing.h"
@@ -61,9 +61,9 @@ int payload(const Arguments& args) {
   }
   const fs::path output = args[0];
   quil::checkOutputPath(output);
-  quil::writeOutputFile(output,
-                        quil::writePayloadArchive(std::vector<fs::path>(first, args.end()), times),
-                        quil::OutputMode::kData);
+  quil::writeOutputFile(
+      output, quil::payload::writePayloadArchive(std::vector<fs::path>(first, args.end()), times),
+      quil::OutputMode::kData);
   return 0;
 }
 
@@ -71,8 +71,9 @@ int settings(const Arguments& args) {
   if (args.size() != 2) throw BadCommandLine{};
   const fs::path output = args[0];
   quil::checkOutputPath(output);
-  quil::writeOutputFile(output, quil::writeSettingsDocument(quil::readSettingsSource(args[1])),
-                        quil::OutputMode::kData);
+  quil::writeOutputFile(
+      output, quil::payload::writeSettingsDocument(quil::payload::readSettingsSource(args[1])),
+      quil::OutputMode::kData);
   return 0;
 }
 
@@ -85,9 +86,9 @@ int package(const Arguments& args) {
   }
   const fs::path output = args[0], base = args[2];
   quil::checkOutputPath(output);
-  quil::Bytes packaged =
-      quil::packageInstaller(quil::readSourceFile(base, quil::kMaxProgramFileBytes),
-                             quil::pathText(base), args.back(), launcher);
+  quil::Bytes packaged = quil::packageInstaller(
+      quil::payload::readSourceFile(base, quil::payload::kMaxProgramFileBytes),
+      quil::payload::pathText(base), args.back(), launcher);
   quil::writeOutputFile(output, packaged, quil::OutputMode::kProgram);
   return 0;
 }
@@ -95,16 +96,17 @@ int package(const Arguments& args) {
 int listing(const Arguments& args) {
   const fs::path file = args[1];
   if (args[0] == "--installer") {
-    return quil::listInstaller(quil::readSourceFile(file, quil::kMaxProgramFileBytes),
-                               quil::pathText(file), std::cout, std::cerr);
+    return quil::listInstaller(
+        quil::payload::readSourceFile(file, quil::payload::kMaxProgramFileBytes),
+        quil::payload::pathText(file), std::cout, std::cerr);
   }
   if (args[0] == "--payload") {
-    return quil::listPayload(quil::readSourceFile(file), quil::pathText(file), std::cout,
-                             std::cerr);
+    return quil::listPayload(quil::payload::readSourceFile(file), quil::payload::pathText(file),
+                             std::cout, std::cerr);
   }
   if (args[0] == "--settings") {
-    return quil::listSettings(quil::readSourceFile(file), quil::pathText(file), std::cout,
-                              std::cerr);
+    return quil::listSettings(quil::payload::readSourceFile(file), quil::payload::pathText(file),
+                              std::cout, std::cerr);
   }
   throw BadCommandLine{};
 }

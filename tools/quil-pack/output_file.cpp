@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <string>
 
-#include "resources/source_files.h"
+#include "payload/source_files.h"
 #include "support/errors.h"
 
 namespace quil {
@@ -22,7 +22,7 @@ class NewFile {
     fd_ = ::mkstemps(name_.data(), 5);
     if (fd_ < 0) {
       name_.clear();
-      throw IoError(pathText(target) + u": cannot create a new file beside it");
+      throw IoError(payload::pathText(target) + u": cannot create a new file beside it");
     }
   }
   ~NewFile() {
@@ -69,8 +69,8 @@ void checkOutputPath(const fs::path& path) {
   std::error_code error;
   fs::file_type type = fs::status(path, error).type();
   if (type == fs::file_type::not_found || type == fs::file_type::regular) return;
-  if (type == fs::file_type::none) throw IoError(pathText(path) + u": cannot be examined");
-  throw IoError(pathText(path) + u": " + fileKindText(type) +
+  if (type == fs::file_type::none) throw IoError(payload::pathText(path) + u": cannot be examined");
+  throw IoError(payload::pathText(path) + u": " + payload::fileKindText(type) +
                 u", which an output file cannot replace");
 }
 
@@ -79,11 +79,11 @@ void writeOutputFile(const fs::path& path, const Bytes& bytes, OutputMode mode) 
   NewFile file(path);
   if (!writeAll(file.fd(), bytes) || ::fchmod(file.fd(), permissions(mode)) != 0 ||
       ::fsync(file.fd()) != 0 || !file.close()) {
-    throw IoError(pathText(path) + u": cannot write the new file " +
-                  pathText(fs::path(file.name())));
+    throw IoError(payload::pathText(path) + u": cannot write the new file " +
+                  payload::pathText(fs::path(file.name())));
   }
   if (::rename(file.name().c_str(), path.c_str()) != 0) {
-    throw IoError(pathText(path) + u": cannot put the new file in its place");
+    throw IoError(payload::pathText(path) + u": cannot put the new file in its place");
   }
   file.kept();
 }

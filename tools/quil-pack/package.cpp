@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "resources/archive/payload_source.h"
-#include "resources/settings/settings_source.h"
-#include "resources/source_files.h"
+#include "payload/archive/payload_source.h"
+#include "payload/settings/settings_source.h"
+#include "payload/source_files.h"
 #include "support/errors.h"
-#include "support/pe_resource_update.h"
+#include "tools/pe/pe_resource_update.h"
 #include "tools/quil-pack/installer_file.h"
 #include "tools/quil-pack/resource_checks.h"
 
@@ -16,17 +16,17 @@ namespace {
 namespace fs = std::filesystem;
 
 bool sameName(std::u16string_view a, std::u16string_view b) {
-  return payloadNameKey(std::u16string(a)) == payloadNameKey(std::u16string(b));
+  return payload::payloadNameKey(std::u16string(a)) == payload::payloadNameKey(std::u16string(b));
 }
 
-bool isResource(const PeResource& resource, std::uint16_t id) {
-  return resource.type == PeResourceKey::number(kResourceRcData) &&
-         resource.name == PeResourceKey::number(id) && resource.language == 0;
+bool isResource(const pe::PeResource& resource, std::uint16_t id) {
+  return resource.type == pe::PeResourceKey::number(pe::kResourceRcData) &&
+         resource.name == pe::PeResourceKey::number(id) && resource.language == 0;
 }
 
 bool folderHolds(const fs::path& folder, std::u16string_view name) {
   for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-    if (sameName(pathText(entry.path().filename()), name)) return true;
+    if (sameName(payload::pathText(entry.path().filename()), name)) return true;
   }
   return false;
 }
@@ -47,32 +47,33 @@ Bytes packageInstaller(const Bytes& base, std::u16string_view baseName, const fs
                        const std::optional<fs::path>& launcher) {
   InstallerFile installer = aboutBase(baseName, [&] { return InstallerFile(base); });
 
-  Bytes settings = writeSettingsDocument(readSettingsSource(content));
-  SettingsDocument document = checkSettings(settings);
+  Bytes settings = writeSettingsDocument(payload::readSettingsSource(content));
+  payload::SettingsDocument document = checkSettings(settings);
 
   fs::path payloadFolder = content / "payload";
   if (!fs::is_directory(payloadFolder)) {
-    throw FormatError(pathText(payloadFolder) + u": the payload folder is missing");
+    throw FormatError(payload::pathText(payloadFolder) + u": the payload folder is missing");
   }
   std::vector<fs::path> inputs{payloadFolder};
   if (launcher && !folderHolds(payloadFolder, document.launcherName) &&
-      sameName(pathText(launcher->filename()), document.launcherName)) {
+      sameName(payload::pathText(launcher->filename()), document.launcherName)) {
     inputs.push_back(*launcher);
   }
   std::optional<fs::path> times;
   if (fs::exists(content / "payload-times.txt")) times = content / "payload-times.txt";
-  Bytes payload = writePayloadArchive(inputs, times);
+  Bytes payload = payload::writePayloadArchive(inputs, times);
   bool hasLauncher = false;
   for (const PayloadRecord& record : checkPayload(payload)) {
     hasLauncher = hasLauncher || sameName(record.name, document.launcherName);
   }
   if (!hasLauncher) {
-    throw FormatError(pathText(content / "build.ini") + u": the payload holds no launcher " +
-                      document.launcherName + u" (launcherName)");
+    throw FormatError(payload::pathText(content / "build.ini") +
+                      u": the payload holds no launcher " + document.launcherName +
+                      u" (launcherName)");
   }
 
-  std::vector<PeResource> resources = installer.resources;
-  for (PeResource& resource : resources) {
+  std::vector<pe::PeResource> resources = installer.resources;
+  for (pe::PeResource& resource : resources) {
     if (isResource(resource, kPayloadResource)) resource.data = payload;
     if (isResource(resource, kSettingsResource)) resource.data = settings;
   }
@@ -82,8 +83,8 @@ Bytes packageInstaller(const Bytes& base, std::u16string_view baseName, const fs
   // What the installer will find: the new resources, and every other one as it was.
   InstallerFile written(packaged);
   bool same = written.resources.size() == resources.size();
-  for (const PeResource& resource : resources) {
-    const PeResource* found =
+  for (const pe::PeResource& resource : resources) {
+    const pe::PeResource* found =
         findResource(written.resources, resource.type, resource.name, resource.language);
     same = same && found != nullptr && found->data == resource.data;
   }

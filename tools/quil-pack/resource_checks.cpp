@@ -1,8 +1,8 @@
 #include "tools/quil-pack/resource_checks.h"
 
-#include "resources/archive/payload_archive.h"
-#include "resources/settings/localized_message.h"
-#include "resources/settings/settings_content.h"
+#include "payload/archive/payload_archive.h"
+#include "payload/settings/localized_message.h"
+#include "payload/settings/settings_content.h"
 #include "support/errors.h"
 #include "support/path_syntax.h"
 
@@ -19,34 +19,34 @@ void checkName(std::u16string_view role, std::u16string_view name) {
 }  // namespace
 
 std::vector<PayloadRecord> checkPayload(const Bytes& bytes) {
-  PayloadArchive archive = openArchive(bytes);
+  payload::PayloadArchive archive = payload::openArchive(bytes);
   std::vector<PayloadRecord> records;
   while (!archive.atEnd()) {
-    PayloadEntry entry = archive.readEntry();
-    checkPayloadEntryName(entry.name);
+    payload::PayloadEntry entry = archive.readEntry();
+    payload::checkPayloadEntryName(entry.name);
     records.push_back({entry.name, entry.time, entry.size});
     archive.skipContents(entry);
   }
   return records;
 }
 
-SettingsDocument checkSettings(const Bytes& bytes) {
+payload::SettingsDocument checkSettings(const Bytes& bytes) {
   QuilBuffer in(bytes);
-  SettingsDocument d = readSettingsDocument(in);
+  payload::SettingsDocument d = payload::readSettingsDocument(in);
   // The names first, each by its role; the installer's reader below refuses them too.
   checkName(u"the launcher name", d.launcherName);
   for (const std::u16string& name : d.extraFiles) checkName(u"the extra file", name);
   if (!d.environmentName.empty()) checkName(u"the environment name", d.environmentName);
-  const std::vector<MessageArgument> environment{d.environmentName};
-  for (const ShortcutNameRecord& names : d.shortcutNames) {
-    checkName(u"the product name", formatQuietly(names.product, environment));
-    checkName(u"the licence shortcut name", formatQuietly(names.licence, environment));
-    checkName(u"the uninstall shortcut name", formatQuietly(names.uninstall, environment));
+  const std::vector<payload::MessageArgument> environment{d.environmentName};
+  for (const payload::ShortcutNameRecord& names : d.shortcutNames) {
+    checkName(u"the product name", payload::formatQuietly(names.product, environment));
+    checkName(u"the licence shortcut name", payload::formatQuietly(names.licence, environment));
+    checkName(u"the uninstall shortcut name", payload::formatQuietly(names.uninstall, environment));
   }
-  for (const LanguageBlock& block : d.languages) {
-    for (std::int16_t id : block.ids) parseSettings(bytes, static_cast<std::uint16_t>(id));
+  for (const payload::LanguageBlock& block : d.languages) {
+    for (std::int16_t id : block.ids) payload::parseSettings(bytes, static_cast<std::uint16_t>(id));
   }
-  if (d.languages.empty()) parseSettings(bytes, 0x0409);
+  if (d.languages.empty()) payload::parseSettings(bytes, 0x0409);
   return d;
 }
 

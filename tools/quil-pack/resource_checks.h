@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "resources/settings/settings_format.h"
+#include "payload/settings/settings_format.h"
 #include "support/quil_buffer.h"
 
 namespace quil {
@@ -24,6 +24,6 @@ std::vector<PayloadRecord> checkPayload(const Bytes& archive);
 // The settings resource field by field, after the installer's reader has accepted it for every
 // language it serves; every name that becomes a path (the launcher, the extra files, the
 // environment name, the Start-menu folder and shortcut names) must be a plain file name.
-SettingsDocument checkSettings(const Bytes& resource);
+payload::SettingsDocument checkSettings(const Bytes& resource);
 
 }  // namespace quil

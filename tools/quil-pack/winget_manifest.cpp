@@ -9,16 +9,16 @@
 #include <sstream>
 
 #include "licence/licence_plain_text.h"
-#include "resources/settings/localized_message.h"
-#include "resources/settings/settings_format.h"
-#include "resources/settings/support_page.h"
-#include "resources/source_files.h"
+#include "payload/settings/localized_message.h"
+#include "payload/settings/settings_format.h"
+#include "payload/settings/support_page.h"
+#include "payload/source_files.h"
 #include "support/ascii_case.h"
 #include "support/decimal_text.h"
 #include "support/errors.h"
-#include "support/pe_version_info.h"
 #include "support/sha256.h"
 #include "support/text_codecs.h"
+#include "tools/pe/pe_version_info.h"
 #include "tools/quil-pack/installer_file.h"
 #include "tools/quil-pack/installer_interface.h"
 #include "tools/quil-pack/resource_checks.h"
@@ -88,18 +88,19 @@ bool isWebAddress(std::u16string_view address) {
 }
 
 // The text of one key of a language block (the last one, as the installer reads them).
-TextTable textTable(const LanguageBlock& block) {
-  TextTable table;
+payload::TextTable textTable(const payload::LanguageBlock& block) {
+  payload::TextTable table;
   for (const auto& [key, text] : block.texts) table[key] = text;
   return table;
 }
 
-std::u16string requiredText(const TextTable& texts, std::u16string_view key,
+std::u16string requiredText(const payload::TextTable& texts, std::u16string_view key,
                             std::u16string_view environmentName) {
   if (texts.find(key) == texts.end()) {
     refuse(u"the installer's English texts have no " + std::u16string(key));
   }
-  return LocalizedMessage(std::u16string(key), {std::u16string(environmentName)}).resolve(texts);
+  return payload::LocalizedMessage(std::u16string(key), {std::u16string(environmentName)})
+      .resolve(texts);
 }
 
 void checkLength(std::u16string_view field, std::u16string_view text, std::size_t least,
@@ -115,9 +116,9 @@ void checkLength(std::u16string_view field, std::u16string_view text, std::size_
 
 // The release in the installer's version resource ("ProductVersion").
 std::u16string releaseOf(const InstallerFile& installer) {
-  for (const PeResource& resource : installer.resources) {
-    if (resource.type != PeResourceKey::number(kResourceVersion)) continue;
-    std::optional<std::u16string> release = versionText(resource.data, u"ProductVersion");
+  for (const pe::PeResource& resource : installer.resources) {
+    if (resource.type != pe::PeResourceKey::number(pe::kResourceVersion)) continue;
+    std::optional<std::u16string> release = pe::versionText(resource.data, u"ProductVersion");
     if (!release || release->empty()) break;
     const std::u16string_view forbidden = u"\\/:*?\"<>|";
     for (char16_t c : *release) {
@@ -156,7 +157,7 @@ InstallerFacts factsOf(const Bytes& file) {
     refuse(error.message());
   }
   InstallerFile installer(file);
-  SettingsDocument settings = checkSettings(installer.settings().data);
+  payload::SettingsDocument settings = checkSettings(installer.settings().data);
   InstallerFacts facts;
   facts.release = releaseOf(installer);
   facts.sha256 = decodeUtf8(upperHex(sha256(file)));
@@ -164,8 +165,8 @@ InstallerFacts factsOf(const Bytes& file) {
   facts.productCode = entryKeyName(environment);
   checkLength(u"ProductCode", facts.productCode, 1, 255);
 
-  const LanguageBlock* english = nullptr;
-  for (const LanguageBlock& block : settings.languages) {
+  const payload::LanguageBlock* english = nullptr;
+  for (const payload::LanguageBlock& block : settings.languages) {
     if (block.code == u"en") english = &block;
   }
   if (english == nullptr) {
@@ -173,20 +174,20 @@ InstallerFacts factsOf(const Bytes& file) {
         u"the installer's settings have no English texts, which the manifest's default locale "
         u"(en-US) takes");
   }
-  TextTable texts = textTable(*english);
+  payload::TextTable texts = textTable(*english);
   facts.displayName =
-      withEnvironmentName(requiredText(texts, u"ProductName", environment), environment);
+      payload::withEnvironmentName(requiredText(texts, u"ProductName", environment), environment);
   checkLength(u"PackageName", facts.displayName, 2, 256);
   facts.licenceTitle = requiredText(texts, u"EulaTitle", environment);
   checkLength(u"License", facts.licenceTitle, 3, 512);
   // The licence shown with the English texts: the last one of their licence code.
-  const LicenceRecord* licence = nullptr;
-  for (const LicenceRecord& record : settings.licences) {
+  const payload::LicenceRecord* licence = nullptr;
+  for (const payload::LicenceRecord& record : settings.licences) {
     if (record.languageCode == english->licenceCode) licence = &record;
   }
   if (licence == nullptr) refuse(u"the installer has no licence for its English texts");
-  facts.licenceText = licencePlainText(licence->text);
-  facts.supportPage = supportPageAddress(texts);
+  facts.licenceText = licence::licencePlainText(licence->text);
+  facts.supportPage = payload::supportPageAddress(texts);
   if (facts.supportPage && !isWebAddress(*facts.supportPage)) facts.supportPage.reset();
   return facts;
 }
@@ -346,7 +347,7 @@ std::optional<CommandLine> parse(const std::vector<std::string>& arguments) {
 void writeFolder(const fs::path& requested, const std::vector<ManifestFile>& files) {
   fs::path folder = fs::absolute(requested).lexically_normal();
   if (!folder.has_filename()) folder = folder.parent_path();
-  std::u16string shown = pathText(requested);
+  std::u16string shown = payload::pathText(requested);
   if (!folder.has_filename() || folder == folder.root_path()) {
     refuse(u"the output folder \"" + shown + u"\" is no folder that can be made");
   }
@@ -359,11 +360,12 @@ void writeFolder(const fs::path& requested, const std::vector<ManifestFile>& fil
   }
   fs::path parent = folder.parent_path();
   if (!fs::is_directory(parent, error)) {
-    refuse(u"the folder \"" + pathText(parent) + u"\" that is to hold the output does not exist");
+    refuse(u"the folder \"" + payload::pathText(parent) +
+           u"\" that is to hold the output does not exist");
   }
   std::string pattern = (parent / (folder.filename().string() + ".part-XXXXXX")).string();
   if (::mkdtemp(pattern.data()) == nullptr) {
-    refuse(u"no folder can be made in \"" + pathText(parent) + u"\"");
+    refuse(u"no folder can be made in \"" + payload::pathText(parent) + u"\"");
   }
   fs::path temporary = pattern;
   try {
@@ -414,7 +416,7 @@ int manifestCommand(const std::vector<std::string>& arguments, std::ostream& out
   if (!line) return 2;
   try {
     std::vector<ManifestFile> files =
-        wingetManifest(readSourceFile(line->installer, kMaxProgramFileBytes),
+        wingetManifest(payload::readSourceFile(line->installer, payload::kMaxProgramFileBytes),
                        ManifestRequest{line->id, line->url}, out);
     writeFolder(line->folder, files);
     for (const ManifestFile& file : files) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "resources/source_files.h"
+#include "payload/source_files.h"
 #include "support/errors.h"
 #include "support/quil_buffer.h"
 #include "support/text_codecs.h"
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   std::string path = argv[1];
   quil::Bytes bytes;
   try {
-    bytes = quil::readSourceFile(path);
+    bytes = quil::payload::readSourceFile(path);
   } catch (const quil::IoError& error) {
     std::cerr << "quil-xml: " << error.what() << "\n";
     return 2;

@@ -9,7 +9,7 @@
 #include "win/threads/multimedia_timer.h"
 #include "win/threads/thread_record.h"
 
-namespace quil::threads {
+namespace quil::win::threads {
 namespace {
 
 // Where a thread stands in one monitor's queues.
@@ -211,4 +211,4 @@ bool Monitor::isHeldByCurrentThread() const {
   return owner_.load(std::memory_order_relaxed) == currentThread();
 }
 
-}  // namespace quil::threads
+}  // namespace quil::win::threads

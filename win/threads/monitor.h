@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace quil::threads {
+namespace quil::win::threads {
 
 struct ThreadRecord;
 
@@ -81,4 +81,4 @@ class MonitorLock {
   Monitor& monitor_;
 };
 
-}  // namespace quil::threads
+}  // namespace quil::win::threads

@@ -11,7 +11,7 @@
 #include "support/message_codes.h"
 #include "win/threads/multimedia_timer.h"
 
-namespace quil::threads {
+namespace quil::win::threads {
 namespace {
 
 constexpr std::int64_t kNeverRead = std::int64_t{1} << 62;
@@ -91,4 +91,4 @@ std::int64_t now() {
   return clock->now();
 }
 
-}  // namespace quil::threads
+}  // namespace quil::win::threads

@@ -7,7 +7,7 @@
 
 #include "win/threads/monitor.h"
 
-namespace quil::threads {
+namespace quil::win::threads {
 
 class MonotonicClock {
  public:
@@ -35,4 +35,4 @@ class MonotonicClock {
 // The process's clock.
 std::int64_t now();
 
-}  // namespace quil::threads
+}  // namespace quil::win::threads

@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
-#include "win/threads/system_library.h"
+#include "win/system_library.h"
 
-namespace quil::threads {
+namespace quil::win::threads {
 namespace {
 
 using TimeBeginPeriodFunction = UINT WINAPI(UINT);
@@ -44,4 +44,4 @@ std::uint32_t millisecondCounter() {
   return ::GetTickCount();
 }
 
-}  // namespace quil::threads
+}  // namespace quil::win::threads

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace quil::threads {
+namespace quil::win::threads {
 
 // timeBeginPeriod(1), once: the millisecond counter and the sleeps get a resolution of 1 ms.
 // Nothing when winmm cannot be loaded. Called before the first reading of the counter and before
@@ -17,4 +17,4 @@ void beginOneMillisecondPeriod();
 // scheduler's resolution, when winmm cannot be loaded. The first call begins the 1 ms period.
 std::uint32_t millisecondCounter();
 
-}  // namespace quil::threads
+}  // namespace quil::win::threads

@@ -15,7 +15,7 @@
 #include "support/text_codecs.h"
 #include "win/threads/thread_record.h"
 
-namespace quil::threads {
+namespace quil::win::threads {
 namespace {
 
 using detail::QuilThreadState;
@@ -359,4 +359,4 @@ ThreadRecord* registeredThread(std::uint32_t osThreadId) {
   return found == threadIds().end() ? nullptr : found->second;
 }
 
-}  // namespace quil::threads
+}  // namespace quil::win::threads

@@ -12,7 +12,7 @@
 #include "support/errors.h"
 #include "win/threads/monitor.h"
 
-namespace quil::threads {
+namespace quil::win::threads {
 
 struct ThreadRecord;
 
@@ -80,4 +80,4 @@ WorkerPoolCounts workerPoolCounts(int priority);
 // null.
 ThreadRecord* registeredThread(std::uint32_t osThreadId);
 
-}  // namespace quil::threads
+}  // namespace quil::win::threads

@@ -18,7 +18,7 @@
 #include "gc.h"
 #include "support/message_codes.h"
 
-namespace quil::threads {
+namespace quil::win::threads {
 namespace {
 
 constexpr std::size_t kInitialTableSlots = 10;
@@ -305,4 +305,4 @@ void setThreadFailureHandler(ThreadFailureHandler handler) {
   gFailureHandler.store(handler ? handler : exitAfterThreadFailure);
 }
 
-}  // namespace quil::threads
+}  // namespace quil::win::threads

@@ -11,7 +11,7 @@
 
 #include "win/threads/monitor.h"
 
-namespace quil::threads {
+namespace quil::win::threads {
 
 namespace detail {
 struct QuilThreadState;
@@ -82,4 +82,4 @@ Monitor& threadStateMonitor();
 using ThreadFailureHandler = void (*)(std::exception_ptr error);
 void setThreadFailureHandler(ThreadFailureHandler handler);
 
-}  // namespace quil::threads
+}  // namespace quil::win::threads

@@ -8,7 +8,7 @@
 #include "support/message_codes.h"
 #include "win/threads/multimedia_timer.h"
 
-namespace quil::threads {
+namespace quil::win::threads {
 
 void sleep(std::int64_t ms) {
   if (ms < 0) {
@@ -21,4 +21,4 @@ void sleep(std::int64_t ms) {
   ::Sleep(ms >= INFINITE ? INFINITE - 1 : static_cast<DWORD>(ms));
 }
 
-}  // namespace quil::threads
+}  // namespace quil::win::threads

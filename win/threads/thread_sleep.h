@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
-namespace quil::threads {
+namespace quil::win::threads {
 
 // Sleeps `ms` milliseconds; 0 returns at once; a negative time is logged as an error and nothing
 // is slept.
 void sleep(std::int64_t ms);
 
-}  // namespace quil::threads
+}  // namespace quil::win::threads

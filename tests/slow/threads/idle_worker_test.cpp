@@ -8,7 +8,7 @@
 #include "win/threads/quil_thread.h"
 #include "win/threads/thread_record.h"
 
-namespace quil::threads {
+namespace quil::win::threads {
 namespace {
 
 // True when the operating-system thread has ended (or no longer exists).
@@ -52,4 +52,4 @@ TEST(IdleWorkerTest, BothWorkersOfTwoBusyTasksEndThirtySecondsAfterTheTasksFinis
 }
 
 }  // namespace
-}  // namespace quil::threads
+}  // namespace quil::win::threads

@@ -12,7 +12,7 @@
 #include "tests/win/threads/thread_test_support.h"
 #include "win/threads/thread_record.h"
 
-namespace quil::threads {
+namespace quil::win::threads {
 namespace {
 
 using test::eventually;
@@ -257,4 +257,4 @@ TEST_F(MonitorTest, TimedWaitsRacingWithNotifyLoseNoWakeUp) {
 }
 
 }  // namespace
-}  // namespace quil::threads
+}  // namespace quil::win::threads

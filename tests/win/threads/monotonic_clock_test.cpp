@@ -13,7 +13,7 @@
 #include "tests/common/log_recorder.h"
 #include "tests/win/threads/thread_test_support.h"
 
-namespace quil::threads {
+namespace quil::win::threads {
 namespace {
 
 constexpr std::int64_t kTwo32 = std::int64_t{1} << 32;
@@ -147,4 +147,4 @@ TEST(MonotonicClockTest, TheProcessClockNeverGoesBackAndFollowsTheCounter) {
 }
 
 }  // namespace
-}  // namespace quil::threads
+}  // namespace quil::win::threads

@@ -15,7 +15,7 @@
 #include "tests/win/threads/thread_test_support.h"
 #include "win/threads/thread_record.h"
 
-namespace quil::threads {
+namespace quil::win::threads {
 namespace {
 
 using test::Gate;
@@ -252,4 +252,4 @@ TEST_F(QuilThreadTest, AnErrorEscapingRunHereIsHandledToo) {
 }
 
 }  // namespace
-}  // namespace quil::threads
+}  // namespace quil::win::threads

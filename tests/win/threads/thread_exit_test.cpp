@@ -12,7 +12,7 @@
 #include "win/threads/quil_thread.h"
 #include "win/threads/thread_record.h"
 
-namespace quil::threads {
+namespace quil::win::threads {
 namespace {
 
 constexpr UINT kChildFellThrough = 99;
@@ -80,4 +80,4 @@ TEST(ThreadExitChild, DISABLED_ThreadEndsWhileMainLives) {
 }
 
 }  // namespace
-}  // namespace quil::threads
+}  // namespace quil::win::threads

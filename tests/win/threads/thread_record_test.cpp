@@ -16,7 +16,7 @@
 #include "tests/win/threads/thread_test_support.h"
 #include "win/threads/quil_thread.h"
 
-namespace quil::threads {
+namespace quil::win::threads {
 namespace {
 
 using test::Gate;
@@ -211,4 +211,4 @@ TEST_F(ThreadRecordTest, AnErrorEscapingAThreadGoesToTheFailureHandler) {
 }
 
 }  // namespace
-}  // namespace quil::threads
+}  // namespace quil::win::threads

@@ -6,7 +6,7 @@
 #include "support/log_target.h"
 #include "tests/common/log_recorder.h"
 
-namespace quil::threads {
+namespace quil::win::threads {
 namespace {
 
 TEST(ThreadSleepTest, NegativeSleepIsLoggedAndNothingIsSlept) {
@@ -24,4 +24,4 @@ TEST(ThreadSleepTest, NegativeSleepIsLoggedAndNothingIsSlept) {
 }
 
 }  // namespace
-}  // namespace quil::threads
+}  // namespace quil::win::threads

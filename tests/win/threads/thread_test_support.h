@@ -11,8 +11,8 @@ namespace quil::test {
 
 // What the program's start-up does before the threads are used; repeated calls do nothing.
 inline void startThreadModel() {
-  startMemoryManager();
-  threads::startMainThread();
+  win::startMemoryManager();
+  win::threads::startMainThread();
 }
 
 // A manual-reset event: closed until `open`.
