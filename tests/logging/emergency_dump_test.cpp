@@ -254,7 +254,8 @@ void expectModuleList(const std::string& dump) {
   EXPECT_TRUE(
       matches(dump, "List of loaded modules:(\r\n  [0-9A-F]{8}\\.\\.[0-9A-F]{8}: [^\r]+)+\r\n$"))
       << dump;
-  EXPECT_TRUE(matches(dump, "\r\n  [0-9A-F]{8}\\.\\.[0-9A-F]{8}: logging_tests\\.exe = @\r\n")) << dump;
+  EXPECT_TRUE(matches(dump, "\r\n  [0-9A-F]{8}\\.\\.[0-9A-F]{8}: logging_tests\\.exe = @\r\n"))
+      << dump;
   EXPECT_TRUE(matches(dump, "\r\n  [0-9A-F]{8}\\.\\.[0-9A-F]{8}: ntdll\\.dll")) << dump;
 }
 

@@ -69,7 +69,7 @@ TEST(PeResourcesTest, DataLiesEightByteAligned) {
   Bytes section = writeResourceSection(resources, 0x3000);
   // The root with one type, the type with two names, two languages, then the data entries.
   std::uint32_t entries = (16 + 8) + (16 + 2 * 8) + 2 * (16 + 8);
-  for (int i = 0; i < 2; ++i) {
+  for (std::size_t i = 0; i < 2; ++i) {
     std::uint32_t address = pe::peRead32(section.data() + entries + 16 * i);
     ASSERT_LT(address - 0x3000, section.size());
     EXPECT_EQ(address % 8, 0u);

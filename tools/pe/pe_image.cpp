@@ -91,7 +91,7 @@ PeImage::PeImage(Bytes file) : file_(std::move(file)) {
 
   std::uint64_t previousEnd = 0;
   for (std::uint32_t i = 0; i < sectionCount; ++i) {
-    const std::uint8_t* entry = data + sectionTable_ + i * kPeSectionEntrySize;
+    const std::uint8_t* entry = data + sectionTable_ + std::size_t{i} * kPeSectionEntrySize;
     PeSection section;
     for (int c = 0; c < 8 && entry[c] != 0; ++c) section.name += static_cast<char>(entry[c]);
     section.virtualSize = peRead32(entry + 8);

@@ -59,7 +59,7 @@ class TreeReader {
     const std::uint8_t* text = bytes(offset + 2, 2u * length, u"a resource name");
     std::u16string name;
     for (std::uint16_t i = 0; i < length; ++i)
-      name += static_cast<char16_t>(peRead16(text + 2 * i));
+      name += static_cast<char16_t>(peRead16(text + std::size_t{2} * i));
     return PeResourceKey::text(std::move(name));
   }
 
@@ -76,7 +76,7 @@ class TreeReader {
         bytes(offset + kDirectorySize, count * kEntrySize, u"a resource directory's entries");
     std::set<PeResourceKey> seen;
     for (std::uint32_t i = 0; i < count; ++i) {
-      const std::uint8_t* entry = entries + i * kEntrySize;
+      const std::uint8_t* entry = entries + std::size_t{i} * kEntrySize;
       PeResourceKey entryKey = key(peRead32(entry));
       if (!seen.insert(entryKey).second) {
         throw FormatError(u"the resource key " + entryKey.describe() +
