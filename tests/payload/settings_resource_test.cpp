@@ -1,5 +1,5 @@
 // The two resources as the build put them into QuillavonSetup.exe, read with the installer's
-// loader and readers; the installation directory and the temporary folder of the product.
+// loader and readers.
 #include "payload/settings/settings_resource.h"
 
 #include <gtest/gtest.h>
@@ -7,14 +7,12 @@
 
 #include "payload/archive/payload_archive.h"
 #include "payload/resource_loader.h"
-#include "removal/install_layout.h"
 #include "support/errors.h"
 #include "tests/common/harness.h"
 #include "tests/common/scratch_folder.h"
-#include "win/shell_folders.h"
 #include "win/wide_text.h"
 
-namespace quil::removal {
+namespace quil::payload {
 namespace {
 
 using win::FilePath;
@@ -43,15 +41,15 @@ std::string buildResource(const wchar_t* name) {
 TEST(ResourceLoaderTest, InstallerCarriesWhatTheBuilderWrote) {
   InstallerModule installer;
   ASSERT_TRUE(installer.get());
-  Bytes payload = payload::loadResource(installer.get(), payload::kPayloadResourceId);
-  Bytes settings = payload::loadResource(installer.get(), payload::kSettingsResourceId);
+  Bytes payload = loadResource(installer.get(), kPayloadResourceId);
+  Bytes settings = loadResource(installer.get(), kSettingsResourceId);
   EXPECT_EQ(std::string(payload.begin(), payload.end()), buildResource(L"payload.bin"));
   EXPECT_EQ(std::string(settings.begin(), settings.end()), buildResource(L"settings.bin"));
 
-  payload::PayloadArchive archive = payload::openArchive(payload);
+  PayloadArchive archive = openArchive(payload);
   std::vector<std::u16string> names;
   while (!archive.atEnd()) {
-    payload::PayloadEntry entry = archive.readEntry();
+    PayloadEntry entry = archive.readEntry();
     names.push_back(entry.name);
     // January 2014 for the module, August 2014 for the launcher.
     EXPECT_EQ(entry.time, entry.name == u"QuillavonClient.exe" ? 1408000000000 : 1389343846000);
@@ -66,21 +64,20 @@ TEST(ResourceLoaderTest, MissingResourceIsAWindowsIoError) {
   InstallerModule installer;
   ASSERT_TRUE(installer.get());
   try {
-    payload::loadResource(installer.get(), 10900);
+    loadResource(installer.get(), 10900);
     ADD_FAILURE() << "no error";
   } catch (const WindowsIoError& error) {
     EXPECT_EQ(error.code(), static_cast<std::uint32_t>(ERROR_RESOURCE_NAME_NOT_FOUND));
   }
   // The test program itself carries neither resource.
-  EXPECT_THROW(payload::loadResource(payload::kSettingsResourceId), WindowsIoError);
+  EXPECT_THROW(loadResource(kSettingsResourceId), WindowsIoError);
 }
 
 TEST(ReadSettingsTest, ShippedResourceForEnglishAndDanishUsers) {
   InstallerModule installer;
   ASSERT_TRUE(installer.get());
-  Bytes bytes = payload::loadResource(installer.get(), payload::kSettingsResourceId);
-  footprint::UserContext user;
-  payload::SettingsResource english = payload::readSettings(bytes, 0x0409);
+  Bytes bytes = loadResource(installer.get(), kSettingsResourceId);
+  SettingsResource english = readSettings(bytes, 0x0409);
   EXPECT_EQ(english.language, u"en");
   EXPECT_EQ(english.eulaDialog.title, u"Terms of Use");
   EXPECT_EQ(english.eulaDialog.acceptLabel, u"&Accept");
@@ -98,36 +95,15 @@ TEST(ReadSettingsTest, ShippedResourceForEnglishAndDanishUsers) {
   EXPECT_EQ(english.preAcceptedElement->name(), u"preacceptedeula");
   EXPECT_EQ(english.shortcutNames.size(), 13u);
   EXPECT_EQ(english.extraFiles, std::vector<std::u16string>{u"KZRstreaming.exe"});
-  std::optional<FilePath> installDir = runInstallDirectory(english, false, user);
-  ASSERT_TRUE(installDir);
-  EXPECT_EQ(*installDir, *installDirectory(false, user, u""));
 
-  payload::SettingsResource danish = payload::readSettings(bytes, 0x0406);
+  SettingsResource danish = readSettings(bytes, 0x0406);
   EXPECT_EQ(danish.language, u"da");
   EXPECT_EQ(danish.eulaDialog.licenceId, u"1406130.en");
   EXPECT_EQ(danish.eulaDialog.title, u"Brugsbetingelser");
 
   // The running user's own language (whatever Wine reports) finds a language too.
-  EXPECT_FALSE(payload::readSettings(bytes).language.empty());
-}
-
-TEST(InstallLayoutTest, FoldersOfTheProduct) {
-  footprint::UserContext user;
-  FilePath appData(*win::shellFolderPath(win::kFolderAppData));
-  FilePath localAppData(*win::shellFolderPath(win::kFolderLocalAppData));
-  EXPECT_EQ(productName(u"TEST"), u"Quillavon Streaming ServicesTEST");
-  EXPECT_EQ(*installDirectory(false, user, u""),
-            FilePath(appData, u"Quillavon\\Quillavon Streaming Services"));
-  EXPECT_EQ(*installDirectory(false, user, u"TEST"),
-            FilePath(appData, u"Quillavon\\Quillavon Streaming ServicesTEST"));
-  EXPECT_EQ(*productTempFolder(user, u"INT"),
-            FilePath(localAppData, u"Quillavon\\Quillavon Streaming ServicesINT\\Temp"));
-  // Protected mode: the LocalLow folder itself, without a subfolder.
-  std::optional<std::u16string> low =
-      win::knownFolderPath(win::kFolderIdLocalAppDataLow, win::kKnownFolderCreate);
-  ASSERT_TRUE(low);
-  EXPECT_EQ(*installDirectory(true, user, u"TEST"), FilePath(*low));
+  EXPECT_FALSE(readSettings(bytes).language.empty());
 }
 
 }  // namespace
-}  // namespace quil::removal
+}  // namespace quil::payload
