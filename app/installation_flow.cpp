@@ -39,10 +39,8 @@
 #include "support/xml_element.h"
 #include "ui/show_message.h"
 #include "win/file_path.h"
-#include "win/processes.h"
 #include "win/scoped_handle.h"
 #include "win/shell_folders.h"
-#include "win/synchronisation.h"
 
 namespace quil::app {
 namespace {
@@ -264,7 +262,7 @@ void startClient(const RunState& run) {
   log(msg::startingClient + commandLine, kLogInfo, kTag);
   std::optional<win::ProcessHandles> client;
   try {
-    client = win::launchProcess(std::nullopt, commandLine, nullptr, std::nullopt, false, true);
+    client = footprint::launchClient(commandLine);
   } catch (const WindowsIoError& error) {
     log(error, msg::clientNotStarted, kLogWarning, kTag);
     run.ask(payload::LocalizedMessage(u"CouldNotExecute_program_errormsg",
@@ -275,7 +273,7 @@ void startClient(const RunState& run) {
   // Without a process to wait for there is nothing more to do.
   if (!run.mode.installOnly || !client) return;
   log(msg::waitingForInstallOnlyClient, kLogInfo, kTag);
-  win::waitOne(client->process.get(), win::kWaitForever);
+  footprint::waitForClient(*client);
   log(msg::installOnlyClientEnded, kLogInfo, kTag);
 }
 

@@ -178,4 +178,12 @@ void stopClient(std::u16string_view environmentName,
   terminateClients(environmentName, clientFolders);
 }
 
+std::optional<win::ProcessHandles> launchClient(const std::u16string& commandLine) {
+  return win::launchProcess(std::nullopt, commandLine, nullptr, std::nullopt, false, true);
+}
+
+void waitForClient(const win::ProcessHandles& client) {
+  win::waitOne(client.process.get(), win::kWaitForever);
+}
+
 }  // namespace quil::footprint

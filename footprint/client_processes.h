@@ -1,13 +1,16 @@
 // The named objects through which installers and the client see each other, the installer's
-// lock, and stopping a running client: first by asking it to exit, then by ending what is left.
+// lock, starting the client and waiting for it, and stopping a running client: first by asking it
+// to exit, then by ending what is left.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "win/file_path.h"
+#include "win/processes.h"
 #include "win/scoped_handle.h"
 
 namespace quil::footprint {
@@ -21,6 +24,14 @@ std::u16string clientWindowClass(std::u16string_view environmentName);
 // The lock that keeps a second installer or uninstaller of the environment out: the mutex
 // (created not owned; it exists while the handle is open), or none when it already existed.
 win::ScopedHandle acquireInstallerMutex(std::u16string_view environmentName);
+
+// Starts the client with `commandLine` in the installer's environment and current folder, handing
+// it none of the installer's handles; none when Windows gave no handles to wait on. A client that
+// cannot be started raises a WindowsIoError.
+std::optional<win::ProcessHandles> launchClient(const std::u16string& commandLine);
+
+// Waits, without a time limit, until a client that launchClient started has ended.
+void waitForClient(const win::ProcessHandles& client);
 
 // How long stopClient asks a running client to exit before it ends the client's processes.
 constexpr std::int64_t kClientExitDeadlineMs = 11000;
