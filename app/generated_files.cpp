@@ -9,12 +9,12 @@ namespace quil::app {
 
 QuilBuffer generatedArchive(std::u16string_view licenceText, std::u16string_view environmentName) {
   QuilBuffer archive(0);
-  payload::appendEntry(archive, payload::kLicenceFileName, payload::kNoPayloadTime,
-                       encodeUtf8(licenceText));
+  payload::archive::appendEntry(archive, payload::archive::kLicenceFileName,
+                                payload::archive::kNoPayloadTime, encodeUtf8(licenceText));
   if (!environmentName.empty()) {
     std::u16string group = u"\uFEFFgroup:" + std::u16string(environmentName) + u"\r\n";
-    payload::appendEntry(archive, payload::kGroupFileName, payload::kNoPayloadTime,
-                         encodeUtf8(group));
+    payload::archive::appendEntry(archive, payload::archive::kGroupFileName,
+                                  payload::archive::kNoPayloadTime, encodeUtf8(group));
   }
   return archive;
 }

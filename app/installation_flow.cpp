@@ -50,7 +50,7 @@ constexpr std::uint32_t kErrorBox = MB_OK | MB_ICONERROR;
 constexpr std::u16string_view kNoticeAfterUninstall =
     u"Previous version is uninstalled. This is a debug message always in English.";
 
-using Settings = payload::SettingsResource;
+using Settings = payload::settings::SettingsResource;
 
 // A text with the environment name as its argument that names something of this environment's
 // installation (the display name; the shortcut folder and links are the settings' start-menu
@@ -58,8 +58,9 @@ using Settings = payload::SettingsResource;
 // environment's installation.
 std::u16string environmentText(const RunState& run, std::u16string key) {
   const std::u16string& environmentName = run.settings->environmentName;
-  return payload::withEnvironmentName(
-      payload::LocalizedMessage(std::move(key), {environmentName}).resolve(run.settings->texts),
+  return payload::settings::withEnvironmentName(
+      payload::settings::LocalizedMessage(std::move(key), {environmentName})
+          .resolve(run.settings->texts),
       environmentName);
 }
 
@@ -69,7 +70,7 @@ std::u16string environmentText(const RunState& run, std::u16string key) {
 RunState makeRunState(const SwitchMap& switches, const RunMode& mode, RunContext& context) {
   RunState run{.switches = switches, .mode = mode};
   run.settings = std::make_shared<const Settings>(
-      payload::readSettings(payload::loadResource(payload::kSettingsResourceId)));
+      payload::settings::readSettings(payload::loadResource(payload::kSettingsResourceId)));
   std::optional<win::FilePath> installDir =
       removal::runInstallDirectory(*run.settings, mode.protectedModeInstall, run.userContext);
   if (installDir) {
@@ -78,8 +79,9 @@ RunState makeRunState(const SwitchMap& switches, const RunMode& mode, RunContext
   }
   run.ask = ui::messageBoxQuestions(run.settings, mode.silent);
   context.showLocalizedError = [ask = run.ask](std::u16string_view errorText) {
-    ask(payload::LocalizedMessage(u"ErrorDuringInstallation", {std::u16string(errorText)}), MB_OK,
-        0);
+    ask(payload::settings::LocalizedMessage(u"ErrorDuringInstallation",
+                                            {std::u16string(errorText)}),
+        MB_OK, 0);
   };
   return run;
 }
@@ -101,7 +103,8 @@ std::optional<std::uint32_t> relaunchAsDesktopUser(const RunState& run) {
     case RestartOutcome::Kind::kFailed:
       break;
   }
-  run.ask(payload::LocalizedMessage(u"InstallStandard", {run.settings->environmentName}), MB_OK, 0);
+  run.ask(payload::settings::LocalizedMessage(u"InstallStandard", {run.settings->environmentName}),
+          MB_OK, 0);
   return toProcessExitCode(ExitCode::kRelaunchFailed);
 }
 
@@ -116,12 +119,12 @@ struct Installation {
 
 // The payload first, then the generated files, so that a payload file of the same name never
 // replaces the accepted licence.
-bool writeFiles(Installation& installation, payload::PayloadArchive& payload) {
+bool writeFiles(Installation& installation, payload::archive::PayloadArchive& payload) {
   const RunState& run = installation.run;
   log(msg::writingInstallationFiles + inQuotes(installation.installDir.toString()), kLogInfo, kTag);
   if (!payload::writeArchive(installation.installDir, payload, installation.journal, run.ask))
     return false;
-  payload::PayloadArchive generated(
+  payload::archive::PayloadArchive generated(
       generatedArchive(installation.licence.text, run.settings->environmentName));
   return payload::writeArchive(installation.installDir, generated, installation.journal, run.ask);
 }
@@ -135,7 +138,7 @@ struct ShortcutLink {
 };
 
 std::vector<ShortcutLink> startMenuLinks(const Installation& installation,
-                                         const payload::ShortcutNameRecord& names) {
+                                         const payload::settings::ShortcutNameRecord& names) {
   const RunState& run = installation.run;
   const Settings& settings = *run.settings;
   auto inInstallDir = [&](std::u16string_view name) {
@@ -145,7 +148,8 @@ std::vector<ShortcutLink> startMenuLinks(const Installation& installation,
   if (settings.customIcons) clientIcon = inInstallDir(u"custom.ico");
   return {
       {names.product, run.launcherPath, startMenuClientArguments(), clientIcon, 0},
-      {names.licence, inInstallDir(payload::kLicenceFileName), std::nullopt, std::nullopt, 0},
+      {names.licence, inInstallDir(payload::archive::kLicenceFileName), std::nullopt, std::nullopt,
+       0},
       {names.uninstall, run.launcherPath, startMenuUninstallArguments(),
        settings.customIcons ? inInstallDir(u"custom-error.ico") : run.launcherPath,
        settings.customIcons ? 0 : 1},
@@ -167,7 +171,7 @@ std::optional<ExitCode> createStartMenuShortcuts(Installation& installation) {
   while (!(programs = win::shellFolderPath(win::kFolderPrograms, run.userContext.userToken))) {
     // Only Abort ends the run; any other answer but Retry goes on without shortcuts.
     switch (payload::askAbortRetryIgnore(
-        run.ask, payload::LocalizedMessage(u"ErrorLocatingProgramsDirectory"),
+        run.ask, payload::settings::LocalizedMessage(u"ErrorLocatingProgramsDirectory"),
         payload::AbortRetryIgnore::kIgnore)) {
       case payload::AbortRetryIgnore::kRetry:
         continue;
@@ -178,7 +182,7 @@ std::optional<ExitCode> createStartMenuShortcuts(Installation& installation) {
         return std::nullopt;
     }
   }
-  const payload::ShortcutNameRecord names = startMenuNames(*run.settings);
+  const payload::settings::ShortcutNameRecord names = startMenuNames(*run.settings);
   win::FilePath folder(win::FilePath(*programs), names.product);
   installation.shortcutFolder = folder;
   // A folder that cannot be made shows itself in the shortcuts' own failures.
@@ -217,11 +221,12 @@ void writeAddRemoveProgramsEntry(Installation& installation) {
   std::optional<std::u16string> customIcon;
   if (settings.customIcons)
     customIcon = win::FilePath(installation.installDir, u"custom.ico").toString();
-  footprint::InstalledProgram program{.version = std::u16string(logging::kRelease),
-                                      .location = installation.installDir.toString(),
-                                      .sizeKilobytes = installedKilobytes(installation.journal),
-                                      .installDate = footprint::localInstallDate(),
-                                      .supportPage = payload::supportPageAddress(settings.texts)};
+  footprint::InstalledProgram program{
+      .version = std::u16string(logging::kRelease),
+      .location = installation.installDir.toString(),
+      .sizeKilobytes = installedKilobytes(installation.journal),
+      .installDate = footprint::localInstallDate(),
+      .supportPage = payload::settings::supportPageAddress(settings.texts)};
   footprint::writeUninstallEntry(
       run.launcherPath.toString(), customIcon, footprint::productName(settings.environmentName),
       environmentText(run, u"ProductName"), program, run.userContext.root, installation.journal);
@@ -247,7 +252,8 @@ std::optional<ExitCode> writeRecord(Installation& installation) {
     return std::nullopt;
   } catch (const IoError& error) {
     log(error, msg::productRecordNotWritten, kLogWarning, kTag);
-    run.ask(payload::LocalizedMessage(u"ErrorWritingRegistry", {error.message()}), MB_OK, 0);
+    run.ask(payload::settings::LocalizedMessage(u"ErrorWritingRegistry", {error.message()}), MB_OK,
+            0);
     if (!run.mode.protectedModeInstall) return ExitCode::kInstallationFailed;
     // A protected-mode installation goes on without the record, not with a part of it.
     installation.journal.undo(start);
@@ -265,8 +271,8 @@ void startClient(const RunState& run) {
     client = footprint::launchClient(commandLine);
   } catch (const WindowsIoError& error) {
     log(error, msg::clientNotStarted, kLogWarning, kTag);
-    run.ask(payload::LocalizedMessage(u"CouldNotExecute_program_errormsg",
-                                      {run.launcherPath.toString(), error.message()}),
+    run.ask(payload::settings::LocalizedMessage(u"CouldNotExecute_program_errormsg",
+                                                {run.launcherPath.toString(), error.message()}),
             MB_OK, 0);
     return;
   }
@@ -281,13 +287,14 @@ void startClient(const RunState& run) {
 // in any other way than success. Returns an exit code when the run ends with the installation
 // not written.
 std::optional<ExitCode> writeInstallation(const RunState& run, const licence::EulaDecision& licence,
-                                          payload::PayloadArchive& payload,
+                                          payload::archive::PayloadArchive& payload,
                                           removal::DeferredDeletions deferred) {
   InstallationScope scope(std::move(deferred));
   Installation installation{
       .run = run, .licence = licence, .journal = scope.journal(), .installDir = *run.installDir};
   if (!scope.journal().createDirectories(*run.installDir)) {
-    run.ask(payload::LocalizedMessage(u"ErrorCreatingDirectory", {run.installDir->toString()}),
+    run.ask(payload::settings::LocalizedMessage(u"ErrorCreatingDirectory",
+                                                {run.installDir->toString()}),
             MB_OK, 0);
     return ExitCode::kInstallationFailed;
   }
@@ -306,11 +313,11 @@ std::optional<ExitCode> writeInstallation(const RunState& run, const licence::Eu
 
 // Writes the new installation with the run's licence decision and starts the client.
 ExitCode install(const RunState& run, const licence::EulaDecision& licence,
-                 payload::PayloadArchive& payload, removal::DeferredDeletions deferred,
+                 payload::archive::PayloadArchive& payload, removal::DeferredDeletions deferred,
                  win::ScopedHandle& lock) {
   const Settings& settings = *run.settings;
   if (settings.noticeAfterUninstall || run.mode.promptAfterUninstall) {
-    run.ask(payload::FixedMessage(std::u16string(kNoticeAfterUninstall)), MB_OK, 0);
+    run.ask(payload::settings::FixedMessage(std::u16string(kNoticeAfterUninstall)), MB_OK, 0);
   }
   if (std::optional<ExitCode> exitCode =
           writeInstallation(run, licence, payload, std::move(deferred)))
@@ -329,7 +336,7 @@ std::uint32_t runFlow(const SwitchMap& switches, const RunMode& mode, RunContext
   const RunState run = makeRunState(switches, mode, context);
   const Settings& settings = *run.settings;
   if (!run.installDir) {
-    run.ask(payload::LocalizedMessage(u"ErrorLocatingAppDataDirectoy"), kErrorBox, 0);
+    run.ask(payload::settings::LocalizedMessage(u"ErrorLocatingAppDataDirectoy"), kErrorBox, 0);
     return toProcessExitCode(ExitCode::kInstallationFailed);
   }
   log(msg::installDirIs + inQuotes(run.installDir->toString()), kLogInfo, kTag);
@@ -344,8 +351,8 @@ std::uint32_t runFlow(const SwitchMap& switches, const RunMode& mode, RunContext
   if (early.noAcceptance) return toProcessExitCode(ExitCode::kNoLicenceAcceptance);
 
   // The archive is read where Windows mapped it with the program, never copied.
-  payload::PayloadArchive payload =
-      payload::openArchive(payload::lockResource(payload::kPayloadResourceId));
+  payload::archive::PayloadArchive payload =
+      payload::archive::openArchive(payload::lockResource(payload::kPayloadResourceId));
   log(msg::payloadLoaded + decimalText(payload.remaining()), kLogInfo, kTag);
   // An installation removes the previous one before it writes: a record that could not be
   // written must end the run before anything is changed. An uninstallation writes none, and
@@ -360,7 +367,8 @@ std::uint32_t runFlow(const SwitchMap& switches, const RunMode& mode, RunContext
 
   win::ScopedHandle lock = footprint::acquireInstallerMutex(settings.environmentName);
   if (!lock) {
-    run.ask(payload::LocalizedMessage(u"AlreadyInstalling", {settings.environmentName}), MB_OK, 0);
+    run.ask(payload::settings::LocalizedMessage(u"AlreadyInstalling", {settings.environmentName}),
+            MB_OK, 0);
     return toProcessExitCode(ExitCode::kAlreadyRunning);
   }
 

@@ -32,7 +32,7 @@ std::u16string linkName(std::u16string_view name) { return std::u16string(name) 
 // made without the environment name that lead into the installation (found before its files
 // went).
 void removeShortcuts(removal::DeferredDeletions& deferred,
-                     const std::vector<payload::ShortcutNameRecord>& shortcutNames,
+                     const std::vector<payload::settings::ShortcutNameRecord>& shortcutNames,
                      const removal::EarlierShortcuts& earlier,
                      const std::optional<std::u16string>& programs,
                      const std::optional<std::u16string>& desktop) {
@@ -57,7 +57,7 @@ void removeShortcuts(removal::DeferredDeletions& deferred,
     return false;
   };
   std::vector<win::FilePath> folders;
-  for (const payload::ShortcutNameRecord& names : shortcutNames) {
+  for (const payload::settings::ShortcutNameRecord& names : shortcutNames) {
     if (programs) {
       std::optional<win::FilePath> folder =
           removal::resolveInside(win::FilePath(*programs), names.product);
@@ -166,7 +166,7 @@ removal::DeferredDeletions removeInstallation(const InstallationToRemove& instal
         if (auto target = removal::resolveInside(previous->directory, name))
           targets.push_back(*target);
       }
-      targets.emplace_back(previous->directory, payload::kLicenceFileName);
+      targets.emplace_back(previous->directory, payload::archive::kLicenceFileName);
       auto folderPath = [](const std::optional<std::u16string>& text) {
         return text ? std::optional<win::FilePath>(win::FilePath(*text)) : std::nullopt;
       };

@@ -29,10 +29,10 @@ struct InstallationToRemove {
   std::optional<removal::PreviousInstallation> previous;
   std::u16string environmentName;
   // The names of every translation, formatted with the environment name.
-  std::vector<payload::ShortcutNameRecord> shortcutNames;
+  std::vector<payload::settings::ShortcutNameRecord> shortcutNames;
   // An earlier version's names without it: links by them go only when they lead to the
   // installation's launcher or licence.
-  std::vector<payload::ShortcutNameRecord> earlierShortcutNames;
+  std::vector<payload::settings::ShortcutNameRecord> earlierShortcutNames;
   std::vector<std::u16string> extraFiles;
   // The settings' launchers (and, for the product's own folder, the record's), which go from
   // the product's own folder.

@@ -66,11 +66,11 @@ std::optional<removal::PreviousInstallation> previousInstallation(
 ReplaceOutcome replaceExisting(const RunState& run,
                                std::optional<licence::EulaDecision> earlyDecision,
                                const std::vector<std::u16string>& payloadNames) {
-  const payload::SettingsResource& settings = *run.settings;
+  const payload::settings::SettingsResource& settings = *run.settings;
   const footprint::UserContext& userContext = run.userContext;
   XmlElementPtr record = readRecord(settings.environmentName, userContext);
   std::vector<std::u16string> launcherNames{
-      settings.launcherName, payload::environmentLauncherName(settings.environmentName)};
+      settings.launcherName, payload::settings::environmentLauncherName(settings.environmentName)};
   // The protected-mode folder is a known folder, whose look-up loads the COM library under Wine;
   // Windows names it only while it exists, so only a folder that exists can be it.
   std::optional<win::FilePath> protectedMode;
@@ -101,8 +101,9 @@ ReplaceOutcome replaceExisting(const RunState& run,
     bool installed =
         previousDirectory && win::FilePath(*previousDirectory, kMarkerFileName).exists();
     if (installed || broadcaster) {
-      int answer = run.ask(payload::LocalizedMessage(u"Reinstall", {settings.environmentName}),
-                           MB_YESNOCANCEL, IDYES);
+      int answer =
+          run.ask(payload::settings::LocalizedMessage(u"Reinstall", {settings.environmentName}),
+                  MB_YESNOCANCEL, IDYES);
       if (answer != IDYES) return ReplaceOutcome{.exitCode = ExitCode::kReinstallDeclined};
     }
   }
@@ -121,8 +122,9 @@ ReplaceOutcome replaceExisting(const RunState& run,
   if (previous && !previous->exclusive) {
     productFileNames = launcherNames;
     productFileNames.insert(productFileNames.end(), payloadNames.begin(), payloadNames.end());
-    productFileNames.emplace_back(payload::kLicenceFileName);
-    if (!settings.environmentName.empty()) productFileNames.emplace_back(payload::kGroupFileName);
+    productFileNames.emplace_back(payload::archive::kLicenceFileName);
+    if (!settings.environmentName.empty())
+      productFileNames.emplace_back(payload::archive::kGroupFileName);
   }
   // The launcher an earlier version recorded goes only from the product's own folder: the
   // record is no proof that any other file is this product's.

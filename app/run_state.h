@@ -21,7 +21,7 @@ struct RunState {
   RunMode mode;
   footprint::UserContext userContext{};
   // The content of the settings resource for the user's language.
-  std::shared_ptr<const payload::SettingsResource> settings{};
+  std::shared_ptr<const payload::settings::SettingsResource> settings{};
   // As a full path; none when Application Data cannot be determined.
   std::optional<win::FilePath> installDir{};
   // The client launcher in the installation directory.

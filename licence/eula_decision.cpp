@@ -29,7 +29,7 @@ std::u16string idsText(const LicenceTable& licenceTable) {
   return text + u"]";
 }
 
-EulaDecision defaultDecision(const payload::EulaDialog& defaultLicence,
+EulaDecision defaultDecision(const payload::settings::EulaDialog& defaultLicence,
                              std::u16string_view method) {
   return EulaDecision{defaultLicence.licenceId, std::u16string(method), std::nullopt,
                       defaultLicence.licenceText};
@@ -42,7 +42,7 @@ std::u16string EulaDecision::toString() const { return PreAccEULA(id, method, ur
 EarlyDecision decideEarly(const LicenceSwitches& switches, bool silent,
                           const std::vector<PreAccEULA>& preAcceptances,
                           const LicenceTable& licenceTable,
-                          const payload::EulaDialog& defaultLicence) {
+                          const payload::settings::EulaDialog& defaultLicence) {
   info(msg::licencePreAcceptances + listText(preAcceptances) + msg::knownLicenceIds +
        idsText(licenceTable));
   for (const PreAccEULA& record : preAcceptances) {
@@ -67,8 +67,8 @@ EarlyDecision decideEarly(const LicenceSwitches& switches, bool silent,
 }
 
 std::optional<EulaDecision> confirmByDialog(
-    const payload::EulaDialog& defaultLicence,
-    const std::function<bool(const payload::EulaDialog&)>& runDialog) {
+    const payload::settings::EulaDialog& defaultLicence,
+    const std::function<bool(const payload::settings::EulaDialog&)>& runDialog) {
   info(msg::showingLicenceDialog + defaultLicence.licenceId);
   if (!runDialog(defaultLicence)) {
     info(msg::licenceDialogDeclined + defaultLicence.licenceId);

@@ -43,13 +43,13 @@ using LicenceTable = std::map<std::u16string, std::u16string>;  // licence id to
 EarlyDecision decideEarly(const LicenceSwitches& switches, bool silent,
                           const std::vector<PreAccEULA>& preAcceptances,
                           const LicenceTable& licenceTable,
-                          const payload::EulaDialog& defaultLicence);
+                          const payload::settings::EulaDialog& defaultLicence);
 
 // Runs the licence dialog with the default licence (`runDialog` returns true when the user
 // accepted). None when the user declined or closed it: the run ends with exit code 3020.
 std::optional<EulaDecision> confirmByDialog(
-    const payload::EulaDialog& defaultLicence,
-    const std::function<bool(const payload::EulaDialog&)>& runDialog);
+    const payload::settings::EulaDialog& defaultLicence,
+    const std::function<bool(const payload::settings::EulaDialog&)>& runDialog);
 
 // Sets "EulaAccepted" "true", "EulaId", "EulaMethod" and, only when the decision has a page,
 // "EulaFromUrl" on the product record, in that order; a stale "EulaFromUrl" is removed.

@@ -7,7 +7,7 @@
 
 namespace quil::payload {
 
-AbortRetryIgnore askAbortRetryIgnore(const AskQuestion& ask, const Message& message,
+AbortRetryIgnore askAbortRetryIgnore(const AskQuestion& ask, const settings::Message& message,
                                      AbortRetryIgnore otherAnswer) {
   switch (ask(message, MB_ABORTRETRYIGNORE, IDABORT)) {
     case IDABORT:
@@ -33,9 +33,9 @@ WriteOutcome writeOrAsk(const AskQuestion& ask, payload::InstallJournal& journal
       log(std::u16string(failureCode) + inQuotes(path), error.message(), kLogInfo, tag);
       // A partly written file goes, a replaced one comes back, before the user is asked.
       journal.undo(attempt);
-      switch (askAbortRetryIgnore(ask,
-                                  LocalizedMessage(u"ErrorWritingFile", {path, error.message()}),
-                                  AbortRetryIgnore::kAbort)) {
+      switch (askAbortRetryIgnore(
+          ask, payload::settings::LocalizedMessage(u"ErrorWritingFile", {path, error.message()}),
+          AbortRetryIgnore::kAbort)) {
         case AbortRetryIgnore::kRetry:
           continue;
         case AbortRetryIgnore::kIgnore:

@@ -16,7 +16,7 @@ enum class AbortRetryIgnore { kAbort, kRetry, kIgnore };
 
 // Asks `message` with the buttons Abort, Retry and Ignore (MB_ABORTRETRYIGNORE, silent answer
 // IDABORT). An answer that is none of the three counts as `otherAnswer`.
-AbortRetryIgnore askAbortRetryIgnore(const AskQuestion& ask, const Message& message,
+AbortRetryIgnore askAbortRetryIgnore(const AskQuestion& ask, const settings::Message& message,
                                      AbortRetryIgnore otherAnswer);
 
 enum class WriteOutcome { kWritten, kIgnored, kAborted };

@@ -15,7 +15,7 @@ namespace quil::payload {
 // "ErrorWritingFile" (the caller then undoes the journal). A file given up with Ignore is left as
 // it was. A malformed record is a FormatError that is not caught here; the installation checks
 // the payload before it changes anything.
-bool writeArchive(const win::FilePath& directory, PayloadArchive& archive,
+bool writeArchive(const win::FilePath& directory, archive::PayloadArchive& archive,
                   payload::InstallJournal& journal, const AskQuestion& ask);
 
 }  // namespace quil::payload

@@ -13,6 +13,6 @@ namespace quil::payload {
 // button pressed (IDOK, IDABORT, ...); a silent run returns `silentAnswer` without showing
 // anything.
 using AskQuestion =
-    std::function<int(const Message& message, std::uint32_t type, int silentAnswer)>;
+    std::function<int(const settings::Message& message, std::uint32_t type, int silentAnswer)>;
 
 }  // namespace quil::payload

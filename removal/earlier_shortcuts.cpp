@@ -53,10 +53,10 @@ class Targets {
 
 }  // namespace
 
-EarlierShortcuts findEarlierShortcuts(const std::vector<payload::ShortcutNameRecord>& names,
-                                      const std::optional<win::FilePath>& programs,
-                                      const std::optional<win::FilePath>& desktop,
-                                      const std::vector<win::FilePath>& targets) {
+EarlierShortcuts findEarlierShortcuts(
+    const std::vector<payload::settings::ShortcutNameRecord>& names,
+    const std::optional<win::FilePath>& programs, const std::optional<win::FilePath>& desktop,
+    const std::vector<win::FilePath>& targets) {
   EarlierShortcuts found;
   std::optional<Targets> ours;  // made at the first link that exists
   // Whether the link was taken.
@@ -71,7 +71,7 @@ EarlierShortcuts findEarlierShortcuts(const std::vector<payload::ShortcutNameRec
     found.links.push_back(*link);
     return true;
   };
-  for (const payload::ShortcutNameRecord& record : names) {
+  for (const payload::settings::ShortcutNameRecord& record : names) {
     if (programs) {
       if (std::optional<win::FilePath> folder = resolveInside(*programs, record.product)) {
         bool taken = false;

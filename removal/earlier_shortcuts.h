@@ -23,9 +23,9 @@ struct EarlierShortcuts {
 // is one of `targets` (the installation's launchers and licence text): the same file while it
 // exists, otherwise the same full path. Found before the installation's files go, while the
 // targets can still be recognised.
-EarlierShortcuts findEarlierShortcuts(const std::vector<payload::ShortcutNameRecord>& names,
-                                      const std::optional<win::FilePath>& programs,
-                                      const std::optional<win::FilePath>& desktop,
-                                      const std::vector<win::FilePath>& targets);
+EarlierShortcuts findEarlierShortcuts(
+    const std::vector<payload::settings::ShortcutNameRecord>& names,
+    const std::optional<win::FilePath>& programs, const std::optional<win::FilePath>& desktop,
+    const std::vector<win::FilePath>& targets);
 
 }  // namespace quil::removal

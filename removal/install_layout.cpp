@@ -74,8 +74,8 @@ bool isModuleElement(const win::FilePath& file) {
 std::vector<std::u16string> payloadModuleNames(const std::vector<std::u16string>& payloadNames) {
   std::vector<std::u16string> names;
   for (const std::u16string& file : payloadNames) {
-    if (!payload::isModuleDescription(file)) continue;
-    std::u16string name = moduleName(*payload::moduleIdentifier(file));
+    if (!payload::archive::isModuleDescription(file)) continue;
+    std::u16string name = moduleName(*payload::archive::moduleIdentifier(file));
     if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
   }
   return names;
@@ -86,9 +86,9 @@ bool holdsModuleDescription(const win::FilePath& folder,
   if (moduleNames.empty()) return false;
   const std::optional<std::u16string> within = win::finalPathOf(folder);
   for (const std::u16string& name : folder.listNames()) {
-    if (!payload::isModuleDescription(name)) continue;
+    if (!payload::archive::isModuleDescription(name)) continue;
     if (std::find(moduleNames.begin(), moduleNames.end(),
-                  moduleName(*payload::moduleIdentifier(name))) == moduleNames.end()) {
+                  moduleName(*payload::archive::moduleIdentifier(name))) == moduleNames.end()) {
       continue;
     }
     // A link proves nothing: Windows shows its own path as its final one, Wine the target's.
@@ -125,9 +125,9 @@ std::optional<win::FilePath> productTempFolder(const footprint::UserContext& use
   return win::FilePath(product, u"Temp");
 }
 
-std::optional<win::FilePath> runInstallDirectory(const payload::SettingsResource& settings,
-                                                 bool protectedModeInstall,
-                                                 const footprint::UserContext& userContext) {
+std::optional<win::FilePath> runInstallDirectory(
+    const payload::settings::SettingsResource& settings, bool protectedModeInstall,
+    const footprint::UserContext& userContext) {
   std::optional<win::FilePath> directory =
       installDirectory(protectedModeInstall, userContext, settings.environmentName);
   log(msg::settingsInstallDir + (directory ? inQuotes(directory->toString()) : u"none"), kLogInfo,

@@ -54,8 +54,8 @@ std::optional<win::FilePath> productTempFolder(const footprint::UserContext& use
 
 // The installation directory of a run with these settings (`installDirectory`), logged; none
 // when Application Data cannot be determined.
-std::optional<win::FilePath> runInstallDirectory(const payload::SettingsResource& settings,
-                                                 bool protectedModeInstall,
-                                                 const footprint::UserContext& userContext);
+std::optional<win::FilePath> runInstallDirectory(
+    const payload::settings::SettingsResource& settings, bool protectedModeInstall,
+    const footprint::UserContext& userContext);
 
 }  // namespace quil::removal

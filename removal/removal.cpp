@@ -186,7 +186,7 @@ void removeNamedFiles(const Scope& scope, DeferredDeletions& deferred,
 
 void removeModule(const Scope& scope, DeferredDeletions& deferred,
                   const std::u16string& identifier) {
-  win::FilePath description(scope.folder, payload::moduleDescriptionName(identifier));
+  win::FilePath description(scope.folder, payload::archive::moduleDescriptionName(identifier));
   try {
     QuilBuffer bytes = readFileBytes(description, std::numeric_limits<std::int32_t>::max());
     XmlElementPtr module = XmlReader::parse(bytes, description.toString());
@@ -279,7 +279,7 @@ void removeModules(const Scope& scope, const std::vector<std::u16string>& names,
                    const std::function<bool(std::u16string_view identifier)>& accept) {
   std::set<std::u16string> modules;
   for (const std::u16string& name : names) {
-    std::optional<std::u16string> identifier = payload::moduleIdentifier(name);
+    std::optional<std::u16string> identifier = payload::archive::moduleIdentifier(name);
     if (identifier && accept(*identifier) && modules.insert(*identifier).second)
       removeModule(scope, deferred, *identifier);
   }
@@ -296,7 +296,7 @@ std::vector<std::u16string> fixedNames(std::u16string_view environmentName) {
           u"clientinfo.dat",
           u"uninst.exe",
           u"gc.log",
-          payload::environmentLauncherName(environmentName),
+          payload::settings::environmentLauncherName(environmentName),
           u"cache.xml"};
 }
 

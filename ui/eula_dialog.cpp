@@ -33,7 +33,7 @@ constexpr std::uint16_t kIconResource = 10000;
 
 class EulaDialogHandler : public DialogHandler {
  public:
-  explicit EulaDialogHandler(payload::EulaDialog dialog) : dialog_(std::move(dialog)) {}
+  explicit EulaDialogHandler(payload::settings::EulaDialog dialog) : dialog_(std::move(dialog)) {}
 
   INT_PTR onInit() override {
     sendItemMessage(*this, kEulaTextId, EM_SETTEXTMODE, TM_RICHTEXT, 0);
@@ -88,12 +88,12 @@ class EulaDialogHandler : public DialogHandler {
     return std::make_shared<MarginLayout>(column, widthDlu(*this, 8), heightDlu(*this, 8));
   }
 
-  payload::EulaDialog dialog_;
+  payload::settings::EulaDialog dialog_;
 };
 
 }  // namespace
 
-bool runEulaDialog(const payload::EulaDialog& dialog) {
+bool runEulaDialog(const payload::settings::EulaDialog& dialog) {
   // The text control's window classes; without them the dialog cannot be made.
   if (!win::loadSystemLibrary(u"Riched20.dll")) win::throwLastIoError();
   DialogTemplate dialogTemplate(dialog.title, kDialogStyle);

@@ -19,6 +19,6 @@ inline constexpr int kEulaRejected = 2;  // IDCANCEL, which Escape and the close
 
 // Shows the licence dialog modally (no owner window) and returns true exactly when the user
 // accepted. Errors of the dialog layer propagate (a failure inside the open dialog is fatal).
-bool runEulaDialog(const payload::EulaDialog& dialog);
+bool runEulaDialog(const payload::settings::EulaDialog& dialog);
 
 }  // namespace quil::ui

@@ -29,8 +29,9 @@ std::u16string answerName(int answer) {
   }
 }
 
-int showMessage(const payload::Message& message, const payload::SettingsResource& settings,
-                bool silent, std::uint32_t type, int silentAnswer) {
+int showMessage(const payload::settings::Message& message,
+                const payload::settings::SettingsResource& settings, bool silent,
+                std::uint32_t type, int silentAnswer) {
   std::u16string text = message.resolve(settings.texts);
   log(msg::messageShown + inQuotes(message.name()) + msg::messageReads + inQuotes(text), kLogInfo,
       kTag);
@@ -39,16 +40,16 @@ int showMessage(const payload::Message& message, const payload::SettingsResource
     return silentAnswer;
   }
   std::u16string caption =
-      payload::LocalizedMessage(u"InstallDialogCaption", {settings.environmentName})
+      payload::settings::LocalizedMessage(u"InstallDialogCaption", {settings.environmentName})
           .resolve(settings.texts);
   int answer = messageBox(nullptr, text, caption, type);
   log(msg::messageAnswer + answerName(answer), kLogInfo, kTag);
   return answer;
 }
 
-payload::AskQuestion messageBoxQuestions(std::shared_ptr<const payload::SettingsResource> settings,
-                                         bool silent) {
-  return [settings = std::move(settings), silent](const payload::Message& message,
+payload::AskQuestion messageBoxQuestions(
+    std::shared_ptr<const payload::settings::SettingsResource> settings, bool silent) {
+  return [settings = std::move(settings), silent](const payload::settings::Message& message,
                                                   std::uint32_t type, int silentAnswer) {
     return showMessage(message, *settings, silent, type, silentAnswer);
   };

@@ -13,12 +13,13 @@
 namespace quil::ui {
 
 // Returns the button pressed, or `silentAnswer` in a `silent` run (nothing is shown then).
-int showMessage(const payload::Message& message, const payload::SettingsResource& settings,
-                bool silent, std::uint32_t type, int silentAnswer);
+int showMessage(const payload::settings::Message& message,
+                const payload::settings::SettingsResource& settings, bool silent,
+                std::uint32_t type, int silentAnswer);
 
 // The run's one way of asking: `showMessage` with the settings' texts and the run's silence.
-payload::AskQuestion messageBoxQuestions(std::shared_ptr<const payload::SettingsResource> settings,
-                                         bool silent);
+payload::AskQuestion messageBoxQuestions(
+    std::shared_ptr<const payload::settings::SettingsResource> settings, bool silent);
 
 // How an answer is logged: "Ok", "Cancel", "Retry", "Yes", "No", or the decimal number.
 std::u16string answerName(int answer);

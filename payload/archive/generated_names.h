@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace quil::payload {
+namespace quil::payload::archive {
 
 // The accepted licence (RTF).
 inline constexpr std::u16string_view kLicenceFileName = u"eula.rtf";
@@ -21,4 +21,4 @@ inline constexpr GeneratedFileName kGeneratedFileNames[] = {
     {kGroupFileName, u"the group file with the environment name"},
 };
 
-}  // namespace quil::payload
+}  // namespace quil::payload::archive

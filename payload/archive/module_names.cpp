@@ -6,7 +6,7 @@
 #include "support/decimal_text.h"
 #include "support/number_parser.h"
 
-namespace quil::payload {
+namespace quil::payload::archive {
 namespace {
 
 constexpr std::u16string_view kDescription = u"module.xml";
@@ -48,4 +48,4 @@ bool isModuleDescription(std::u16string_view fileName) {
   return equalsIgnoringAsciiCase(own, kDescription);
 }
 
-}  // namespace quil::payload
+}  // namespace quil::payload::archive

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace quil::payload {
+namespace quil::payload::archive {
 
 // "name-version-index-rest" gives the identifier "name-VERSION-index" (the name lower-cased, the
 // version upper-cased, the index a decimal number >= 0); none for a name with fewer than three
@@ -21,4 +21,4 @@ std::u16string moduleDescriptionName(std::u16string_view identifier);
 // True for a module file whose own name is "module.xml", ignoring case.
 bool isModuleDescription(std::u16string_view fileName);
 
-}  // namespace quil::payload
+}  // namespace quil::payload::archive

@@ -10,7 +10,7 @@
 #include "support/path_syntax.h"
 #include "support/text_codecs.h"
 
-namespace quil::payload {
+namespace quil::payload::archive {
 
 PayloadArchive::PayloadArchive(QuilBuffer buffer) : buffer_(std::move(buffer)) {}
 
@@ -118,4 +118,4 @@ void checkPayloadEntryName(std::u16string_view name) {
   }
 }
 
-}  // namespace quil::payload
+}  // namespace quil::payload::archive

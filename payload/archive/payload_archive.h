@@ -11,7 +11,7 @@
 
 #include "support/quil_buffer.h"
 
-namespace quil::payload {
+namespace quil::payload::archive {
 
 // A record's time of -1: the written file keeps the time of writing.
 inline constexpr std::int64_t kNoPayloadTime = -1;
@@ -69,4 +69,4 @@ inline void appendEntry(QuilBuffer& archive, std::u16string_view name, std::int6
 // The reader's check of a record's name: a FormatError unless it is a plain file name.
 void checkPayloadEntryName(std::u16string_view name);
 
-}  // namespace quil::payload
+}  // namespace quil::payload::archive

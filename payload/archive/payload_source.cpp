@@ -14,7 +14,7 @@
 #include "support/path_syntax.h"
 #include "support/text_codecs.h"
 
-namespace quil::payload {
+namespace quil::payload::archive {
 namespace {
 
 namespace fs = std::filesystem;
@@ -153,4 +153,4 @@ Bytes writePayloadArchive(const std::vector<fs::path>& inputs,
   return archive.takeAll();
 }
 
-}  // namespace quil::payload
+}  // namespace quil::payload::archive

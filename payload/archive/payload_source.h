@@ -11,7 +11,7 @@
 
 #include "support/quil_buffer.h"
 
-namespace quil::payload {
+namespace quil::payload::archive {
 
 // The payload archive of `inputs` (files, and folders whose files are taken in name order), with
 // each module's description moved before the module's other files.
@@ -32,4 +32,4 @@ std::u16string payloadNameKey(std::u16string_view name);
 // Last modification time in milliseconds since 1970-01-01 UTC.
 std::int64_t fileTimeMillis(const std::filesystem::path& file);
 
-}  // namespace quil::payload
+}  // namespace quil::payload::archive

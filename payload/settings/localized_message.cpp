@@ -3,7 +3,7 @@
 #include "support/log_target.h"
 #include "support/message_codes.h"
 
-namespace quil::payload {
+namespace quil::payload::settings {
 namespace {
 
 constexpr std::u16string_view kTag = u"ptxt";
@@ -101,4 +101,4 @@ std::u16string withEnvironmentName(std::u16string text, std::u16string_view envi
   return text;
 }
 
-}  // namespace quil::payload
+}  // namespace quil::payload::settings

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quil::payload {
+namespace quil::payload::settings {
 
 // Text key to text, of one language.
 using TextTable = std::map<std::u16string, std::u16string, std::less<>>;
@@ -82,4 +82,4 @@ std::u16string formatQuietly(std::u16string_view pattern,
 // text).
 std::u16string withEnvironmentName(std::u16string text, std::u16string_view environmentName);
 
-}  // namespace quil::payload
+}  // namespace quil::payload::settings

@@ -2,8 +2,8 @@
 // settings resource refer to as "$(supportPage)".
 #pragma once
 
-namespace quil::payload {
+namespace quil::payload::settings {
 
 inline constexpr char16_t kSupportPageAddress[] = u"https://support.quillavon.example/install";
 
-}  // namespace quil::payload
+}  // namespace quil::payload::settings

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace quil::payload {
+namespace quil::payload::settings {
 
 // "QuillavonClient" + environment name + ".exe": the launcher of the environment that a removal
 // deletes by its name, and by which a folder is known to hold an installation.
@@ -14,4 +14,4 @@ inline std::u16string environmentLauncherName(std::u16string_view environmentNam
   return u"QuillavonClient" + std::u16string(environmentName) + u".exe";
 }
 
-}  // namespace quil::payload
+}  // namespace quil::payload::settings

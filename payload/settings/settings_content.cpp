@@ -8,7 +8,7 @@
 #include "support/path_syntax.h"
 #include "support/xml_reader.h"
 
-namespace quil::payload {
+namespace quil::payload::settings {
 namespace {
 
 constexpr std::u16string_view kTag = u"pset";
@@ -169,4 +169,4 @@ ShortcutNameRecord startMenuNames(const SettingsContent& settings) {
   return chosenStartMenuNames(settings, true);
 }
 
-}  // namespace quil::payload
+}  // namespace quil::payload::settings

@@ -14,7 +14,7 @@
 #include "support/quil_buffer.h"
 #include "support/xml_element.h"
 
-namespace quil::payload {
+namespace quil::payload::settings {
 
 // The licence dialog of the chosen language: titles, button texts and the licence itself.
 struct EulaDialog {
@@ -87,4 +87,4 @@ void checkPathNames(const SettingsContent& settings);
 // the run makes the shortcuts, so that their placeholders are reported by the run that uses them.
 ShortcutNameRecord startMenuNames(const SettingsContent& settings);
 
-}  // namespace quil::payload
+}  // namespace quil::payload::settings

@@ -4,7 +4,7 @@
 #include "support/errors.h"
 #include "support/text_codecs.h"
 
-namespace quil::payload {
+namespace quil::payload::settings {
 namespace {
 
 // A count of records that follow; each record takes at least one byte, so a count beyond the
@@ -126,4 +126,4 @@ SettingsDocument readSettingsDocument(QuilBuffer& in) {
   return d;
 }
 
-}  // namespace quil::payload
+}  // namespace quil::payload::settings

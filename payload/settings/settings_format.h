@@ -12,7 +12,7 @@
 
 #include "support/quil_buffer.h"
 
-namespace quil::payload {
+namespace quil::payload::settings {
 
 struct LanguageBlock {
   std::u16string code;            // "en", "de", "zhs", ...
@@ -58,4 +58,4 @@ Bytes writeSettingsDocument(const SettingsDocument& document);
 // header length beyond the data is a FormatError; bytes after the last field are ignored.
 SettingsDocument readSettingsDocument(QuilBuffer& bytes);
 
-}  // namespace quil::payload
+}  // namespace quil::payload::settings

@@ -5,7 +5,7 @@
 #include "support/log_target.h"
 #include "support/message_codes.h"
 
-namespace quil::payload {
+namespace quil::payload::settings {
 
 SettingsResource readSettings(const Bytes& bytes) {
   return readSettings(bytes, ::GetUserDefaultLangID());
@@ -15,4 +15,4 @@ SettingsResource readSettings(const Bytes& bytes, std::uint16_t userLanguage) {
   return parseSettings(bytes, userLanguage);
 }
 
-}  // namespace quil::payload
+}  // namespace quil::payload::settings

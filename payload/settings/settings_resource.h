@@ -7,7 +7,7 @@
 #include "payload/settings/settings_content.h"
 #include "win/file_path.h"
 
-namespace quil::payload {
+namespace quil::payload::settings {
 
 using SettingsResource = SettingsContent;
 
@@ -18,4 +18,4 @@ SettingsResource readSettings(const Bytes& bytes);
 // As `readSettings`, for a given user language.
 SettingsResource readSettings(const Bytes& bytes, std::uint16_t userLanguage);
 
-}  // namespace quil::payload
+}  // namespace quil::payload::settings

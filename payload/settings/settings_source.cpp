@@ -13,7 +13,7 @@
 #include "support/text_codecs.h"
 #include "support/xml_reader.h"
 
-namespace quil::payload {
+namespace quil::payload::settings {
 namespace {
 
 namespace fs = std::filesystem;
@@ -230,4 +230,4 @@ SettingsDocument readSettingsSource(const fs::path& folder) {
   return d;
 }
 
-}  // namespace quil::payload
+}  // namespace quil::payload::settings

@@ -10,8 +10,8 @@
 
 #include "payload/settings/settings_format.h"
 
-namespace quil::payload {
+namespace quil::payload::settings {
 
 SettingsDocument readSettingsSource(const std::filesystem::path& folder);
 
-}  // namespace quil::payload
+}  // namespace quil::payload::settings

@@ -2,7 +2,7 @@
 
 #include "support/ascii_case.h"
 
-namespace quil::payload {
+namespace quil::payload::settings {
 namespace {
 
 bool letterOrDigit(char16_t c) {
@@ -49,4 +49,4 @@ std::optional<std::u16string> supportPageAddress(const TextTable& texts) {
   return webAddressIn(text->second);
 }
 
-}  // namespace quil::payload
+}  // namespace quil::payload::settings

@@ -8,7 +8,7 @@
 
 #include "payload/settings/localized_message.h"
 
-namespace quil::payload {
+namespace quil::payload::settings {
 
 // The first "http://" or "https://" address in `text` (the scheme in any case), up to the first
 // character that no address holds (a space, a letter of another script) and without the
@@ -20,4 +20,4 @@ std::optional<std::u16string> webAddressIn(std::u16string_view text);
 // The support page of a language's texts: the address in its "InstallStandard" text.
 std::optional<std::u16string> supportPageAddress(const TextTable& texts);
 
-}  // namespace quil::payload
+}  // namespace quil::payload::settings

@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-namespace quil::payload {
+namespace quil::payload::settings {
 
 inline constexpr std::array<std::u16string_view, 18> kTextKeys = {
     u"AlreadyInstalling",
@@ -27,4 +27,4 @@ inline constexpr std::array<std::u16string_view, 18> kTextKeys = {
     u"StartMenuUninstall",
 };
 
-}  // namespace quil::payload
+}  // namespace quil::payload::settings

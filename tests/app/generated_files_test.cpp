@@ -19,10 +19,10 @@ struct Written {
 };
 
 std::vector<Written> records(QuilBuffer archive) {
-  payload::PayloadArchive reader(std::move(archive));
+  payload::archive::PayloadArchive reader(std::move(archive));
   std::vector<Written> out;
   while (!reader.atEnd()) {
-    payload::PayloadEntry entry = reader.readEntry();
+    payload::archive::PayloadEntry entry = reader.readEntry();
     out.push_back({entry.name, entry.time,
                    std::string(reinterpret_cast<const char*>(entry.contents), entry.size)});
     reader.skipContents(entry);

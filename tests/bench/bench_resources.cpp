@@ -13,7 +13,7 @@
 namespace {
 
 quil::Bytes shippedSizeSettings() {
-  quil::payload::SettingsDocument d;
+  quil::payload::settings::SettingsDocument d;
   d.launcherName = u"QuillavonClient.exe";
   d.defaultLanguage = u"en";
   const char16_t* codes[] = {u"zhs", u"zht", u"sl", u"pt", u"da", u"tr", u"de",
@@ -24,9 +24,9 @@ quil::Bytes shippedSizeSettings() {
     for (const std::u16string& code : licenceCodes) {
       if (code == codes[i]) licenceCode = code;
     }
-    quil::payload::LanguageBlock block{
+    quil::payload::settings::LanguageBlock block{
         codes[i], licenceCode, {static_cast<std::int16_t>(0x0400 + i)}, {}};
-    for (std::u16string_view key : quil::payload::kTextKeys) {
+    for (std::u16string_view key : quil::payload::settings::kTextKeys) {
       block.texts.emplace_back(std::u16string(key),
                                u"Farview HD\u2122 App text for " + std::u16string(key));
     }
@@ -39,13 +39,14 @@ quil::Bytes shippedSizeSettings() {
          u"{\\rtf1 " + std::u16string(static_cast<std::size_t>(licenceSizes[i]), u'x') + u"}"});
   }
   d.preAcceptedElement = u"<preacceptedeula><check kind=oph directory=www.quillavon.example /></>";
-  return quil::payload::writeSettingsDocument(d);
+  return quil::payload::settings::writeSettingsDocument(d);
 }
 
 void BM_ParseShippedSizeSettings(benchmark::State& state) {
   quil::Bytes bytes = shippedSizeSettings();
   for ([[maybe_unused]] auto _ : state) {
-    quil::payload::SettingsContent s = quil::payload::parseSettings(bytes, 0x0409);
+    quil::payload::settings::SettingsContent s =
+        quil::payload::settings::parseSettings(bytes, 0x0409);
     benchmark::DoNotOptimize(s.texts.size());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
@@ -58,16 +59,16 @@ void BM_WalkShippedSizePayload(benchmark::State& state) {
   const int sizes[] = {128280, 34095, 440832, 73, 0, 2833, 73496, 0, 199, 500016};
   quil::QuilBuffer archive;
   for (int size : sizes) {
-    quil::payload::appendEntry(archive, u"kvt-1401100-0-file", 1389343846000,
-                               quil::Bytes(static_cast<std::size_t>(size), 7));
+    quil::payload::archive::appendEntry(archive, u"kvt-1401100-0-file", 1389343846000,
+                                        quil::Bytes(static_cast<std::size_t>(size), 7));
   }
   quil::Bytes bytes = archive.readAll();
   for ([[maybe_unused]] auto _ : state) {
-    quil::payload::PayloadArchive cursor =
-        quil::payload::openArchive(bytes);  // the one copy: the resource's bytes
+    quil::payload::archive::PayloadArchive cursor =
+        quil::payload::archive::openArchive(bytes);  // the one copy: the resource's bytes
     std::int64_t total = 0;
     while (!cursor.atEnd()) {
-      quil::payload::PayloadEntry entry = cursor.readEntry();
+      quil::payload::archive::PayloadEntry entry = cursor.readEntry();
       total += entry.size;
       cursor.skipContents(entry);
     }

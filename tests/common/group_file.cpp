@@ -12,11 +12,12 @@
 namespace quil::test {
 
 bool writeGeneratedFiles(const std::wstring& folder, std::u16string_view environment) {
-  payload::PayloadArchive generated(app::generatedArchive(u"", environment));
+  payload::archive::PayloadArchive generated(app::generatedArchive(u"", environment));
   payload::InstallJournal journal;
   // A file that cannot be written is not asked about: the answer is Abort.
-  if (!payload::writeArchive(win::FilePath(win::fromWide(folder.c_str())), generated, journal,
-                             [](const payload::Message&, std::uint32_t, int) { return IDABORT; }))
+  if (!payload::writeArchive(
+          win::FilePath(win::fromWide(folder.c_str())), generated, journal,
+          [](const payload::settings::Message&, std::uint32_t, int) { return IDABORT; }))
     return false;
   journal.commit();
   return true;

@@ -317,10 +317,11 @@ Bytes shippedResource(int id) {
   return bytes;
 }
 
-std::wstring installerWithSettings(const TempFolder& folder,
-                                   const std::function<void(payload::SettingsDocument&)>& change) {
+std::wstring installerWithSettings(
+    const TempFolder& folder,
+    const std::function<void(payload::settings::SettingsDocument&)>& change) {
   QuilBuffer buffer(shippedResource(10800));
-  payload::SettingsDocument document = payload::readSettingsDocument(buffer);
+  payload::settings::SettingsDocument document = payload::settings::readSettingsDocument(buffer);
   change(document);
   Bytes changed = writeSettingsDocument(document);
   std::wstring copy = folder.file(L"QuillavonSetup.exe");

@@ -123,8 +123,9 @@ class ReleaseEnvironmentTest : public ::testing::Test {
 Bytes shippedResource(int id);
 // A copy of the shipped installer in `folder` with its settings changed by `change`; "" when it
 // could not be made.
-std::wstring installerWithSettings(const TempFolder& folder,
-                                   const std::function<void(payload::SettingsDocument&)>& change);
+std::wstring installerWithSettings(
+    const TempFolder& folder,
+    const std::function<void(payload::settings::SettingsDocument&)>& change);
 // A copy of the shipped installer in `folder` with `payload` as its payload archive; "" when it
 // could not be made.
 std::wstring installerWithPayload(const TempFolder& folder, const Bytes& payload);

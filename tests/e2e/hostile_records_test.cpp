@@ -503,13 +503,14 @@ TEST_F(HostileRecordsTest, PayloadNamesAreCheckedBeforeAnythingChanges) {
 // stay when they are the release's. (The links are the installers' own, copied.)
 TEST_F(HostileRecordsTest, AnEarlierVersionsShortcutsGoOnlyWhenTheyAreThisInstallations) {
   TempFolder folder, releaseFolder;
-  std::wstring test = installerWithSettings(folder, [](payload::SettingsDocument& settings) {
-    settings.environmentName = u"TEST";
-    settings.startMenuShortcuts = true;
-  });
+  std::wstring test =
+      installerWithSettings(folder, [](payload::settings::SettingsDocument& settings) {
+        settings.environmentName = u"TEST";
+        settings.startMenuShortcuts = true;
+      });
   std::wstring releaseWithLinks = installerWithSettings(
       releaseFolder,
-      [](payload::SettingsDocument& settings) { settings.startMenuShortcuts = true; });
+      [](payload::settings::SettingsDocument& settings) { settings.startMenuShortcuts = true; });
   ASSERT_FALSE(test.empty());
   ASSERT_FALSE(releaseWithLinks.empty());
   Environment testEnvironment{L"TEST"};

@@ -466,7 +466,8 @@ TEST_F(InstallationFlowTest,
        StartMenuShortcutsAreMadeAndAnUninstallationRemovesThoseOfEveryLanguage) {
   TempFolder folder;
   std::wstring withShortcuts = installerWithSettings(
-      folder, [](payload::SettingsDocument& settings) { settings.startMenuShortcuts = true; });
+      folder,
+      [](payload::settings::SettingsDocument& settings) { settings.startMenuShortcuts = true; });
   ASSERT_EQ(
       runProcess(L"\"" + withShortcuts + L"\" -silent -accepteulaalways -installonly", 120000),
       3010u);
@@ -517,9 +518,10 @@ TEST_F(InstallationFlowTest,
 
 TEST_F(InstallationFlowTest, AfterInstallValueReachesTheClientAndAFailedStartStillSucceeds) {
   TempFolder folder;
-  std::wstring withValue = installerWithSettings(folder, [](payload::SettingsDocument& settings) {
-    settings.afterInstall = u"open:page two";
-  });
+  std::wstring withValue =
+      installerWithSettings(folder, [](payload::settings::SettingsDocument& settings) {
+        settings.afterInstall = u"open:page two";
+      });
   ASSERT_EQ(runProcess(L"\"" + withValue + L"\" -silent -accepteulaalways -installonly", 120000),
             3010u);
   std::string calls = readWholeFile(installed(L"quillauncher-calls.txt"));
@@ -529,8 +531,10 @@ TEST_F(InstallationFlowTest, AfterInstallValueReachesTheClientAndAFailedStartSti
       << calls;
 
   // A launcher the payload does not carry cannot be started: reported, and still a success.
-  std::wstring missing = installerWithSettings(
-      folder, [](payload::SettingsDocument& settings) { settings.launcherName = u"Missing.exe"; });
+  std::wstring missing =
+      installerWithSettings(folder, [](payload::settings::SettingsDocument& settings) {
+        settings.launcherName = u"Missing.exe";
+      });
   ASSERT_EQ(runProcess(L"\"" + missing + L"\" -silent -accepteulaalways -installonly", 120000),
             3010u);
   XmlElementPtr record = footprint::readProductRecord(u"", HKEY_CURRENT_USER);
@@ -541,7 +545,8 @@ TEST_F(InstallationFlowTest, AfterInstallValueReachesTheClientAndAFailedStartSti
 TEST_F(InstallationFlowTest, InternalBuildWritesTheGroupFileAndLivesBesideTheRelease) {
   TempFolder folder;
   std::wstring test = installerWithSettings(
-      folder, [](payload::SettingsDocument& settings) { settings.environmentName = u"TEST"; });
+      folder,
+      [](payload::settings::SettingsDocument& settings) { settings.environmentName = u"TEST"; });
   std::wstring testDir = installDir() + L"TEST";
   removeTree(testDir);
   ASSERT_EQ(runProcess(L"\"" + test + L"\" -silent -accepteulaalways -installonly", 120000), 3010u);
@@ -570,7 +575,8 @@ TEST_F(InstallationFlowTest,
        ProtectedModeInstallationGoesIntoTheLowIntegrityFolderWithoutShortcuts) {
   TempFolder folder;
   std::wstring withShortcuts = installerWithSettings(
-      folder, [](payload::SettingsDocument& settings) { settings.startMenuShortcuts = true; });
+      folder,
+      [](payload::settings::SettingsDocument& settings) { settings.startMenuShortcuts = true; });
   const std::optional<std::wstring> lowFolder = lowIntegrityFolder();
   // Windows before Vista has no known folders; Wine in XP mode has them unless the prefix hides
   // the function, as the XP prefix of the tests does.
@@ -650,11 +656,12 @@ void expectRemoved(const Environment& environment) {
 TEST_F(InstallationFlowTest, BuildsOfDifferentEnvironmentsLiveSideBySide) {
   TempFolder releaseFolder, testFolder;
   const std::wstring installers[] = {
-      installerWithSettings(
-          releaseFolder,
-          [](payload::SettingsDocument& settings) { settings.startMenuShortcuts = true; }),
+      installerWithSettings(releaseFolder,
+                            [](payload::settings::SettingsDocument& settings) {
+                              settings.startMenuShortcuts = true;
+                            }),
       installerWithSettings(testFolder,
-                            [](payload::SettingsDocument& settings) {
+                            [](payload::settings::SettingsDocument& settings) {
                               settings.startMenuShortcuts = true;
                               settings.environmentName = u"TEST";
                             }),
@@ -703,7 +710,8 @@ DWORD processOfWindow(HWND window) {
 TEST_F(InstallationFlowTest, AnInternalBuildsClientHoldsItsOwnNamedObjects) {
   TempFolder folder;
   const std::wstring test = installerWithSettings(
-      folder, [](payload::SettingsDocument& settings) { settings.environmentName = u"TEST"; });
+      folder,
+      [](payload::settings::SettingsDocument& settings) { settings.environmentName = u"TEST"; });
   ASSERT_EQ(runProcess(L"\"" + test + L"\" -silent -accepteulaalways", 120000), 3010u);
   HWND window = nullptr;
   ASSERT_TRUE(waitFor(

@@ -121,9 +121,9 @@ std::wstring localDate() {
 }
 
 // Every language's "InstallStandard" text with `address` as its support page, or without one.
-void setSupportPage(payload::SettingsDocument& settings,
+void setSupportPage(payload::settings::SettingsDocument& settings,
                     const std::optional<std::wstring>& address) {
-  for (payload::LanguageBlock& language : settings.languages) {
+  for (payload::settings::LanguageBlock& language : settings.languages) {
     for (auto& [key, value] : language.texts) {
       if (key != u"InstallStandard") continue;
       value = address ? u"Use a standard installer from " + win::fromWide(address->c_str()) + u"."
@@ -154,7 +154,7 @@ TEST_F(ProgramEntryTest, EveryValueWithItsTypeAndDataThenNothing) {
     SCOPED_TRACE(c.what);
     TempFolder folder;
     const std::wstring program =
-        installerWithSettings(folder, [&](payload::SettingsDocument& settings) {
+        installerWithSettings(folder, [&](payload::settings::SettingsDocument& settings) {
           settings.environmentName = win::fromWide(c.environment.c_str());
           if (!c.keepsShippedPage) setSupportPage(settings, c.changedSupportPage);
         });

@@ -29,10 +29,10 @@ struct Record {
 };
 
 std::vector<Record> shippedRecords() {
-  payload::PayloadArchive archive = payload::openArchive(shippedResource(10700));
+  payload::archive::PayloadArchive archive = payload::archive::openArchive(shippedResource(10700));
   std::vector<Record> records;
   while (!archive.atEnd()) {
-    payload::PayloadEntry entry = archive.readEntry();
+    payload::archive::PayloadEntry entry = archive.readEntry();
     records.push_back({entry.name, entry.time, Bytes(entry.contents, entry.contents + entry.size)});
     archive.skipContents(entry);
   }
@@ -41,7 +41,8 @@ std::vector<Record> shippedRecords() {
 
 QuilBuffer archiveOf(const std::vector<Record>& records) {
   QuilBuffer archive;
-  for (const Record& r : records) payload::appendEntry(archive, r.name, r.time, r.contents);
+  for (const Record& r : records)
+    payload::archive::appendEntry(archive, r.name, r.time, r.contents);
   return archive;
 }
 
@@ -98,7 +99,9 @@ TEST_F(ResourceCheckTest, AMalformedPayloadRecordChangesNothing) {
     std::function<void(QuilBuffer&)> append;  // after the first three sound records
   };
   auto named = [](const std::u16string& name) {
-    return [name](QuilBuffer& archive) { payload::appendEntry(archive, name, 0, Bytes{'M', 'Z'}); };
+    return [name](QuilBuffer& archive) {
+      payload::archive::appendEntry(archive, name, 0, Bytes{'M', 'Z'});
+    };
   };
   const Case cases[] = {
       {"a name leading outside", named(u"..\\evil.exe")},
@@ -132,7 +135,7 @@ TEST_F(ResourceCheckTest, AMalformedPayloadRecordChangesNothing) {
     QuilBuffer archive = archiveOf({shipped.begin(), shipped.begin() + 3});
     c.append(archive);
     for (std::size_t i = 3; i < shipped.size(); ++i)
-      payload::appendEntry(archive, shipped[i].name, shipped[i].time, shipped[i].contents);
+      payload::archive::appendEntry(archive, shipped[i].name, shipped[i].time, shipped[i].contents);
     expectRefusedAndUntouched(installerWithPayload(folder_, archive.readAll()));
   }
   EXPECT_FALSE(exists(shellFolder(CSIDL_APPDATA) + L"\\Quillavon\\evil.exe"));
@@ -141,26 +144,27 @@ TEST_F(ResourceCheckTest, AMalformedPayloadRecordChangesNothing) {
 TEST_F(ResourceCheckTest, ASettingsNameThatIsNoPlainFileNameChangesNothing) {
   struct Case {
     const char* what;
-    std::function<void(payload::SettingsDocument&)> change;
+    std::function<void(payload::settings::SettingsDocument&)> change;
   };
   const Case cases[] = {
       {"launcher outside the directory",
-       [](payload::SettingsDocument& d) { d.launcherName = u"..\\evil.exe"; }},
-      {"launcher as a device", [](payload::SettingsDocument& d) { d.launcherName = u"NUL.txt"; }},
+       [](payload::settings::SettingsDocument& d) { d.launcherName = u"..\\evil.exe"; }},
+      {"launcher as a device",
+       [](payload::settings::SettingsDocument& d) { d.launcherName = u"NUL.txt"; }},
       {"extra file outside",
-       [](payload::SettingsDocument& d) { d.extraFiles.emplace_back(u"..\\..\\x.txt"); }},
+       [](payload::settings::SettingsDocument& d) { d.extraFiles.emplace_back(u"..\\..\\x.txt"); }},
       {"extra file as a device",
-       [](payload::SettingsDocument& d) { d.extraFiles.emplace_back(u"COM1"); }},
+       [](payload::settings::SettingsDocument& d) { d.extraFiles.emplace_back(u"COM1"); }},
       {"shortcut name",
-       [](payload::SettingsDocument& d) {
+       [](payload::settings::SettingsDocument& d) {
          d.shortcutNames.push_back({u"CON", u"a", u"b"});
        }},
       {"environment name with a folder part",
-       [](payload::SettingsDocument& d) { d.environmentName = u"\\..\\x"; }},
+       [](payload::settings::SettingsDocument& d) { d.environmentName = u"\\..\\x"; }},
       {"start-menu text",
-       [](payload::SettingsDocument& d) {
+       [](payload::settings::SettingsDocument& d) {
          d.startMenuShortcuts = true;
-         for (payload::LanguageBlock& block : d.languages) {
+         for (payload::settings::LanguageBlock& block : d.languages) {
            for (auto& [key, text] : block.texts) {
              if (key == u"StartMenuLicense") text = u"a:b";
            }
@@ -210,9 +214,9 @@ TEST_F(ResourceCheckTest, ModuleDescriptionsComeFirstSoThatACutShortInstallation
   const std::vector<Record> records = shippedRecords();
   std::vector<std::u16string> described;
   for (const Record& record : records) {
-    std::optional<std::u16string> module = payload::moduleIdentifier(record.name);
+    std::optional<std::u16string> module = payload::archive::moduleIdentifier(record.name);
     if (!module) continue;
-    if (payload::isModuleDescription(record.name)) {
+    if (payload::archive::isModuleDescription(record.name)) {
       described.push_back(*module);
     } else {
       EXPECT_NE(std::find(described.begin(), described.end(), *module), described.end())

@@ -41,7 +41,7 @@ class RestartDeletionsTest : public ReleaseEnvironmentTest {
   void SetUp() override {
     ReleaseEnvironmentTest::SetUp();
     installer_ = installerWithSettings(
-        folder_, [](payload::SettingsDocument& s) { s.startMenuShortcuts = true; });
+        folder_, [](payload::settings::SettingsDocument& s) { s.startMenuShortcuts = true; });
     ASSERT_FALSE(installer_.empty());
   }
   void TearDown() override {

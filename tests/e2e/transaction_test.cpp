@@ -42,14 +42,15 @@ Bytes modulePayload(const std::u16string& module, const std::vector<std::u16stri
     description += "<file name=\"" + encodeUtf8String(file) + "\"/>";
   description += "</module>";
   QuilBuffer archive;
-  payload::appendEntry(archive, module + u"-module.xml", kJanuary2014, bytesOf(description));
+  payload::archive::appendEntry(archive, module + u"-module.xml", kJanuary2014,
+                                bytesOf(description));
   const std::u16string prefix = module + u"-";
   for (const std::u16string& file : files) {
     const std::u16string name = prefix + file;
-    payload::appendEntry(archive, name, kJanuary2014,
-                         bytesOf("the bytes of " + encodeUtf8String(name)));
+    payload::archive::appendEntry(archive, name, kJanuary2014,
+                                  bytesOf("the bytes of " + encodeUtf8String(name)));
   }
-  payload::appendEntry(
+  payload::archive::appendEntry(
       archive, u"QuillavonClient.exe", kJanuary2014,
       bytesOf(readWholeFile(environmentPath(L"QUIL_TEST_BIN") + L"\\bench_nothing.exe")));
   return archive.readAll();
@@ -60,7 +61,7 @@ std::wstring faultingInstaller(const TempFolder& folder, const std::wstring& nam
                                const Bytes& payload) {
   std::wstring withSettings = folder.file(name + L"-settings.exe");
   QuilBuffer buffer(shippedResource(10800));
-  payload::SettingsDocument settings = payload::readSettingsDocument(buffer);
+  payload::settings::SettingsDocument settings = payload::settings::readSettingsDocument(buffer);
   settings.startMenuShortcuts = true;
   Bytes settingsBytes = writeSettingsDocument(settings);
   std::wstring copy = folder.file(name + L".exe");

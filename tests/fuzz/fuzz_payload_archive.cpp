@@ -7,12 +7,12 @@
 #include "support/errors.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  quil::payload::PayloadArchive archive =
-      quil::payload::openArchive(quil::Bytes(data, data + size));
+  quil::payload::archive::PayloadArchive archive =
+      quil::payload::archive::openArchive(quil::Bytes(data, data + size));
   volatile std::uint32_t sum = 0;
   try {
     while (!archive.atEnd()) {
-      quil::payload::PayloadEntry entry = archive.readEntry();
+      quil::payload::archive::PayloadEntry entry = archive.readEntry();
       for (std::int32_t i = 0; i < entry.size; ++i) sum = sum + entry.contents[i];
       archive.skipContents(entry);
     }

@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto language = static_cast<std::uint16_t>((data[0] << 8) | data[1]);
   quil::Bytes bytes(data + 2, data + size);
   try {
-    quil::payload::SettingsContent settings = quil::payload::parseSettings(bytes, language);
+    quil::payload::settings::SettingsContent settings =
+        quil::payload::settings::parseSettings(bytes, language);
     (void)settings.recordTemplate->toCompactString();
   } catch (const quil::FormatError&) {
   }

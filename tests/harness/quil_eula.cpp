@@ -66,7 +66,7 @@ int wmain(int argc, wchar_t** argv) {
   auto language = static_cast<std::uint16_t>(argc > 1 ? std::wcstoul(argv[1], nullptr, 10) : 1033);
   try {
     quil::win::loadSystemLibrary(u"Riched20.dll");
-    quil::payload::SettingsContent settings = quil::payload::parseSettings(
+    quil::payload::settings::SettingsContent settings = quil::payload::settings::parseSettings(
         quil::payload::loadResource(quil::payload::kSettingsResourceId), language);
     bool accepted = quil::ui::runEulaDialog(settings.eulaDialog);
     std::printf("decision=%s\n", accepted ? "accepted" : "rejected");

@@ -16,8 +16,8 @@ const LicenceTable kLicences = {
     {u"1404110.de", u"{\\rtf1 Deutsch}"},
 };
 
-payload::EulaDialog englishDialog() {
-  payload::EulaDialog dialog;
+payload::settings::EulaDialog englishDialog() {
+  payload::settings::EulaDialog dialog;
   dialog.licenceId = u"1406130.en";
   dialog.licenceText = u"{\\rtf1 English}";
   return dialog;
@@ -147,19 +147,21 @@ TEST(EulaDecisionTest, EarlyDecisionLogsWhatItSaw) {
 }
 
 TEST(EulaDecisionTest, DialogShowsTheDefaultLicence) {
-  payload::EulaDialog dialog = englishDialog();
+  payload::settings::EulaDialog dialog = englishDialog();
   std::u16string shown;
-  std::optional<EulaDecision> accepted = confirmByDialog(dialog, [&](const payload::EulaDialog& d) {
-    shown = d.licenceId;
-    return true;
-  });
+  std::optional<EulaDecision> accepted =
+      confirmByDialog(dialog, [&](const payload::settings::EulaDialog& d) {
+        shown = d.licenceId;
+        return true;
+      });
   EXPECT_EQ(shown, u"1406130.en");
   ASSERT_TRUE(accepted.has_value());
   EXPECT_EQ(accepted->toString(), u"PreAccEULA[id:1406130.en,method:installerwindow]");
   EXPECT_EQ(accepted->text, u"{\\rtf1 English}");
 
-  EXPECT_FALSE(
-      confirmByDialog(dialog, [](const payload::EulaDialog&) { return false; }).has_value());
+  EXPECT_FALSE(confirmByDialog(dialog, [](const payload::settings::EulaDialog&) {
+                 return false;
+               }).has_value());
 }
 
 TEST(EulaDecisionTest, RecordCarriesTheAcceptance) {

@@ -27,7 +27,7 @@ struct Scripted {
   std::vector<Asked> asked;
 
   AskQuestion ask() {
-    return [this](const Message& message, std::uint32_t type, int silentAnswer) {
+    return [this](const settings::Message& message, std::uint32_t type, int silentAnswer) {
       asked.push_back({message.describe(), type, silentAnswer});
       return answers.at(asked.size() - 1);
     };
@@ -49,7 +49,8 @@ TEST(AbortRetryIgnoreTest, AnswersAndWhatOtherAnswersCount) {
   };
   for (const Case& c : cases) {
     Scripted question{{c.answer}, {}};
-    EXPECT_EQ(askAbortRetryIgnore(question.ask(), LocalizedMessage(u"Key", {u"a"}), c.other),
+    EXPECT_EQ(askAbortRetryIgnore(question.ask(),
+                                  payload::settings::LocalizedMessage(u"Key", {u"a"}), c.other),
               c.expected)
         << "answer " << c.answer;
     ASSERT_EQ(question.asked.size(), 1u);
@@ -125,7 +126,7 @@ TEST(AbortRetryIgnoreTest, AFailedAttemptIsUndoneBeforeTheQuestion) {
     std::vector<bool> attemptFolderAtQuestion;
     int attempts = 0;
     win::FilePath attempt(base, u"attempt");
-    payload::AskQuestion ask = [&](const Message&, std::uint32_t, int) {
+    payload::AskQuestion ask = [&](const settings::Message&, std::uint32_t, int) {
       attemptFolderAtQuestion.push_back(attempt.exists());
       return attempts == 1 ? answer : IDIGNORE;
     };

@@ -24,11 +24,11 @@ struct Record {
   std::string contents;
 };
 
-PayloadArchive archiveOf(const std::vector<Record>& records) {
+archive::PayloadArchive archiveOf(const std::vector<Record>& records) {
   QuilBuffer archive;
   for (const Record& r : records)
-    appendEntry(archive, r.name, r.time, Bytes(r.contents.begin(), r.contents.end()));
-  return PayloadArchive(std::move(archive));
+    archive::appendEntry(archive, r.name, r.time, Bytes(r.contents.begin(), r.contents.end()));
+  return archive::PayloadArchive(std::move(archive));
 }
 
 FilePath folderOf(const TempFolder& scratch) {
@@ -54,7 +54,7 @@ struct ScriptedQuestion {
   std::function<void()> beforeAnswer;
 
   AskQuestion ask() {
-    return [this](const Message& message, std::uint32_t type, int silentAnswer) {
+    return [this](const settings::Message& message, std::uint32_t type, int silentAnswer) {
       EXPECT_EQ(type, 2u);
       EXPECT_EQ(silentAnswer, 3);
       asked.push_back(message.describe());
@@ -66,7 +66,7 @@ struct ScriptedQuestion {
 };
 
 AskQuestion neverAsked() {
-  return [](const Message& message, std::uint32_t, int) {
+  return [](const settings::Message& message, std::uint32_t, int) {
     ADD_FAILURE() << "asked " << std::string(message.describe().begin(), message.describe().end());
     return 3;
   };
@@ -83,7 +83,7 @@ win::ScopedHandle holdExclusively(const FilePath& file) {
 TEST(PayloadWriterTest, EmptyArchiveWritesNothing) {
   TempFolder scratch;
   InstallJournal journal;
-  PayloadArchive archive = archiveOf({});
+  payload::archive::PayloadArchive archive = archiveOf({});
   EXPECT_TRUE(writeArchive(folderOf(scratch), archive, journal, neverAsked()));
   EXPECT_TRUE(journal.paths().empty());
   EXPECT_TRUE(folderOf(scratch).listNames().empty());
@@ -98,10 +98,11 @@ TEST(PayloadWriterTest, FilesTimesAndJournal) {
   ASSERT_TRUE(existing.setLastModified(nowMillis() + 86400000));
 
   InstallJournal journal;
-  PayloadArchive archive = archiveOf({{u"kvt-1401100-0-module.xml", kJanuary2014, "<module/>"},
-                                      {u"kvt-1401100-0-marker.txt", kJanuary2014 + 123, ""},
-                                      {u"eula.rtf", kNoPayloadTime, "{\\rtf1}"},
-                                      {u"QuillavonClient.exe", 1408000000000, "MZ"}});
+  payload::archive::PayloadArchive archive =
+      archiveOf({{u"kvt-1401100-0-module.xml", kJanuary2014, "<module/>"},
+                 {u"kvt-1401100-0-marker.txt", kJanuary2014 + 123, ""},
+                 {u"eula.rtf", payload::archive::kNoPayloadTime, "{\\rtf1}"},
+                 {u"QuillavonClient.exe", 1408000000000, "MZ"}});
   std::int64_t before = nowMillis();
   ASSERT_TRUE(writeArchive(folder, archive, journal, neverAsked()));
   std::int64_t after = nowMillis();
@@ -131,9 +132,10 @@ TEST(PayloadWriterTest, IgnoreSkipsAHeldFileAndGoesOn) {
   win::ScopedHandle handle = holdExclusively(held);
   ScriptedQuestion question({5});
   InstallJournal journal;
-  PayloadArchive archive = archiveOf({{u"a.txt", kNoPayloadTime, "a"},
-                                      {u"b.dll", kNoPayloadTime, "new"},
-                                      {u"c.txt", kNoPayloadTime, "c"}});
+  payload::archive::PayloadArchive archive =
+      archiveOf({{u"a.txt", payload::archive::kNoPayloadTime, "a"},
+                 {u"b.dll", payload::archive::kNoPayloadTime, "new"},
+                 {u"c.txt", payload::archive::kNoPayloadTime, "c"}});
   EXPECT_TRUE(writeArchive(folder, archive, journal, question.ask()));
   ASSERT_EQ(question.asked.size(), 1u);
   std::u16string asked = question.asked[0];
@@ -158,8 +160,8 @@ TEST(PayloadWriterTest, RetryWritesOnceTheCauseIsGone) {
     if (question.asked.size() == 2) handle.reset();  // the program holding it ends
   };
   InstallJournal journal;
-  PayloadArchive archive =
-      archiveOf({{u"b.dll", kJanuary2014, "new"}, {u"c.txt", kNoPayloadTime, "c"}});
+  payload::archive::PayloadArchive archive = archiveOf(
+      {{u"b.dll", kJanuary2014, "new"}, {u"c.txt", payload::archive::kNoPayloadTime, "c"}});
   EXPECT_TRUE(writeArchive(folder, archive, journal, question.ask()));
   EXPECT_EQ(question.asked.size(), 2u);
   EXPECT_EQ(contentsOf(held), "new");
@@ -173,13 +175,13 @@ TEST(PayloadWriterTest, AbortStopsAtOnce) {
   FilePath folder = folderOf(scratch);
   FilePath held(folder, u"b.dll");
   win::ScopedHandle handle = holdExclusively(held);
-  std::vector<Record> records = {{u"a.txt", kNoPayloadTime, "a"},
-                                 {u"b.dll", kNoPayloadTime, "new"},
-                                 {u"c.txt", kNoPayloadTime, "c"}};
+  std::vector<Record> records = {{u"a.txt", payload::archive::kNoPayloadTime, "a"},
+                                 {u"b.dll", payload::archive::kNoPayloadTime, "new"},
+                                 {u"c.txt", payload::archive::kNoPayloadTime, "c"}};
   {
     ScriptedQuestion question({3});
     InstallJournal journal;
-    PayloadArchive archive = archiveOf(records);
+    payload::archive::PayloadArchive archive = archiveOf(records);
     EXPECT_FALSE(writeArchive(folder, archive, journal, question.ask()));
     EXPECT_FALSE(FilePath(folder, u"c.txt").exists());
     EXPECT_EQ(journal.paths(), std::vector<FilePath>{FilePath(folder, u"a.txt")});
@@ -197,20 +199,21 @@ TEST(PayloadWriterTest, AFolderWhereAFileMustGoFailsThatWriteAndStays) {
   ASSERT_TRUE(full.makeDirectory());
   ASSERT_TRUE(test::writeWholeFile(std::wstring(win::wide(FilePath(full, u"mine.txt").toString())),
                                    "the user's"));
-  std::vector<Record> records = {{u"a.txt", kNoPayloadTime, "a"},
-                                 {u"kvt-1401100-0-npquillavon.dll", kNoPayloadTime, "MZ"},
-                                 {u"QuillavonClient.exe", kNoPayloadTime, "MZ"}};
+  std::vector<Record> records = {
+      {u"a.txt", payload::archive::kNoPayloadTime, "a"},
+      {u"kvt-1401100-0-npquillavon.dll", payload::archive::kNoPayloadTime, "MZ"},
+      {u"QuillavonClient.exe", payload::archive::kNoPayloadTime, "MZ"}};
   {
     ScriptedQuestion question({5, 5});
     InstallJournal journal;
-    PayloadArchive archive = archiveOf(records);
+    payload::archive::PayloadArchive archive = archiveOf(records);
     EXPECT_TRUE(writeArchive(folder, archive, journal, question.ask()));
     ASSERT_EQ(question.asked.size(), 2u);
     EXPECT_NE(question.asked[0].find(empty.toString() + u",[5] "), std::u16string::npos);
   }
   ScriptedQuestion question({4, 3});  // Retry fails the same way; then Abort
   InstallJournal journal;
-  PayloadArchive archive = archiveOf(records);
+  payload::archive::PayloadArchive archive = archiveOf(records);
   EXPECT_FALSE(writeArchive(folder, archive, journal, question.ask()));
   journal.undo();
   EXPECT_FALSE(FilePath(folder, u"a.txt").exists());
@@ -224,7 +227,8 @@ TEST(PayloadWriterTest, NameWithFolderPartIsRefused) {
   ASSERT_TRUE(folder.makeDirectory());
   for (std::u16string name : {u"..\\outside.txt", u"sub\\x.txt", u"C:x.txt", u".."}) {
     InstallJournal journal;
-    PayloadArchive archive = archiveOf({{name, kNoPayloadTime, "x"}});
+    payload::archive::PayloadArchive archive =
+        archiveOf({{name, payload::archive::kNoPayloadTime, "x"}});
     EXPECT_THROW(writeArchive(folder, archive, journal, neverAsked()), FormatError);
     EXPECT_TRUE(journal.paths().empty());
   }
@@ -235,8 +239,8 @@ TEST(PayloadWriterTest, NameWithFolderPartIsRefused) {
 TEST(PayloadWriterTest, MalformedArchiveIsAFormatError) {
   TempFolder scratch;
   InstallJournal journal;
-  PayloadArchive archive =
-      openArchive(Bytes{0, 0, 0, 1, 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 'x'});
+  payload::archive::PayloadArchive archive = payload::archive::openArchive(
+      Bytes{0, 0, 0, 1, 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 'x'});
   EXPECT_THROW(writeArchive(folderOf(scratch), archive, journal, neverAsked()), FormatError);
 }
 
@@ -254,8 +258,9 @@ TEST(InstallJournalFoldersTest, CreateDirectoriesRecordsWhatItMadeAndUndoRemoves
   EXPECT_TRUE(journal.createDirectories(deepest));  // exists: nothing new recorded
   EXPECT_EQ(journal.paths().size(), 2u);
 
-  PayloadArchive archive =
-      archiveOf({{u"a.txt", kNoPayloadTime, "a"}, {u"b.txt", kNoPayloadTime, "b"}});
+  payload::archive::PayloadArchive archive =
+      archiveOf({{u"a.txt", payload::archive::kNoPayloadTime, "a"},
+                 {u"b.txt", payload::archive::kNoPayloadTime, "b"}});
   ASSERT_TRUE(writeArchive(deepest, archive, journal, neverAsked()));
   journal.undo();
   EXPECT_FALSE(FilePath(base, u"kept\\Quillavon").exists());

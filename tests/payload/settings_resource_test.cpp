@@ -46,10 +46,10 @@ TEST(ResourceLoaderTest, InstallerCarriesWhatTheBuilderWrote) {
   EXPECT_EQ(std::string(payload.begin(), payload.end()), buildResource(L"payload.bin"));
   EXPECT_EQ(std::string(settings.begin(), settings.end()), buildResource(L"settings.bin"));
 
-  PayloadArchive archive = openArchive(payload);
+  payload::archive::PayloadArchive archive = payload::archive::openArchive(payload);
   std::vector<std::u16string> names;
   while (!archive.atEnd()) {
-    PayloadEntry entry = archive.readEntry();
+    payload::archive::PayloadEntry entry = archive.readEntry();
     names.push_back(entry.name);
     // January 2014 for the module, August 2014 for the launcher.
     EXPECT_EQ(entry.time, entry.name == u"QuillavonClient.exe" ? 1408000000000 : 1389343846000);
@@ -77,7 +77,7 @@ TEST(ReadSettingsTest, ShippedResourceForEnglishAndDanishUsers) {
   InstallerModule installer;
   ASSERT_TRUE(installer.get());
   Bytes bytes = loadResource(installer.get(), kSettingsResourceId);
-  SettingsResource english = readSettings(bytes, 0x0409);
+  payload::settings::SettingsResource english = payload::settings::readSettings(bytes, 0x0409);
   EXPECT_EQ(english.language, u"en");
   EXPECT_EQ(english.eulaDialog.title, u"Terms of Use");
   EXPECT_EQ(english.eulaDialog.acceptLabel, u"&Accept");
@@ -96,13 +96,13 @@ TEST(ReadSettingsTest, ShippedResourceForEnglishAndDanishUsers) {
   EXPECT_EQ(english.shortcutNames.size(), 13u);
   EXPECT_EQ(english.extraFiles, std::vector<std::u16string>{u"KZRstreaming.exe"});
 
-  SettingsResource danish = readSettings(bytes, 0x0406);
+  payload::settings::SettingsResource danish = payload::settings::readSettings(bytes, 0x0406);
   EXPECT_EQ(danish.language, u"da");
   EXPECT_EQ(danish.eulaDialog.licenceId, u"1406130.en");
   EXPECT_EQ(danish.eulaDialog.title, u"Brugsbetingelser");
 
   // The running user's own language (whatever Wine reports) finds a language too.
-  EXPECT_FALSE(readSettings(bytes).language.empty());
+  EXPECT_FALSE(payload::settings::readSettings(bytes).language.empty());
 }
 
 }  // namespace

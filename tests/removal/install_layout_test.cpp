@@ -33,7 +33,7 @@ TEST(InstallLayoutTest, FoldersOfTheProduct) {
 
 TEST(InstallLayoutTest, RunInstallDirectoryIsTheSettingsEnvironmentsAndLogged) {
   footprint::UserContext user;
-  payload::SettingsResource settings;
+  payload::settings::SettingsResource settings;
   settings.environmentName = u"TEST";
   quil::test::LogRecorder log;
   std::optional<FilePath> installDir = runInstallDirectory(settings, false, user);

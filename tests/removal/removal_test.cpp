@@ -88,10 +88,12 @@ TEST_F(RemovalTest, ShippedPayloadAndLicenceLeaveNothingBehind) {
   std::vector<std::filesystem::path> inputs = {
       sourceFolder() / "content" / "payload",
       std::filesystem::path(test::environmentPath(L"QUIL_OUT_WIN")) / "QuillavonClient.exe"};
-  payload::PayloadArchive archive = payload::openArchive(payload::writePayloadArchive(inputs));
+  payload::archive::PayloadArchive archive =
+      payload::archive::openArchive(payload::archive::writePayloadArchive(inputs));
   payload::InstallJournal journal;
-  ASSERT_TRUE(writeArchive(directory(), archive, journal,
-                           [](const payload::Message&, std::uint32_t, int) { return 3; }));
+  ASSERT_TRUE(
+      writeArchive(directory(), archive, journal,
+                   [](const payload::settings::Message&, std::uint32_t, int) { return 3; }));
   journal.commit();
   writeFile(in(u"eula.rtf"), "{\\rtf1}");
   ASSERT_GE(directory().listNames().size(), 11u);

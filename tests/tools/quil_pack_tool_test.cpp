@@ -126,27 +126,30 @@ TEST_F(QuilPackToolTest, BadContentLeavesAnExistingOutputAsItWas) {
 // Names that become paths in an installation must be plain file names, whoever wrote the
 // resource; the shipped content passes.
 TEST_F(QuilPackToolTest, SettingsWithPathsForNamesAreRefused) {
-  const payload::SettingsDocument shipped = payload::readSettingsSource(sourceFolder() / "content");
+  const payload::settings::SettingsDocument shipped =
+      payload::settings::readSettingsSource(sourceFolder() / "content");
   struct Case {
     const char* what;
-    void (*spoil)(payload::SettingsDocument&);
+    void (*spoil)(payload::settings::SettingsDocument&);
     const char* message;
   } cases[] = {
-      {"launcher", [](payload::SettingsDocument& d) { d.launcherName = u"..\\evil.exe"; },
+      {"launcher", [](payload::settings::SettingsDocument& d) { d.launcherName = u"..\\evil.exe"; },
        R"(the launcher name "..\evil.exe" becomes a path)"},
-      {"extra file", [](payload::SettingsDocument& d) { d.extraFiles.emplace_back(u"C:x.dat"); },
+      {"extra file",
+       [](payload::settings::SettingsDocument& d) { d.extraFiles.emplace_back(u"C:x.dat"); },
        "the extra file \"C:x.dat\""},
-      {"environment", [](payload::SettingsDocument& d) { d.environmentName = u"/up"; },
+      {"environment", [](payload::settings::SettingsDocument& d) { d.environmentName = u"/up"; },
        "the environment name \"/up\""},
-      {"product name", [](payload::SettingsDocument& d) { d.shortcutNames[2].product = u".."; },
+      {"product name",
+       [](payload::settings::SettingsDocument& d) { d.shortcutNames[2].product = u".."; },
        "the product name \"..\""},
       {"uninstall link",
-       [](payload::SettingsDocument& d) { d.shortcutNames[0].uninstall = u"a\\%1"; },
+       [](payload::settings::SettingsDocument& d) { d.shortcutNames[0].uninstall = u"a\\%1"; },
        R"(the uninstall shortcut name "a\")"},
   };
   fs::path settings = dir_ / "settings.bin";
   for (const Case& c : cases) {
-    payload::SettingsDocument d = shipped;
+    payload::settings::SettingsDocument d = shipped;
     c.spoil(d);
     Bytes bytes = writeSettingsDocument(d);
     std::ofstream(settings, std::ios::binary | std::ios::trunc)

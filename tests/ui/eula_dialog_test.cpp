@@ -16,8 +16,8 @@ namespace {
 
 constexpr UINT kGetTextMode = WM_USER + 90;  // EM_GETTEXTMODE
 
-payload::EulaDialog sampleDialog(std::u16string title) {
-  payload::EulaDialog d;
+payload::settings::EulaDialog sampleDialog(std::u16string title) {
+  payload::settings::EulaDialog d;
   d.title = std::move(title);
   d.description = u"Please review and accept the Terms of Use.";
   d.acceptLabel = u"&Accept";

@@ -18,8 +18,8 @@
 namespace quil::ui {
 namespace {
 
-std::shared_ptr<payload::SettingsResource> settingsOfTest() {
-  auto settings = std::make_shared<payload::SettingsResource>();
+std::shared_ptr<payload::settings::SettingsResource> settingsOfTest() {
+  auto settings = std::make_shared<payload::settings::SettingsResource>();
   settings->environmentName = u"TEST";
   settings->texts = {{u"Reinstall", u"Farview HD\u2122 App is already installed. Reinstall?"},
                      {u"ErrorWritingFile", u"Could not write file %1: %2"},
@@ -31,10 +31,13 @@ std::shared_ptr<payload::SettingsResource> settingsOfTest() {
 TEST(ShowMessageTest, SilentRunsAnswerWithoutAWindow) {
   payload::AskQuestion ask = messageBoxQuestions(settingsOfTest(), true);
   quil::test::LogRecorder log;
-  EXPECT_EQ(ask(payload::LocalizedMessage(u"Reinstall", {u"TEST"}), MB_YESNOCANCEL, IDYES), IDYES);
-  EXPECT_EQ(ask(payload::LocalizedMessage(u"ErrorWritingFile", {u"C:\\a.dll", u"[32] in use"}),
-                MB_ABORTRETRYIGNORE, IDABORT),
-            IDABORT);
+  EXPECT_EQ(
+      ask(payload::settings::LocalizedMessage(u"Reinstall", {u"TEST"}), MB_YESNOCANCEL, IDYES),
+      IDYES);
+  EXPECT_EQ(
+      ask(payload::settings::LocalizedMessage(u"ErrorWritingFile", {u"C:\\a.dll", u"[32] in use"}),
+          MB_ABORTRETRYIGNORE, IDABORT),
+      IDABORT);
   std::vector<std::u16string> messages;
   for (const auto& r : log.records()) {
     if (r.level == kLogInfo) messages.push_back(r.message);
@@ -61,8 +64,8 @@ TEST(ShowMessageTest, ASilentRunAbortsThePayloadWriterAtAFileItCannotWrite) {
   ASSERT_TRUE(handle.valid());
   QuilBuffer records;
   for (const char16_t* name : {u"a.txt", u"b.dll", u"c.txt"})
-    payload::appendEntry(records, name, payload::kNoPayloadTime, Bytes{'x'});
-  payload::PayloadArchive archive(std::move(records));
+    payload::archive::appendEntry(records, name, payload::archive::kNoPayloadTime, Bytes{'x'});
+  payload::archive::PayloadArchive archive(std::move(records));
   payload::InstallJournal journal;
   quil::test::LogRecorder log;
 
@@ -76,8 +79,8 @@ TEST(ShowMessageTest, ASilentRunAbortsThePayloadWriterAtAFileItCannotWrite) {
 
 TEST(ShowMessageTest, MissingKeyIsShownAsKeyAndArguments) {
   quil::test::LogRecorder log;
-  EXPECT_EQ(showMessage(payload::LocalizedMessage(u"NoSuchKey", {u"a", u"b"}), *settingsOfTest(),
-                        true, MB_OK, 0),
+  EXPECT_EQ(showMessage(payload::settings::LocalizedMessage(u"NoSuchKey", {u"a", u"b"}),
+                        *settingsOfTest(), true, MB_OK, 0),
             0);
   bool error = false, shown = false;
   for (const auto& r : log.records()) {

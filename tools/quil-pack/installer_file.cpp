@@ -144,7 +144,7 @@ const pe::PeResource& InstallerFile::settings() const {
 void writeInstallerListing(const Bytes& file, std::ostream& out) {
   InstallerFile installer(file);
   std::vector<PayloadRecord> records = checkPayload(installer.payload().data);
-  payload::SettingsDocument settings = checkSettings(installer.settings().data);
+  payload::settings::SettingsDocument settings = checkSettings(installer.settings().data);
   std::string manifest = manifestText(installer.resources);
   std::vector<std::string> icons = iconTexts(installer.resources);
 

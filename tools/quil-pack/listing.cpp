@@ -22,7 +22,7 @@ std::string quoted(std::u16string_view text) { return "\"" + utf8(text) + "\""; 
 
 // "yyyy-MM-dd HH:mm:ss.SSS UTC", or "none" for -1.
 std::string timeText(std::int64_t millis) {
-  if (millis == payload::kNoPayloadTime) return "none";
+  if (millis == payload::archive::kNoPayloadTime) return "none";
   std::int64_t seconds = millis / 1000, rest = millis % 1000;
   if (rest < 0) seconds -= 1, rest += 1000;
   auto t = static_cast<std::time_t>(seconds);
@@ -49,7 +49,8 @@ void printPayload(const std::vector<PayloadRecord>& records, std::size_t size, s
   out << records.size() << " records, " << total << " content bytes, " << size << " bytes in all\n";
 }
 
-void printSettings(const payload::SettingsDocument& d, std::size_t size, std::ostream& out) {
+void printSettings(const payload::settings::SettingsDocument& d, std::size_t size,
+                   std::ostream& out) {
   out << "environmentName: " << quoted(d.environmentName) << "\n";
   out << "launcherName: " << quoted(d.launcherName) << "\n";
   out << "afterInstall: " << (d.afterInstall ? quoted(*d.afterInstall) : "none") << "\n";
@@ -60,7 +61,7 @@ void printSettings(const payload::SettingsDocument& d, std::size_t size, std::os
   out << "recordTemplate: " << utf8(d.recordTemplate) << "\n";
   out << "startMenuShortcuts: " << boolText(d.startMenuShortcuts) << "\n";
   out << "languages: " << d.languages.size() << "\n";
-  for (const payload::LanguageBlock& block : d.languages) {
+  for (const payload::settings::LanguageBlock& block : d.languages) {
     out << "  " << utf8(block.code) << " licence " << utf8(block.licenceCode) << " ids";
     for (std::int16_t id : block.ids) {
       char hex[8];
@@ -73,14 +74,14 @@ void printSettings(const payload::SettingsDocument& d, std::size_t size, std::os
       out << "    " << utf8(key) << " = " << utf8(text) << "\n";
   }
   out << "licences: " << d.licences.size() << "\n";
-  for (const payload::LicenceRecord& licence : d.licences) {
+  for (const payload::settings::LicenceRecord& licence : d.licences) {
     out << "  " << utf8(licence.licenceId) << " language " << utf8(licence.languageCode) << " "
         << encodeUtf8(licence.text).size() << " bytes\n";
   }
   out << "preAcceptedElement: " << (d.preAcceptedElement ? utf8(*d.preAcceptedElement) : "none")
       << "\n";
   out << "shortcutNames: " << d.shortcutNames.size() << "\n";
-  for (const payload::ShortcutNameRecord& names : d.shortcutNames) {
+  for (const payload::settings::ShortcutNameRecord& names : d.shortcutNames) {
     out << "  " << quoted(names.product) << " " << quoted(names.licence) << " "
         << quoted(names.uninstall) << "\n";
   }

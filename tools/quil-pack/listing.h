@@ -13,7 +13,8 @@ namespace quil {
 
 // The listings themselves, of resources that passed their checks; `size` is the resource's.
 void printPayload(const std::vector<PayloadRecord>& records, std::size_t size, std::ostream& out);
-void printSettings(const payload::SettingsDocument& settings, std::size_t size, std::ostream& out);
+void printSettings(const payload::settings::SettingsDocument& settings, std::size_t size,
+                   std::ostream& out);
 
 // Lists every record (name, size, time); 0 when the archive passes `checkPayload`, otherwise 1
 // after writing `name` and the reader's error message to `errors`.

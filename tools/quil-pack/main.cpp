@@ -62,7 +62,8 @@ int payload(const Arguments& args) {
   const fs::path output = args[0];
   quil::checkOutputPath(output);
   quil::writeOutputFile(
-      output, quil::payload::writePayloadArchive(std::vector<fs::path>(first, args.end()), times),
+      output,
+      quil::payload::archive::writePayloadArchive(std::vector<fs::path>(first, args.end()), times),
       quil::OutputMode::kData);
   return 0;
 }
@@ -71,9 +72,10 @@ int settings(const Arguments& args) {
   if (args.size() != 2) throw BadCommandLine{};
   const fs::path output = args[0];
   quil::checkOutputPath(output);
-  quil::writeOutputFile(
-      output, quil::payload::writeSettingsDocument(quil::payload::readSettingsSource(args[1])),
-      quil::OutputMode::kData);
+  quil::writeOutputFile(output,
+                        quil::payload::settings::writeSettingsDocument(
+                            quil::payload::settings::readSettingsSource(args[1])),
+                        quil::OutputMode::kData);
   return 0;
 }
 

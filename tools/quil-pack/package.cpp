@@ -16,7 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 
 bool sameName(std::u16string_view a, std::u16string_view b) {
-  return payload::payloadNameKey(std::u16string(a)) == payload::payloadNameKey(std::u16string(b));
+  return payload::archive::payloadNameKey(std::u16string(a)) ==
+         payload::archive::payloadNameKey(std::u16string(b));
 }
 
 bool isResource(const pe::PeResource& resource, std::uint16_t id) {
@@ -47,8 +48,8 @@ Bytes packageInstaller(const Bytes& base, std::u16string_view baseName, const fs
                        const std::optional<fs::path>& launcher) {
   InstallerFile installer = aboutBase(baseName, [&] { return InstallerFile(base); });
 
-  Bytes settings = writeSettingsDocument(payload::readSettingsSource(content));
-  payload::SettingsDocument document = checkSettings(settings);
+  Bytes settings = writeSettingsDocument(payload::settings::readSettingsSource(content));
+  payload::settings::SettingsDocument document = checkSettings(settings);
 
   fs::path payloadFolder = content / "payload";
   if (!fs::is_directory(payloadFolder)) {
@@ -61,7 +62,7 @@ Bytes packageInstaller(const Bytes& base, std::u16string_view baseName, const fs
   }
   std::optional<fs::path> times;
   if (fs::exists(content / "payload-times.txt")) times = content / "payload-times.txt";
-  Bytes payload = payload::writePayloadArchive(inputs, times);
+  Bytes payload = payload::archive::writePayloadArchive(inputs, times);
   bool hasLauncher = false;
   for (const PayloadRecord& record : checkPayload(payload)) {
     hasLauncher = hasLauncher || sameName(record.name, document.launcherName);

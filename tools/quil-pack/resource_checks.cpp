@@ -19,34 +19,37 @@ void checkName(std::u16string_view role, std::u16string_view name) {
 }  // namespace
 
 std::vector<PayloadRecord> checkPayload(const Bytes& bytes) {
-  payload::PayloadArchive archive = payload::openArchive(bytes);
+  payload::archive::PayloadArchive archive = payload::archive::openArchive(bytes);
   std::vector<PayloadRecord> records;
   while (!archive.atEnd()) {
-    payload::PayloadEntry entry = archive.readEntry();
-    payload::checkPayloadEntryName(entry.name);
+    payload::archive::PayloadEntry entry = archive.readEntry();
+    payload::archive::checkPayloadEntryName(entry.name);
     records.push_back({entry.name, entry.time, entry.size});
     archive.skipContents(entry);
   }
   return records;
 }
 
-payload::SettingsDocument checkSettings(const Bytes& bytes) {
+payload::settings::SettingsDocument checkSettings(const Bytes& bytes) {
   QuilBuffer in(bytes);
-  payload::SettingsDocument d = payload::readSettingsDocument(in);
+  payload::settings::SettingsDocument d = payload::settings::readSettingsDocument(in);
   // The names first, each by its role; the installer's reader below refuses them too.
   checkName(u"the launcher name", d.launcherName);
   for (const std::u16string& name : d.extraFiles) checkName(u"the extra file", name);
   if (!d.environmentName.empty()) checkName(u"the environment name", d.environmentName);
-  const std::vector<payload::MessageArgument> environment{d.environmentName};
-  for (const payload::ShortcutNameRecord& names : d.shortcutNames) {
-    checkName(u"the product name", payload::formatQuietly(names.product, environment));
-    checkName(u"the licence shortcut name", payload::formatQuietly(names.licence, environment));
-    checkName(u"the uninstall shortcut name", payload::formatQuietly(names.uninstall, environment));
+  const std::vector<payload::settings::MessageArgument> environment{d.environmentName};
+  for (const payload::settings::ShortcutNameRecord& names : d.shortcutNames) {
+    checkName(u"the product name", payload::settings::formatQuietly(names.product, environment));
+    checkName(u"the licence shortcut name",
+              payload::settings::formatQuietly(names.licence, environment));
+    checkName(u"the uninstall shortcut name",
+              payload::settings::formatQuietly(names.uninstall, environment));
   }
-  for (const payload::LanguageBlock& block : d.languages) {
-    for (std::int16_t id : block.ids) payload::parseSettings(bytes, static_cast<std::uint16_t>(id));
+  for (const payload::settings::LanguageBlock& block : d.languages) {
+    for (std::int16_t id : block.ids)
+      payload::settings::parseSettings(bytes, static_cast<std::uint16_t>(id));
   }
-  if (d.languages.empty()) payload::parseSettings(bytes, 0x0409);
+  if (d.languages.empty()) payload::settings::parseSettings(bytes, 0x0409);
   return d;
 }
 

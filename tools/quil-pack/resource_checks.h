@@ -24,6 +24,6 @@ std::vector<PayloadRecord> checkPayload(const Bytes& archive);
 // The settings resource field by field, after the installer's reader has accepted it for every
 // language it serves; every name that becomes a path (the launcher, the extra files, the
 // environment name, the Start-menu folder and shortcut names) must be a plain file name.
-payload::SettingsDocument checkSettings(const Bytes& resource);
+payload::settings::SettingsDocument checkSettings(const Bytes& resource);
 
 }  // namespace quil

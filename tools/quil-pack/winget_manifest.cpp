@@ -88,18 +88,18 @@ bool isWebAddress(std::u16string_view address) {
 }
 
 // The text of one key of a language block (the last one, as the installer reads them).
-payload::TextTable textTable(const payload::LanguageBlock& block) {
-  payload::TextTable table;
+payload::settings::TextTable textTable(const payload::settings::LanguageBlock& block) {
+  payload::settings::TextTable table;
   for (const auto& [key, text] : block.texts) table[key] = text;
   return table;
 }
 
-std::u16string requiredText(const payload::TextTable& texts, std::u16string_view key,
+std::u16string requiredText(const payload::settings::TextTable& texts, std::u16string_view key,
                             std::u16string_view environmentName) {
   if (texts.find(key) == texts.end()) {
     refuse(u"the installer's English texts have no " + std::u16string(key));
   }
-  return payload::LocalizedMessage(std::u16string(key), {std::u16string(environmentName)})
+  return payload::settings::LocalizedMessage(std::u16string(key), {std::u16string(environmentName)})
       .resolve(texts);
 }
 
@@ -157,7 +157,7 @@ InstallerFacts factsOf(const Bytes& file) {
     refuse(error.message());
   }
   InstallerFile installer(file);
-  payload::SettingsDocument settings = checkSettings(installer.settings().data);
+  payload::settings::SettingsDocument settings = checkSettings(installer.settings().data);
   InstallerFacts facts;
   facts.release = releaseOf(installer);
   facts.sha256 = decodeUtf8(upperHex(sha256(file)));
@@ -165,8 +165,8 @@ InstallerFacts factsOf(const Bytes& file) {
   facts.productCode = entryKeyName(environment);
   checkLength(u"ProductCode", facts.productCode, 1, 255);
 
-  const payload::LanguageBlock* english = nullptr;
-  for (const payload::LanguageBlock& block : settings.languages) {
+  const payload::settings::LanguageBlock* english = nullptr;
+  for (const payload::settings::LanguageBlock& block : settings.languages) {
     if (block.code == u"en") english = &block;
   }
   if (english == nullptr) {
@@ -174,20 +174,20 @@ InstallerFacts factsOf(const Bytes& file) {
         u"the installer's settings have no English texts, which the manifest's default locale "
         u"(en-US) takes");
   }
-  payload::TextTable texts = textTable(*english);
-  facts.displayName =
-      payload::withEnvironmentName(requiredText(texts, u"ProductName", environment), environment);
+  payload::settings::TextTable texts = textTable(*english);
+  facts.displayName = payload::settings::withEnvironmentName(
+      requiredText(texts, u"ProductName", environment), environment);
   checkLength(u"PackageName", facts.displayName, 2, 256);
   facts.licenceTitle = requiredText(texts, u"EulaTitle", environment);
   checkLength(u"License", facts.licenceTitle, 3, 512);
   // The licence shown with the English texts: the last one of their licence code.
-  const payload::LicenceRecord* licence = nullptr;
-  for (const payload::LicenceRecord& record : settings.licences) {
+  const payload::settings::LicenceRecord* licence = nullptr;
+  for (const payload::settings::LicenceRecord& record : settings.licences) {
     if (record.languageCode == english->licenceCode) licence = &record;
   }
   if (licence == nullptr) refuse(u"the installer has no licence for its English texts");
   facts.licenceText = licence::licencePlainText(licence->text);
-  facts.supportPage = payload::supportPageAddress(texts);
+  facts.supportPage = payload::settings::supportPageAddress(texts);
   if (facts.supportPage && !isWebAddress(*facts.supportPage)) facts.supportPage.reset();
   return facts;
 }

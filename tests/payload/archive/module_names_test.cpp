@@ -4,7 +4,7 @@
 
 #include "support/text_codecs.h"
 
-namespace quil::payload {
+namespace quil::payload::archive {
 namespace {
 
 TEST(ModuleNamesTest, IdentifiersAndDescriptions) {
@@ -33,4 +33,4 @@ TEST(ModuleNamesTest, IdentifiersAndDescriptions) {
 }
 
 }  // namespace
-}  // namespace quil::payload
+}  // namespace quil::payload::archive

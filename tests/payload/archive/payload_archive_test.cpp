@@ -4,7 +4,7 @@
 
 #include "support/errors.h"
 
-namespace quil::payload {
+namespace quil::payload::archive {
 namespace {
 
 struct Record {
@@ -173,4 +173,4 @@ TEST(PayloadArchiveTest, NamesEqualButForCaseAreOneFile) {
 }
 
 }  // namespace
-}  // namespace quil::payload
+}  // namespace quil::payload::archive

@@ -4,7 +4,7 @@
 
 #include "tests/common/log_recorder.h"
 
-namespace quil::payload {
+namespace quil::payload::settings {
 namespace {
 
 using quil::test::LogRecorder;
@@ -81,9 +81,9 @@ TEST(MessageTest, DescribeAndResolve) {
 }
 
 }  // namespace
-}  // namespace quil::payload
+}  // namespace quil::payload::settings
 
-namespace quil::payload {
+namespace quil::payload::settings {
 namespace {
 
 // Names of an environment's installation carry the environment name once; the release build's
@@ -107,4 +107,4 @@ TEST(WithEnvironmentNameTest, AppendsTheNameWhereTheTextLacksIt) {
 }
 
 }  // namespace
-}  // namespace quil::payload
+}  // namespace quil::payload::settings

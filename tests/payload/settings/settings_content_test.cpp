@@ -8,7 +8,7 @@
 #include "tests/common/log_recorder.h"
 #include "tests/payload/settings/settings_fixture.h"
 
-namespace quil::payload {
+namespace quil::payload::settings {
 namespace {
 
 using testing::makeSettings;
@@ -272,4 +272,4 @@ TEST(ParseSettingsTest, NamesThatBecomePathsArePlainFileNames) {
 }
 
 }  // namespace
-}  // namespace quil::payload
+}  // namespace quil::payload::settings

@@ -20,9 +20,9 @@ struct LanguageLine {
   std::vector<std::int16_t> ids;
 };
 
-inline payload::LanguageBlock makeLanguage(const LanguageLine& line) {
-  payload::LanguageBlock block{line.code, line.licenceCode, line.ids, {}};
-  for (std::u16string_view key : payload::kTextKeys) {
+inline payload::settings::LanguageBlock makeLanguage(const LanguageLine& line) {
+  payload::settings::LanguageBlock block{line.code, line.licenceCode, line.ids, {}};
+  for (std::u16string_view key : payload::settings::kTextKeys) {
     bool namesAFile =
         key == u"ProductName" || key == u"StartMenuLicense" || key == u"StartMenuUninstall";
     std::u16string text = line.code + (namesAFile ? u"-" : u":") + std::u16string(key);
@@ -32,9 +32,9 @@ inline payload::LanguageBlock makeLanguage(const LanguageLine& line) {
   return block;
 }
 
-inline payload::SettingsDocument makeSettings(std::initializer_list<LanguageLine> languages,
-                                              std::u16string defaultLanguage = u"en") {
-  payload::SettingsDocument d;
+inline payload::settings::SettingsDocument makeSettings(
+    std::initializer_list<LanguageLine> languages, std::u16string defaultLanguage = u"en") {
+  payload::settings::SettingsDocument d;
   d.launcherName = u"QuillavonClient.exe";
   d.defaultLanguage = std::move(defaultLanguage);
   std::set<std::u16string> licenceCodes;
@@ -54,7 +54,7 @@ inline payload::SettingsDocument makeSettings(std::initializer_list<LanguageLine
 }
 
 // The languages of the shipped resource, in its order.
-inline payload::SettingsDocument shippedLanguages() {
+inline payload::settings::SettingsDocument shippedLanguages() {
   return makeSettings({{u"zhs", u"zhs", {0x0804, 0x1004}},
                        {u"zht", u"zht", {0x0404, 0x0C04, 0x1404}},
                        {u"sl", u"en", {0x0424}},

@@ -5,7 +5,7 @@
 #include "support/errors.h"
 #include "tests/payload/settings/settings_fixture.h"
 
-namespace quil::payload {
+namespace quil::payload::settings {
 namespace {
 
 using testing::makeSettings;
@@ -148,4 +148,4 @@ TEST(SettingsFormatTest, XmlFieldWithoutZeroByteIsAFormatError) {
 }
 
 }  // namespace
-}  // namespace quil::payload
+}  // namespace quil::payload::settings

@@ -17,7 +17,7 @@
 #include "support/text_codecs.h"
 #include "tests/common/printable_text.h"
 
-namespace quil::payload {
+namespace quil::payload::settings {
 namespace {
 
 namespace fs = std::filesystem;
@@ -261,11 +261,11 @@ TEST_F(BrokenContent, MissingTextKeyUnknownSettingAndMalformedXml) {
 
 TEST(PayloadSourceTest, SamplePayloadFolderRecordsNamesTimesAndContents) {
   fs::path payload = contentFolder() / "payload";
-  Bytes bytes = writePayloadArchive({payload});
-  PayloadArchive archive = openArchive(bytes);
+  Bytes bytes = archive::writePayloadArchive({payload});
+  archive::PayloadArchive archive = archive::openArchive(bytes);
   std::vector<std::u16string> names;
   while (!archive.atEnd()) {
-    PayloadEntry entry = archive.readEntry();
+    archive::PayloadEntry entry = archive.readEntry();
     fs::path file = payload / narrow(entry.name);
     EXPECT_EQ(static_cast<std::uintmax_t>(entry.size), fs::file_size(file));
     names.push_back(entry.name);
@@ -289,11 +289,11 @@ TEST(PayloadSourceTest, ModuleDescriptionsComeBeforeTheirFiles) {
     std::ofstream(folder / "files" / name) << name;
   }
   std::ofstream(folder / "Launcher.exe") << "MZ";
-  PayloadArchive archive =
-      openArchive(writePayloadArchive({folder / "files", folder / "Launcher.exe"}));
+  archive::PayloadArchive archive = archive::openArchive(
+      archive::writePayloadArchive({folder / "files", folder / "Launcher.exe"}));
   std::vector<std::u16string> names;
   while (!archive.atEnd()) {
-    PayloadEntry entry = archive.readEntry();
+    archive::PayloadEntry entry = archive.readEntry();
     names.push_back(entry.name);
     archive.skipContents(entry);
   }
@@ -316,9 +316,9 @@ TEST(PayloadSourceTest, TimesToTheMillisecond) {
       folder / "a.txt",
       std::chrono::file_clock::from_sys(
           std::chrono::sys_time<std::chrono::milliseconds>(std::chrono::milliseconds(millis))));
-  Bytes bytes = writePayloadArchive({folder});
-  PayloadArchive archive = openArchive(bytes);
-  PayloadEntry entry = archive.readEntry();
+  Bytes bytes = archive::writePayloadArchive({folder});
+  archive::PayloadArchive archive = archive::openArchive(bytes);
+  archive::PayloadEntry entry = archive.readEntry();
   EXPECT_EQ(entry.name, u"a.txt");
   EXPECT_EQ(entry.time, millis);
   EXPECT_EQ(entry.size, 3);
@@ -332,14 +332,14 @@ TEST(PayloadSourceTest, GivenTimesReplaceTheFilesOwn) {
   std::ofstream(folder / "files" / "a.txt") << "a";
   std::ofstream(folder / "files" / "b.txt") << "b";
   std::ofstream(folder / "times.txt") << "# times\nA.TXT = 1389343846000\n";
-  PayloadArchive archive =
-      openArchive(writePayloadArchive({folder / "files"}, folder / "times.txt"));
+  archive::PayloadArchive archive =
+      archive::openArchive(archive::writePayloadArchive({folder / "files"}, folder / "times.txt"));
   EXPECT_EQ(archive.readEntry().time, 1389343846000);
 
   auto errorOf = [&](const std::string& times) -> std::string {
     std::ofstream(folder / "times.txt", std::ios::trunc) << times;
     try {
-      writePayloadArchive({folder / "files"}, folder / "times.txt");
+      archive::writePayloadArchive({folder / "files"}, folder / "times.txt");
     } catch (const FormatError& error) {
       return error.what();
     }
@@ -356,12 +356,13 @@ TEST(PayloadSourceTest, FolderInsidePayloadAndDuplicateNamesAreRefused) {
   fs::remove_all(folder);
   fs::create_directories(folder / "a" / "sub");
   std::ofstream(folder / "a" / "x.txt") << "x";
-  EXPECT_THROW(writePayloadArchive({folder / "a"}), FormatError);
+  EXPECT_THROW(archive::writePayloadArchive({folder / "a"}), FormatError);
   fs::create_directories(folder / "b");
   std::ofstream(folder / "b" / "X.TXT") << "y";
-  EXPECT_THROW(writePayloadArchive({folder / "a" / "x.txt", folder / "b" / "X.TXT"}), FormatError);
+  EXPECT_THROW(archive::writePayloadArchive({folder / "a" / "x.txt", folder / "b" / "X.TXT"}),
+               FormatError);
   fs::remove_all(folder);
 }
 
 }  // namespace
-}  // namespace quil::payload
+}  // namespace quil::payload::settings

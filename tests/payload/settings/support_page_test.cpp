@@ -4,7 +4,7 @@
 
 #include "support/text_codecs.h"
 
-namespace quil::payload {
+namespace quil::payload::settings {
 namespace {
 
 std::string utf8(const std::optional<std::u16string>& text) {
@@ -53,4 +53,4 @@ TEST(SupportPageTest, TakenFromTheInstallStandardText) {
 }
 
 }  // namespace
-}  // namespace quil::payload
+}  // namespace quil::payload::settings
